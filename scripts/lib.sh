@@ -1,0 +1,99 @@
+# Shared by scripts/test, scripts/demo and scripts/bench: installing what is
+# missing, configuring and building both trees, and a private Wine + Xvfb
+# environment that is stopped again (by PID) when the caller exits.
+# Source it; it defines functions only.
+
+ZPK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+ZPK_BUILD=${ZPK_BUILD:-$ZPK_ROOT/build}
+ZPK_JOBS=${ZPK_JOBS:-2}
+
+zpk_log() { printf '== %s\n' "$*" >&2; }
+
+# Installs the Debian packages whose tools are missing (apt-get update once).
+zpk_install_deps() {
+  local need=()
+  command -v cmake >/dev/null || need+=(cmake)
+  command -v g++ >/dev/null || need+=(g++)
+  [ -d /usr/src/googletest ] || need+=(libgtest-dev)
+  [ -f /usr/include/zlib.h ] || need+=(zlib1g-dev)
+  command -v wine >/dev/null || need+=(wine64)
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64-posix)
+  [ -f /usr/x86_64-w64-mingw32/lib/libz.a ] || need+=(libz-mingw-w64-dev)
+  command -v Xvfb >/dev/null || need+=(xvfb)
+  command -v import >/dev/null || need+=(imagemagick)
+  [ ${#need[@]} -eq 0 ] && return 0
+  zpk_log "installing ${need[*]}"
+  local sudo=
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update -qq </dev/null >&2 || return 1
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}" </dev/null >&2
+}
+
+# zpk_build native|windows [cmake args...]: configures once, then builds.
+zpk_build() {
+  local kind=$1; shift
+  local dir=$ZPK_BUILD/$kind
+  local args=(-S "$ZPK_ROOT" -B "$dir" -G "Unix Makefiles")
+  [ "$kind" = windows ] && args+=(-DCMAKE_TOOLCHAIN_FILE="$ZPK_ROOT/cmake/mingw-w64-x86_64.cmake")
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    cmake "${args[@]}" "$@" >"$ZPK_BUILD/$kind-configure.log" 2>&1 || {
+      cat "$ZPK_BUILD/$kind-configure.log" >&2; return 1; }
+  fi
+  cmake --build "$dir" -j"$ZPK_JOBS" 2>&1 | grep -vE '^\[ *[0-9]+%\] (Building|Linking)|^Scanning|^Consolidate' >&2
+  return "${PIPESTATUS[0]}"
+}
+
+ZPK_XVFB_PID=
+ZPK_WINE_STARTED=
+
+# Starts Xvfb on a free display (unless ZPK_USE_DISPLAY is set and DISPLAY
+# names a display), and a persistent wineserver on a private prefix.
+zpk_wine_start() {
+  local base=$ZPK_BUILD/wine
+  export WINEPREFIX=$base/prefix WINEARCH=win64 WINEDEBUG=-all
+  export HOME=$base/home
+  export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+  mkdir -p "$WINEPREFIX" "$HOME"
+  if [ -z "${ZPK_USE_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
+    local n
+    for n in $(seq 90 199); do
+      [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] || break
+    done
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+    ZPK_XVFB_PID=$!
+    export DISPLAY=:$n
+    local i
+    for i in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
+  fi
+  # Started with no pipes attached: Wine's services would otherwise inherit
+  # the caller's and a reader of those (CTest) would wait forever.
+  wineserver -p </dev/null >/dev/null 2>&1
+  ZPK_WINE_STARTED=1
+  if [ ! -f "$base/.ready" ]; then
+    zpk_log "preparing the Wine prefix (once)"
+    wine wineboot -i </dev/null >/dev/null 2>&1
+    mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+    cp /usr/share/wine/fonts/*.ttf /usr/share/wine/fonts/*.fon "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null
+    # A virtual desktop: without a window manager every window close stalls 2 s.
+    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f </dev/null >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 1024x768 /f </dev/null >/dev/null 2>&1
+    wineserver -k </dev/null >/dev/null 2>&1
+    wineserver -w </dev/null >/dev/null 2>&1
+    wineserver -p </dev/null >/dev/null 2>&1
+    touch "$base/.ready"
+  fi
+  wine wineboot </dev/null >/dev/null 2>&1
+}
+
+zpk_wine_stop() {
+  if [ -n "$ZPK_WINE_STARTED" ]; then
+    wineserver -k </dev/null >/dev/null 2>&1
+    wineserver -w </dev/null >/dev/null 2>&1
+    ZPK_WINE_STARTED=
+  fi
+  if [ -n "$ZPK_XVFB_PID" ]; then
+    kill "$ZPK_XVFB_PID" 2>/dev/null
+    wait "$ZPK_XVFB_PID" 2>/dev/null
+    ZPK_XVFB_PID=
+  fi
+}

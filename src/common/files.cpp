@@ -1,0 +1,143 @@
+// The parts of file handling that both builds share.
+#include "common/files.h"
+
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+#include "common/errors.h"
+#include "common/strings.h"
+
+namespace zpk {
+
+bool ForceFolders(const std::string& path) {
+  std::string folder = RemoveBackslash(path);
+  if (folder.empty()) return false;
+  // Walk up to the first existing ancestor, then create downwards.
+  std::vector<std::string> pending;
+  while (pending.size() < 256 && !folder.empty() && !DirExists(folder)) {
+    pending.push_back(folder);
+    const std::string parent = RemoveBackslash(ExtractFilePath(folder));
+    if (parent == folder || parent.size() >= folder.size()) break;
+    folder = parent;
+  }
+  for (auto it = pending.rbegin(); it != pending.rend(); ++it) CreateFolder(*it);
+  return DirExists(path);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  File file;
+  if (!file.Open(path, File::Mode::Read)) throw EFOpenError::ForFile(path);
+  std::string data;
+  char buffer[65536];
+  for (;;) {
+    const size_t got = file.Read(buffer, sizeof buffer);
+    if (got == 0) break;
+    data.append(buffer, got);
+  }
+  return data;
+}
+
+void WriteWholeFile(const std::string& path, std::string_view data) {
+  File file(path, File::Mode::Create);
+  file.Write(data);
+  file.Flush();
+}
+
+File::File(const std::string& path, Mode mode) {
+  if (!Open(path, mode)) {
+    if (mode == Mode::Create) throw EFCreateError::ForFile(path);
+    throw EFOpenError::ForFile(path);
+  }
+}
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept : file_(std::exchange(other.file_, nullptr)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    file_ = std::exchange(other.file_, nullptr);
+  }
+  return *this;
+}
+
+bool File::Open(const std::string& path, Mode mode) {
+  Close();
+  const char* flags = "rb";
+  switch (mode) {
+    case Mode::Read:
+      flags = "rb";
+      break;
+    case Mode::Create:
+      flags = "wb";
+      break;
+    case Mode::ReadWrite:
+      flags = "r+b";
+      break;
+    case Mode::Append:
+      flags = "ab";
+      break;
+  }
+  if (mode != Mode::Create && !FileExists(path)) return false;
+  file_ = std::fopen(NativePath(path).c_str(), flags);
+  return file_ != nullptr;
+}
+
+void File::Close() {
+  if (file_) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+}
+
+size_t File::Read(void* buffer, size_t size) {
+  if (!file_) throw EInOutError::FileNotOpen();
+  const size_t got = std::fread(buffer, 1, size, file_);
+  if (got < size && std::ferror(file_)) throw EInOutError::FromErrno(errno);
+  return got;
+}
+
+void File::ReadExact(void* buffer, size_t size) {
+  if (Read(buffer, size) != size) throw EInOutError::ReadBeyondEnd();
+}
+
+void File::Write(const void* buffer, size_t size) {
+  if (!file_) throw EInOutError::FileNotOpen();
+  if (size != 0 && std::fwrite(buffer, 1, size, file_) != size) throw EInOutError::FromErrno(errno);
+}
+
+void File::Flush() {
+  if (file_ && std::fflush(file_) != 0) throw EInOutError::FromErrno(errno);
+}
+
+int64_t File::Size() {
+  if (!file_) throw EInOutError::FileNotOpen();
+  const int64_t here = Position();
+  if (std::fseek(file_, 0, SEEK_END) != 0) throw EInOutError::FromErrno(errno);
+  const int64_t size = Position();
+  Seek(here);
+  return size;
+}
+
+void File::Seek(int64_t offset) {
+  if (!file_) throw EInOutError::FileNotOpen();
+#if defined(_WIN32)
+  const int rc = _fseeki64(file_, offset, SEEK_SET);
+#else
+  const int rc = fseeko(file_, static_cast<off_t>(offset), SEEK_SET);
+#endif
+  if (rc != 0) throw EInOutError::FromErrno(errno);
+}
+
+int64_t File::Position() {
+  if (!file_) throw EInOutError::FileNotOpen();
+#if defined(_WIN32)
+  return _ftelli64(file_);
+#else
+  return static_cast<int64_t>(ftello(file_));
+#endif
+}
+
+}  // namespace zpk

@@ -1,0 +1,80 @@
+// Files and folders. Paths keep Windows conventions ("\" separators,
+// trailing "\" on folders) on both builds; the POSIX side maps "\" to "/".
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace zpk {
+
+// The path as the host file system wants it ("\" -> "/" on POSIX).
+std::string NativePath(std::string_view path);
+
+// True for an existing file; a folder of that name does not count.
+bool FileExists(const std::string& path);
+// A path ending in ":\" (a drive root) is tested unchanged, any other without
+// its trailing "\"; the system's critical-error boxes are suppressed meanwhile.
+bool DirExists(const std::string& path);
+// Creates every missing folder of the path from the root down (at most 256
+// levels), ignoring failures; answers whether the folder exists afterwards.
+bool ForceFolders(const std::string& path);
+bool CreateFolder(const std::string& path);
+bool RemoveFolder(const std::string& path);
+
+bool DeleteFileAt(const std::string& path);
+// Copies, replacing an existing destination.
+bool CopyFileTo(const std::string& from, const std::string& to);
+// Renames, replacing an existing destination.
+bool RenameFileTo(const std::string& from, const std::string& to);
+// Size in bytes, or -1 when there is no such file.
+int64_t FileSizeOf(const std::string& path);
+// Modification stamp (opaque), or 0 when there is no such file.
+int64_t FileStampOf(const std::string& path);
+
+// TMP if it names an existing folder, else TEMP, else the Windows folder
+// (POSIX: "/tmp"); made absolute, ending in "\" ("/" on POSIX).
+std::string GetTempDir();
+std::string GetCurrentDir();
+
+// Whole files. ReadWholeFile throws EFOpenError, WriteWholeFile EFCreateError
+// or EInOutError.
+std::string ReadWholeFile(const std::string& path);
+void WriteWholeFile(const std::string& path, std::string_view data);
+
+// A file handle that closes itself. Read/Write throw EInOutError on failure.
+class File {
+ public:
+  enum class Mode { Read, Create, ReadWrite, Append };
+
+  File() = default;
+  // Throws EFOpenError (Read, ReadWrite, Append) or EFCreateError (Create).
+  File(const std::string& path, Mode mode);
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Opens without throwing; false when the file cannot be opened.
+  bool Open(const std::string& path, Mode mode);
+  void Close();
+  bool IsOpen() const { return file_ != nullptr; }
+
+  // Reads up to `size` bytes; returns how many came (0 at the end).
+  size_t Read(void* buffer, size_t size);
+  // Reads exactly `size` bytes or throws EInOutError "Read beyond end of file".
+  void ReadExact(void* buffer, size_t size);
+  void Write(const void* buffer, size_t size);
+  void Write(std::string_view data) { Write(data.data(), data.size()); }
+  void Flush();
+  int64_t Size();
+  void Seek(int64_t offset);
+  int64_t Position();
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace zpk

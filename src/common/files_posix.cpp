@@ -1,0 +1,86 @@
+// File and folder primitives for the native build.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/files.h"
+#include "common/strings.h"
+
+namespace zpk {
+
+std::string NativePath(std::string_view path) {
+  std::string out(path);
+  for (char& c : out)
+    if (c == '\\') c = '/';
+  return out;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && stat(NativePath(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool DirExists(const std::string& path) {
+  const bool drive_root = path.size() >= 2 && path.compare(path.size() - 2, 2, ":\\") == 0;
+  std::string native = NativePath(drive_root ? path : RemoveBackslash(path));
+  if (native.empty()) native.push_back('/');  // "\" alone is the root
+  struct stat info {};
+  return stat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool CreateFolder(const std::string& path) { return mkdir(NativePath(RemoveBackslash(path)).c_str(), 0777) == 0; }
+
+bool RemoveFolder(const std::string& path) { return rmdir(NativePath(RemoveBackslash(path)).c_str()) == 0; }
+
+bool DeleteFileAt(const std::string& path) { return FileExists(path) && unlink(NativePath(path).c_str()) == 0; }
+
+bool CopyFileTo(const std::string& from, const std::string& to) {
+  File source, target;
+  if (!source.Open(from, File::Mode::Read) || !target.Open(to, File::Mode::Create)) return false;
+  try {
+    char buffer[65536];
+    for (size_t got; (got = source.Read(buffer, sizeof buffer)) != 0;) target.Write(buffer, got);
+    target.Flush();
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+bool RenameFileTo(const std::string& from, const std::string& to) {
+  return std::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
+}
+
+int64_t FileSizeOf(const std::string& path) {
+  struct stat info {};
+  if (stat(NativePath(path).c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return -1;
+  return static_cast<int64_t>(info.st_size);
+}
+
+int64_t FileStampOf(const std::string& path) {
+  struct stat info {};
+  if (stat(NativePath(path).c_str(), &info) != 0) return 0;
+  return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
+std::string GetTempDir() {
+  for (const char* name : {"TMP", "TEMP"}) {
+    const char* value = std::getenv(name);
+    if (value && *value && DirExists(value)) {
+      char resolved[PATH_MAX];
+      const std::string absolute = realpath(value, resolved) ? resolved : value;
+      return absolute.back() == '/' ? absolute : absolute + "/";
+    }
+  }
+  return "/tmp/";
+}
+
+std::string GetCurrentDir() {
+  char buffer[PATH_MAX];
+  return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
+}  // namespace zpk

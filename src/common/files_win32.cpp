@@ -1,0 +1,94 @@
+// File and folder primitives for the Windows build (ANSI functions).
+#include <windows.h>
+
+#include "common/files.h"
+#include "common/strings.h"
+
+namespace zpk {
+
+namespace {
+
+// Suppresses the system's "insert a disk" boxes while an empty drive is probed.
+class QuietErrorMode {
+ public:
+  QuietErrorMode() : old_(SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX)) {}
+  ~QuietErrorMode() { SetErrorMode(old_); }
+  QuietErrorMode(const QuietErrorMode&) = delete;
+  QuietErrorMode& operator=(const QuietErrorMode&) = delete;
+
+ private:
+  UINT old_;
+};
+
+DWORD AttributesOf(const std::string& path) {
+  QuietErrorMode quiet;
+  return GetFileAttributesA(path.c_str());
+}
+
+std::string Absolute(const std::string& path) {
+  char buffer[MAX_PATH];
+  const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, buffer, nullptr);
+  return (length > 0 && length < MAX_PATH) ? std::string(buffer, length) : path;
+}
+
+}  // namespace
+
+std::string NativePath(std::string_view path) { return std::string(path); }
+
+bool FileExists(const std::string& path) {
+  const DWORD attributes = AttributesOf(path);
+  return !path.empty() && attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirExists(const std::string& path) {
+  const bool drive_root = path.size() >= 2 && path.compare(path.size() - 2, 2, ":\\") == 0;
+  const DWORD attributes = AttributesOf(drive_root ? path : RemoveBackslash(path));
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool CreateFolder(const std::string& path) { return CreateDirectoryA(RemoveBackslash(path).c_str(), nullptr) != 0; }
+
+bool RemoveFolder(const std::string& path) { return RemoveDirectoryA(RemoveBackslash(path).c_str()) != 0; }
+
+bool DeleteFileAt(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
+bool CopyFileTo(const std::string& from, const std::string& to) {
+  return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+}
+
+bool RenameFileTo(const std::string& from, const std::string& to) {
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
+}
+
+int64_t FileSizeOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return -1;
+  return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+int64_t FileStampOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (static_cast<int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+std::string GetTempDir() {
+  for (const char* name : {"TMP", "TEMP"}) {
+    char value[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableA(name, value, MAX_PATH);
+    if (length > 0 && length < MAX_PATH && DirExists(value)) return AddBackslash(Absolute(value));
+  }
+  char windows[MAX_PATH];
+  const UINT length = GetWindowsDirectoryA(windows, MAX_PATH);
+  return AddBackslash(Absolute(std::string(windows, length < MAX_PATH ? length : 0)));
+}
+
+std::string GetCurrentDir() {
+  char buffer[MAX_PATH];
+  const DWORD length = GetCurrentDirectoryA(MAX_PATH, buffer);
+  return (length > 0 && length < MAX_PATH) ? std::string(buffer, length) : std::string();
+}
+
+}  // namespace zpk

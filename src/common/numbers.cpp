@@ -1,0 +1,77 @@
+#include "common/numbers.h"
+
+#include <string>
+
+#include "common/errors.h"
+
+namespace zpk {
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+bool TryStrToInt(std::string_view text, int32_t& value) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i == text.size()) return false;
+
+  if (text[i] == '$') {
+    ++i;
+    if (i == text.size() || text.size() - i > 8) return false;
+    uint32_t bits = 0;
+    for (; i < text.size(); ++i) {
+      const int digit = HexDigit(text[i]);
+      if (digit < 0) return false;
+      bits = (bits << 4) | static_cast<uint32_t>(digit);
+    }
+    value = static_cast<int32_t>(bits);
+    return true;
+  }
+
+  bool negative = false;
+  if (text[i] == '+' || text[i] == '-') {
+    negative = text[i] == '-';
+    ++i;
+  }
+  if (i == text.size()) return false;
+  int64_t magnitude = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return false;
+    magnitude = magnitude * 10 + (c - '0');
+    if (magnitude > 2147483648LL) return false;
+  }
+  const int64_t signed_value = negative ? -magnitude : magnitude;
+  if (signed_value > INT32_MAX) return false;
+  value = static_cast<int32_t>(signed_value);
+  return true;
+}
+
+int32_t StrToInt(std::string_view text) {
+  int32_t value = 0;
+  if (!TryStrToInt(text, value)) throw EConvertError::InvalidInteger(std::string(text));
+  return value;
+}
+
+int32_t StrToIntDef(std::string_view text, int32_t fallback) {
+  int32_t value = 0;
+  return TryStrToInt(text, value) ? value : fallback;
+}
+
+int32_t ScriptIntDef(std::string_view text, int32_t fallback) {
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    std::string hex = "$";
+    hex.append(text.substr(2));
+    return StrToIntDef(hex, fallback);
+  }
+  return StrToIntDef(text, fallback);
+}
+
+}  // namespace zpk

@@ -1,0 +1,23 @@
+// The two number forms of the engine: the strict integer of the package
+// index and the forgiving integer read of the setup script.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace zpk {
+
+// Strict conversion: leading blanks, then either one optional sign and
+// decimal digits, or "$" and 1 to 8 hexadecimal digits (taken as a 32-bit
+// pattern, so "$80000005" is negative). Anything else, a trailing blank or
+// an out-of-range decimal included, fails.
+bool TryStrToInt(std::string_view text, int32_t& value);
+// As TryStrToInt; throws EConvertError "'%s' is not a valid integer value".
+int32_t StrToInt(std::string_view text);
+int32_t StrToIntDef(std::string_view text, int32_t fallback);
+
+// The setup script's integer read: a value longer than 2 characters that
+// begins with "0x" or "0X" has those replaced by "$"; then StrToIntDef.
+int32_t ScriptIntDef(std::string_view text, int32_t fallback);
+
+}  // namespace zpk

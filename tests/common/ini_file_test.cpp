@@ -1,0 +1,59 @@
+#include "common/ini_file.h"
+
+#include <gtest/gtest.h>
+
+#include "ini_cases.h"
+
+namespace zpk {
+namespace {
+
+TEST(IniFile, ReadsWithThePlatformRules) {
+  const IniFile ini(
+      "[General]\r\n AppName = Demo App \r\nPassword=\"quoted\"\r\nappname=second\r\n"
+      "[Background]\r\nColor1=0x00FF00\r\nShow=0\r\nBad=12a\r\n;Caption=hidden\r\n"
+      "[general]\r\nExtra=never seen\r\n");
+  EXPECT_EQ(ini.ReadString("GENERAL", "appname", "x"), "Demo App");
+  EXPECT_EQ(ini.ReadString("General", "Password", ""), "quoted");
+  EXPECT_EQ(ini.ReadString("General", "Extra", "dflt"), "dflt");  // only the first [General] counts
+  EXPECT_EQ(ini.ReadString("Background", "Caption", "none"), "none");
+  EXPECT_EQ(ini.ReadInteger("Background", "Color1", 0), 0xFF00);
+  EXPECT_EQ(ini.ReadInteger("Background", "Bad", 7), 7);
+  EXPECT_EQ(ini.ReadInteger("Background", "Missing", 16), 16);
+  EXPECT_FALSE(ini.ReadBool("Background", "Show", true));
+  EXPECT_TRUE(ini.ReadBool("Background", "Missing", true));
+  EXPECT_TRUE(ini.SectionExists("BACKGROUND"));
+  EXPECT_FALSE(ini.ValueExists("Background", "Caption"));
+}
+
+TEST(IniFile, ValuesAreCutAt1023Characters) {
+  const std::string longer(1500, 'x');
+  const IniFile ini("[V]\r\nk=" + longer + "\r\n");
+  EXPECT_EQ(ini.ReadString("V", "k", ""), longer.substr(0, 1023));
+}
+
+TEST(IniFile, KeyListIsNeverCut) {
+  // Far beyond the 8,192 bytes the platform's buffer would hold.
+  std::string text = "[Big]\r\n";
+  for (int i = 0; i < 2000; ++i) text += "\"%appfolder%\\file" + std::to_string(i) + ".dat\"=\r\n";
+  text += "; comment\r\nno equals\r\nlast=1\r\n";
+  const IniFile ini(text);
+  const auto keys = ini.ReadSectionKeys("big");
+  ASSERT_EQ(keys.size(), 2001u);
+  EXPECT_EQ(keys[0], "\"%appfolder%\\file0.dat\"");
+  EXPECT_EQ(keys[1999], "\"%appfolder%\\file1999.dat\"");
+  EXPECT_EQ(keys[2000], "last");
+}
+
+TEST(IniFile, AwkwardCasesReadAsThePlatformReadsThem) {
+  for (const auto& c : testing::AwkwardIniCases()) {
+    const IniFile ini(c.text);
+    for (const auto& read : c.reads)
+      EXPECT_EQ(ini.ReadString(read.section, read.key, testing::kDefault), read.expected)
+          << c.name << ": [" << read.section << "] " << read.key;
+    for (const auto& list : c.key_lists)
+      EXPECT_EQ(ini.ReadSectionKeys(list.section), list.expected) << c.name << ": keys of [" << list.section << "]";
+  }
+}
+
+}  // namespace
+}  // namespace zpk
