@@ -1,0 +1,30 @@
+// What the engine reads from the running system: folders and registry
+// values. The registry exists only on Windows; elsewhere every lookup fails
+// and the callers' fallbacks apply.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zpk {
+
+// The predefined root keys, by their numeric values as scripts write them.
+constexpr uint32_t kHkeyClassesRoot = 0x80000000u;
+constexpr uint32_t kHkeyCurrentUser = 0x80000001u;
+constexpr uint32_t kHkeyLocalMachine = 0x80000002u;
+constexpr uint32_t kHkeyUsers = 0x80000003u;
+
+// Reads a REG_SZ or REG_EXPAND_SZ value as stored (no environment expansion).
+// False when the key cannot be opened for reading, the value is missing or
+// has another type.
+bool ReadRegistryString(uint32_t root, const std::string& key_path, const std::string& value_name, std::string& value);
+
+// ProgramFilesDir under HKLM\Software\Microsoft\Windows\CurrentVersion; empty when missing.
+std::string GetProgramFilesDir();
+// The Windows folder and the system folder, without trailing "\" (empty off Windows).
+std::string GetWindowsDir();
+std::string GetSystemDir();
+// The running program's own folder with a trailing "\".
+std::string GetProgramDir();
+
+}  // namespace zpk

@@ -1,0 +1,24 @@
+// The native build has no registry and no Windows folders.
+#include <unistd.h>
+
+#include <climits>
+
+#include "common/strings.h"
+#include "common/system.h"
+
+namespace zpk {
+
+bool ReadRegistryString(uint32_t, const std::string&, const std::string&, std::string&) { return false; }
+std::string GetProgramFilesDir() { return std::string(); }
+std::string GetWindowsDir() { return std::string(); }
+std::string GetSystemDir() { return std::string(); }
+
+std::string GetProgramDir() {
+  char buffer[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (length <= 0) return std::string();
+  std::string path(buffer, static_cast<size_t>(length));
+  return path.substr(0, path.rfind('/') + 1);
+}
+
+}  // namespace zpk

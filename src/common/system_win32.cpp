@@ -1,0 +1,72 @@
+// Registry reads and system folders on Windows.
+#include <windows.h>
+
+#include "common/strings.h"
+#include "common/system.h"
+
+namespace zpk {
+
+namespace {
+
+class RegKey {
+ public:
+  RegKey(HKEY root, const std::string& path) {
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key_) != ERROR_SUCCESS) key_ = nullptr;
+  }
+  ~RegKey() {
+    if (key_) RegCloseKey(key_);
+  }
+  RegKey(const RegKey&) = delete;
+  RegKey& operator=(const RegKey&) = delete;
+  HKEY get() const { return key_; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+}  // namespace
+
+bool ReadRegistryString(uint32_t root, const std::string& key_path, const std::string& value_name, std::string& value) {
+  // Root keys are pseudo-handles: their 32-bit values sign-extend on 64-bit.
+  const HKEY root_key = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG>(root)));
+  RegKey key(root_key, key_path);
+  if (!key.get()) return false;
+  DWORD type = 0, size = 0;
+  if (RegQueryValueExA(key.get(), value_name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
+  if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
+  std::string data(size, '\0');
+  if (size > 0 && RegQueryValueExA(key.get(), value_name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                                   &size) != ERROR_SUCCESS)
+    return false;
+  data.resize(size);
+  while (!data.empty() && data.back() == '\0') data.pop_back();
+  value = data;
+  return true;
+}
+
+std::string GetProgramFilesDir() {
+  std::string value;
+  return ReadRegistryString(kHkeyLocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", value)
+             ? value
+             : std::string();
+}
+
+std::string GetWindowsDir() {
+  char buffer[MAX_PATH];
+  const UINT length = GetWindowsDirectoryA(buffer, MAX_PATH);
+  return RemoveBackslash(std::string(buffer, length < MAX_PATH ? length : 0));
+}
+
+std::string GetSystemDir() {
+  char buffer[MAX_PATH];
+  const UINT length = GetSystemDirectoryA(buffer, MAX_PATH);
+  return RemoveBackslash(std::string(buffer, length < MAX_PATH ? length : 0));
+}
+
+std::string GetProgramDir() {
+  char buffer[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+  return ExtractFilePath(std::string(buffer, length < MAX_PATH ? length : 0));
+}
+
+}  // namespace zpk

@@ -1,0 +1,66 @@
+#include "install/path_variables.h"
+
+#include <utility>
+
+#include "common/files.h"
+#include "common/strings.h"
+#include "common/system.h"
+
+namespace zpk {
+
+namespace {
+
+constexpr size_t kStartupVariables = 4;
+
+std::string Expand(std::string_view text, const PathValues& values, size_t count) {
+  const std::pair<const char*, const std::string*> table[] = {
+      {"%programfiles%", &values.ProgramFiles},   {"%windows%", &values.Windows},
+      {"%windowssystem%", &values.WindowsSystem}, {"%temp%", &values.Temp},
+      {"%appfolder%", &values.AppFolder},         {"%username%", &values.UserName},
+      {"%companyname%", &values.CompanyName},     {"%serial%", &values.Serial},
+      {"%windowsdrive%", &values.WindowsDrive},   {"%sourcepath%", &values.SourcePath},
+      {"%sourcedrive%", &values.SourceDrive},
+  };
+  std::string out(text);
+  for (size_t i = 0; i < count && i < std::size(table); ++i) out = ReplaceAll(out, table[i].first, *table[i].second);
+  return out;
+}
+
+}  // namespace
+
+PathValues SystemPathValues() {
+  PathValues values;
+  values.ProgramFiles = GetProgramFilesDir();
+  values.Windows = GetWindowsDir();
+  values.WindowsSystem = GetSystemDir();
+  values.Temp = RemoveBackslash(GetTempDir());
+  return values;
+}
+
+PathValues InstallPathValues(const std::string& dest_folder, const std::string& user_name,
+                             const std::string& user_company, const std::string& user_serial,
+                             const std::string& source_folder) {
+  PathValues values = SystemPathValues();
+  values.AppFolder = RemoveBackslash(dest_folder);
+  values.UserName = user_name;
+  values.CompanyName = user_company;
+  values.Serial = user_serial;
+  values.WindowsDrive = values.Windows.substr(0, 2);
+  values.SourcePath = RemoveBackslash(source_folder);
+  values.SourceDrive = values.SourcePath.substr(0, 2);
+  return values;
+}
+
+std::string ExpandStartupVariables(std::string_view text, const PathValues& values) {
+  return Expand(text, values, kStartupVariables);
+}
+
+std::string ExpandPathVariables(std::string_view text, const PathValues& values) {
+  return Expand(text, values, SIZE_MAX);
+}
+
+void ExpandScriptFile(const std::string& from, const std::string& to, const PathValues& values) {
+  WriteWholeFile(to, ExpandPathVariables(ReadWholeFile(from), values) + "\r\n");
+}
+
+}  // namespace zpk
