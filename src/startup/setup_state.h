@@ -1,0 +1,88 @@
+// The Setup state: the process-wide record of one setup run, and what the
+// start-up reader takes from the script for the windows to show.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zpk {
+
+enum class SetupType { Typical, Minimal, Custom };
+
+struct SetupState {
+  std::string TempFolder;    // private temporary folder, ending in "\"
+  std::string SourceFolder;  // the program's own folder, ending in "\"
+  bool DebugMode = false;
+
+  std::string AppName;
+  std::string SetupPassword;
+  bool ShowReadme = false;
+  bool ShowLicense = false;
+  bool ShowDestination = false;
+  bool ShowUserdata = false;
+  bool ShowFinish = false;
+  bool AllowRestart = false;
+  bool AskName = false;
+  bool AskCompany = false;
+  bool AskSerial = false;
+  bool NameOptional = false;
+  bool CompanyOptional = false;
+  bool SerialOptional = false;
+  std::string ReadmeFile;
+  std::string ProgramFile;
+  std::string DefaultFolder;
+  std::string DestFolder;
+  std::string ShortFolderName;
+  bool CustomSupported = false;
+  int32_t ComponentCount = 0;
+  std::string StartMenuGroup;
+  std::string UninstallString;
+
+  bool NoIcons = false;
+  std::string UserName;
+  std::string UserCompany;
+  std::string UserSerial;
+  SetupType Type = SetupType::Typical;
+};
+
+// One caption of the background: text, font and style flags as the script gives them.
+struct CaptionLook {
+  std::string Text;
+  std::string Font = "Arial";
+  int32_t FontSize = 10;
+  int32_t FontColor = 0;
+  std::string FontStyle = "0000";  // "1" at 1..4: bold, italic, underline, strike-out
+};
+
+// The main window's look as the script sets it.
+struct BackgroundLook {
+  std::string Caption;
+  int32_t Color1 = 0x808000, Color2 = 0x808000, Color3 = 0x808000;
+  std::string Bill;
+  bool Show = true;
+  bool ShowCaption = true;
+  CaptionLook Title{"", "Arial", 16, 0, "0000"};
+  int32_t TitleShadowColor = static_cast<int32_t>(0x80000005u);
+  CaptionLook Line2;
+  CaptionLook Copyright;
+  std::string Logo;
+};
+
+// The wizard's texts and component lists that start-up fills.
+struct SetupTypeTexts {
+  std::string Typical = "Typicial";
+  std::string TypicalDesc = "Recommended for most computers.";
+  std::string Minimal = "Minimal";
+  std::string MinimalDesc = "To save disk space, none of the optional components will be installed.";
+};
+
+struct ComponentLists {
+  std::vector<std::string> Names;  // lbCps
+  std::vector<bool> Checked;       // its check marks
+  std::vector<std::string> Desc;   // lbDesc
+  std::vector<std::string> Size;   // lbSize
+  std::vector<std::string> Req;    // lbReq
+};
+
+}  // namespace zpk

@@ -1,0 +1,181 @@
+#include "startup/startup_reader.h"
+
+#include "common/errors.h"
+#include "common/files.h"
+#include "common/ini_file.h"
+#include "common/numbers.h"
+#include "common/strings.h"
+#include "common/system.h"
+#include "package/archive.h"
+
+namespace zpk {
+
+namespace {
+
+constexpr char kPasswordKey = static_cast<char>(0x96);
+
+std::string Unscramble(std::string text) {
+  for (char& c : text) c = static_cast<char>(c ^ kPasswordKey);
+  return text;
+}
+
+CaptionLook ReadCaption(const IniFile& ini, const std::string& key, int32_t default_size) {
+  CaptionLook look;
+  look.Text = ini.ReadString("Background", key, "");
+  look.Font = ini.ReadString("Background", key + "Font", "Arial");
+  look.FontSize = ini.ReadInteger("Background", key + "FontSize", default_size);
+  look.FontColor = ini.ReadInteger("Background", key + "FontColor", 0);
+  return look;
+}
+
+// Every start-up extraction goes through the package index beside the program.
+class StartupExtractor {
+ public:
+  explicit StartupExtractor(const SetupState& state) : state_(state) {}
+  int Extract(const std::string& entry, const std::string& dest_name) const {
+    return ExtractPackedFile(state_.SourceFolder + "Setup.idx", state_.SourceFolder, entry,
+                             state_.TempFolder + "_zpk.tmp", state_.TempFolder + dest_name, false);
+  }
+
+ private:
+  const SetupState& state_;
+};
+
+void ReadBackground(const IniFile& ini, BackgroundLook& look) {
+  look.Caption = ini.ReadString("Background", "Caption", "");
+  look.Color1 = ini.ReadInteger("Background", "Color1", 0x808000);
+  look.Color2 = ini.ReadInteger("Background", "Color2", 0x808000);
+  look.Color3 = ini.ReadInteger("Background", "Color3", 0x808000);
+  look.Bill = ini.ReadString("Background", "Bill", "");
+  look.Show = ini.ReadBool("Background", "Show", true);
+  look.ShowCaption = ini.ReadBool("Background", "ShowCaption", true);
+  look.Title = ReadCaption(ini, "lbl", 16);
+  look.TitleShadowColor = ini.ReadInteger("Background", "lblShadowColor", static_cast<int32_t>(0x80000005u));
+  look.Title.FontStyle = ini.ReadString("Background", "lblFontStyle", "0000");
+  look.Line2 = ReadCaption(ini, "lbl2", 10);
+  look.Line2.FontStyle = ini.ReadString("Background", "lbl2FontStyle", "0000");
+  look.Copyright = ReadCaption(ini, "lblCr", 10);
+  look.Copyright.FontStyle = ini.ReadString("Background", "lblCrFontStyle", "0000");
+  look.Logo = ini.ReadString("Background", "logo", "");
+}
+
+std::string ReadDefaultFolder(const IniFile& ini, const StartupEnvironment& env) {
+  std::string folder = ini.ReadString("Files", "DefaultFolder", "");
+  if (LowerCaseAscii(folder) == "**reg") {
+    const auto root = static_cast<uint32_t>(ini.ReadInteger("Files", "DF_ROOT", 0));
+    const std::string fallback = ini.ReadString("Files", "DF_ERSATZ", env.CurrentDir);
+    const std::string name = ini.ReadString("Files", "DF_VALUE", "");
+    const std::string path = ini.ReadString("Files", "DF_PATH", "");
+    std::string value;
+    folder = (env.ReadRegistry && env.ReadRegistry(root, path, name, value)) ? value : fallback;
+  }
+  return ExpandStartupVariables(folder, env.System);
+}
+
+void ReadComponents(const IniFile& ini, SetupState& state, ComponentLists& lists) {
+  lists = ComponentLists{};
+  state.ComponentCount = ini.ReadInteger("Files", "Components", 0);
+  const int32_t count = ini.ReadInteger("Files", "Components", 1);
+  for (int32_t i = 1; i <= count; ++i) {
+    const std::string key = "C" + std::to_string(i);
+    const std::string name = ini.ReadString("Files", key, "");
+    const bool known = ini.ValueExists("Files", key);
+    lists.Names.push_back(name);
+    lists.Checked.push_back(false);
+    lists.Desc.push_back(ini.ReadString(known ? name : "ERROR1a", "Desc", "No Description available."));
+    lists.Size.push_back(ini.ReadString(known ? name : "ERROR1b", "Size", "0"));
+    lists.Req.push_back(ini.ReadString(known ? name : "ERROR1", "Required", "0"));
+    const std::string groups = ini.ReadString(name, "Groups", "111");
+    // The third flag is converted as a number: a short value is an error.
+    if (StrToInt(groups.size() >= 3 ? groups.substr(2, 1) : std::string()) == 1) lists.Checked.back() = true;
+  }
+}
+
+}  // namespace
+
+StartupEnvironment CurrentStartupEnvironment() {
+  StartupEnvironment env;
+  env.TempDir = GetTempDir();
+  env.CurrentDir = GetCurrentDir();
+  env.System = SystemPathValues();
+  env.ReadRegistry = ReadRegistryString;
+  return env;
+}
+
+std::string ScriptErrorMessage(int extraction_result) {
+  return "Error 09-" + std::to_string(extraction_result) +
+         ": SETUP.ZYZ / SETUP.IDX corrupted. Please obtain a new copy of the installation package";
+}
+
+std::string MakeTempFolder(const std::string& temp_dir) {
+  std::string candidate;
+  for (int n = 0; n <= 999; ++n) {
+    candidate = temp_dir + "_zpktmp." + PadString(std::to_string(n), 3, "0");
+    if (!DirExists(candidate)) break;
+  }
+  CreateFolder(candidate);  // an existing candidate 999 is reused
+  return AddBackslash(candidate);
+}
+
+int RunStartupReader(StartupOutputs& out, const StartupEnvironment& env) {
+  SetupState& state = out.State;
+  state.TempFolder = MakeTempFolder(env.TempDir);
+  CopyFileTo(state.SourceFolder + "Data.idx", state.TempFolder + "Data.idx");
+
+  const StartupExtractor extractor(state);
+  const int script = extractor.Extract("setup.zpk", "Setup.zpk");
+  if (script != kExtracted) return script;
+
+  const IniFile ini = IniFile::FromFile(state.TempFolder + "Setup.zpk");
+  ReadBackground(ini, out.Look);
+  out.LookRead = true;
+  extractor.Extract("//BILLBOARD", out.Look.Bill);
+  extractor.Extract("//BACKLOGO", out.Look.Logo);
+
+  out.Types.Typical = ini.ReadString("Setuptypes", "Typicial", "Typicial");
+  out.Types.TypicalDesc = ini.ReadString("Setuptypes", "TypicialDesc", "Recommended for most computers.");
+  out.Types.Minimal = ini.ReadString("Setuptypes", "Minimal", "Minimal");
+  out.Types.MinimalDesc = ini.ReadString("Setuptypes", "MinimalDesc",
+                                         "To save disk space, none of the optional components will be installed.");
+
+  state.AppName = ini.ReadString("General", "Appname", "");
+  state.SetupPassword = Unscramble(ini.ReadString("General", "Password", ""));
+
+  state.ShowReadme = ini.ReadBool("General", "ShowReadme", false);
+  if (state.ShowReadme) {
+    extractor.Extract("//README", "Readme.txt");
+    state.ShowReadme = FileExists(state.TempFolder + "Readme.txt");
+  }
+  state.ShowLicense = ini.ReadBool("General", "ShowLicense", false);
+  if (state.ShowLicense) {
+    extractor.Extract("//LICENSE", "License.txt");
+    state.ShowLicense = FileExists(state.TempFolder + "License.txt");
+  }
+  state.ShowDestination = ini.ReadBool("General", "ShowDestination", true);
+
+  state.ShowFinish = ini.ReadBool("Finish", "Show", true);
+  state.AllowRestart = ini.ReadBool("Finish", "Restart", false);
+  state.ReadmeFile = ExpandStartupVariables(LowerCaseAscii(ini.ReadString("Finish", "ReadmeFile", "")), env.System);
+  state.ProgramFile = ExpandStartupVariables(LowerCaseAscii(ini.ReadString("Finish", "ProgramFile", "")), env.System);
+
+  state.ShowUserdata = ini.ReadBool("Userdata", "Show", false);
+  state.AskName = ini.ReadBool("Userdata", "Name", false);
+  state.AskCompany = ini.ReadBool("Userdata", "Company", false);
+  state.AskSerial = ini.ReadBool("Userdata", "Serial", false);
+  state.NameOptional = ini.ReadBool("Userdata", "NameOpt", true);
+  state.CompanyOptional = ini.ReadBool("Userdata", "CompanyOpt", true);
+  state.SerialOptional = ini.ReadBool("Userdata", "SerialOpt", true);
+
+  state.DefaultFolder = ReadDefaultFolder(ini, env);
+  state.DestFolder = state.DefaultFolder;
+  state.ShortFolderName = ini.ReadString("Files", "ShortFolderName", "");
+  state.CustomSupported = ini.ReadBool("Files", "CustomSupported", false);
+
+  ReadComponents(ini, state, out.Components);
+
+  state.StartMenuGroup = ini.ReadString("General", "DefaultStartMenu", "");
+  state.UninstallString = ini.ReadString("General", "UninstallString", state.AppName);
+  return script;
+}
+
+}  // namespace zpk

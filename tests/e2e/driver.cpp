@@ -1,0 +1,141 @@
+#include "driver.h"
+
+#include <cstring>
+
+namespace zpk::e2e {
+
+namespace {
+
+struct Search {
+  DWORD pid;
+  bool visible_only;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectTopLevel(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<Search*>(data);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if ((search->pid == 0 || pid == search->pid) && (!search->visible_only || IsWindowVisible(window)))
+    search->found.push_back(window);
+  return TRUE;
+}
+
+std::string ClassOf(HWND window) {
+  char name[256] = {};
+  GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
+bool Matches(HWND window, const char* window_class, const char* caption) {
+  if (window_class && ClassOf(window) != window_class) return false;
+  if (caption && TextOf(window) != caption) return false;
+  return true;
+}
+
+struct ChildSearch {
+  const char* window_class;
+  const char* caption;
+  HWND found;
+};
+
+BOOL CALLBACK FindChildProc(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<ChildSearch*>(data);
+  if (Matches(window, search->window_class, search->caption)) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+std::string HostPathToWindows(const std::string& path) {
+  if (path.empty() || path[0] != '/') return path;
+  std::string out = "Z:" + path;
+  for (char& c : out)
+    if (c == '/') c = '\\';
+  return out;
+}
+
+Process::~Process() {
+  Kill();
+  if (info_.hProcess) CloseHandle(info_.hProcess);
+  if (info_.hThread) CloseHandle(info_.hThread);
+}
+
+bool Process::Start(const std::string& exe, const std::string& arguments, const std::string& folder) {
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  std::string command = "\"" + exe + "\"";
+  if (!arguments.empty()) command += " " + arguments;
+  return CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &info_) != 0;
+}
+
+long Process::WaitExit(int timeout_ms) {
+  if (!info_.hProcess || WaitForSingleObject(info_.hProcess, static_cast<DWORD>(timeout_ms)) != WAIT_OBJECT_0)
+    return -1;
+  DWORD code = 0;
+  GetExitCodeProcess(info_.hProcess, &code);
+  return static_cast<long>(code);
+}
+
+bool Process::Running() const { return info_.hProcess && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
+
+void Process::Kill() {
+  if (Running()) {
+    TerminateProcess(info_.hProcess, 99);
+    WaitForSingleObject(info_.hProcess, 5000);
+  }
+}
+
+std::vector<HWND> WindowsOf(DWORD pid, bool visible_only) {
+  Search search{pid, visible_only, {}};
+  EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND WaitForWindow(DWORD pid, const char* window_class, const char* caption, int timeout_ms) {
+  const DWORD start = GetTickCount();
+  do {
+    for (HWND window : WindowsOf(pid, true))
+      if (Matches(window, window_class, caption)) return window;
+    Sleep(20);
+  } while (GetTickCount() - start < static_cast<DWORD>(timeout_ms));
+  return nullptr;
+}
+
+HWND WaitForMessageBox(DWORD pid, int timeout_ms) { return WaitForWindow(pid, "#32770", nullptr, timeout_ms); }
+
+std::string TextOf(HWND window) {
+  char text[4096] = {};
+  // WM_GETTEXT rather than GetWindowText: the latter does not read controls of other processes.
+  SendMessageA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+std::string MessageBoxText(HWND box) {
+  HWND text = GetDlgItem(box, 0xFFFF);
+  return text ? TextOf(text) : std::string();
+}
+
+HWND FindChild(HWND parent, const char* window_class, const char* caption) {
+  ChildSearch search{window_class, caption, nullptr};
+  EnumChildWindows(parent, FindChildProc, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+bool PressButton(HWND parent, const char* caption) {
+  HWND button = FindChild(parent, "Button", caption);
+  return button && PostMessageA(button, BM_CLICK, 0, 0);
+}
+
+bool PressButtonId(HWND parent, int id) {
+  HWND button = GetDlgItem(parent, id);
+  return button && PostMessageA(button, BM_CLICK, 0, 0);
+}
+
+void RequestClose(HWND window) { PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
+
+}  // namespace zpk::e2e

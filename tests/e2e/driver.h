@@ -1,0 +1,55 @@
+// A small driver for whole-program tests: starts the real setup.exe, finds
+// its windows by class and caption, reads their texts, presses buttons and
+// answers message boxes, from a second process on the same desktop.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace zpk::e2e {
+
+// Folder paths of the host side (Linux under Wine) as Windows paths ("Z:\...").
+std::string HostPathToWindows(const std::string& path);
+
+class Process {
+ public:
+  Process() = default;
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  // Starts `exe` with `arguments` in `folder`; false when it cannot start.
+  bool Start(const std::string& exe, const std::string& arguments, const std::string& folder);
+  DWORD Id() const { return info_.dwProcessId; }
+  // Waits for the end; the exit code, or -1 on a time-out.
+  long WaitExit(int timeout_ms);
+  bool Running() const;
+  // Ends the process if it is still running (a test that failed half-way).
+  void Kill();
+
+ private:
+  PROCESS_INFORMATION info_{};
+};
+
+// Top-level windows of the process (pid 0: of every process) in z-order.
+std::vector<HWND> WindowsOf(DWORD pid, bool visible_only);
+// Polls until a top-level window of the process matches (class and/or
+// caption; nullptr = any) or the time runs out (nullptr then).
+HWND WaitForWindow(DWORD pid, const char* window_class, const char* caption, int timeout_ms);
+// A message box (dialog class #32770) of the process.
+HWND WaitForMessageBox(DWORD pid, int timeout_ms);
+std::string TextOf(HWND window);
+// The text of a message box: its static control with the id 0xFFFF.
+std::string MessageBoxText(HWND box);
+// A child (any depth) by class and/or caption.
+HWND FindChild(HWND parent, const char* window_class, const char* caption);
+// Posts a click (BM_CLICK) to the child button with that caption or id;
+// posting keeps the driver free while a modal box opens.
+bool PressButton(HWND parent, const char* caption);
+bool PressButtonId(HWND parent, int id);
+// Asks the window to close, as its close button would.
+void RequestClose(HWND window);
+
+}  // namespace zpk::e2e

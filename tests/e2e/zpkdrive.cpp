@@ -1,0 +1,67 @@
+// zpkdrive: the driver as a command for scripts (the demo): waits for
+// windows, reads their texts and presses their buttons, across processes.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "driver.h"
+
+namespace {
+
+int Usage() {
+  std::puts(
+      "usage: zpkdrive COMMAND ...\n"
+      "  wait CAPTION [MS]          wait until a visible window has this caption (exit 1 on time-out)\n"
+      "  gone CAPTION [MS]          wait until no visible window has this caption\n"
+      "  close CAPTION              ask the window to close, as its close button does\n"
+      "  press CAPTION BUTTON       click the button (by its caption, '&' included) in that window\n"
+      "  text CAPTION               print the window's message text (message boxes) or caption\n"
+      "  list                       print every visible top-level window: class and caption");
+  return 2;
+}
+
+int Timeout(int argc, char** argv, int index) { return argc > index ? std::atoi(argv[index]) : 15000; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace zpk::e2e;
+  if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) return Usage();
+  const std::string command = argv[1];
+  if (command == "list") {
+    for (HWND window : WindowsOf(0, true)) {
+      char name[256] = {};
+      GetClassNameA(window, name, sizeof name);
+      std::printf("%s\t%s\n", name, TextOf(window).c_str());
+    }
+    return 0;
+  }
+  if (argc < 3) return Usage();
+  const char* caption = argv[2];
+  if (command == "wait") return WaitForWindow(0, nullptr, caption, Timeout(argc, argv, 3)) ? 0 : 1;
+  if (command == "gone") {
+    const DWORD start = GetTickCount();
+    while (WaitForWindow(0, nullptr, caption, 0)) {
+      if (GetTickCount() - start > static_cast<DWORD>(Timeout(argc, argv, 3))) return 1;
+      Sleep(50);
+    }
+    return 0;
+  }
+  HWND window = WaitForWindow(0, nullptr, caption, 5000);
+  if (!window) {
+    std::fprintf(stderr, "zpkdrive: no window \"%s\"\n", caption);
+    return 1;
+  }
+  if (command == "close") {
+    RequestClose(window);
+    return 0;
+  }
+  if (command == "text") {
+    const std::string text = MessageBoxText(window);
+    std::printf("%s\n", text.empty() ? TextOf(window).c_str() : text.c_str());
+    return 0;
+  }
+  if (command == "press" && argc >= 4) return PressButton(window, argv[3]) ? 0 : 1;
+  return Usage();
+}

@@ -1,0 +1,292 @@
+#include "startup/startup_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "common/errors.h"
+#include "common/files.h"
+#include "common/strings.h"
+#include "package/archive.h"
+#include "package/writer.h"
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
+namespace zpk {
+namespace {
+
+// A package folder and a temporary directory of the test's own, both removed
+// at the end; the package is made by the packed-format writer.
+class StartupReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root_ = GetTempDir() + "zpk_startup_" + info->name();
+#if !defined(_WIN32)
+    root_ += "_" + std::to_string(::getpid());
+#endif
+    root_ = AddBackslash(root_);
+    RemoveTree();
+    ForceFolders(root_ + "source");
+    ForceFolders(root_ + "temp");
+    state_.SourceFolder = root_ + "source\\";
+    env_.TempDir = root_ + "temp\\";
+    env_.CurrentDir = "C:\\Current";
+    env_.System.ProgramFiles = "C:\\Program Files";
+    env_.System.Windows = "C:\\WINDOWS";
+    env_.System.WindowsSystem = "C:\\WINDOWS\\SYSTEM";
+    env_.System.Temp = "C:\\TEMP";
+    env_.ReadRegistry = [this](uint32_t root, const std::string& path, const std::string& name, std::string& value) {
+      const auto it = registry_.find(std::to_string(root) + "|" + path + "|" + name);
+      if (it == registry_.end()) return false;
+      value = it->second;
+      return true;
+    };
+  }
+  void TearDown() override { RemoveTree(); }
+
+  void RemoveTree() {
+    for (const char* f : {"Setup.idx", "Data.idx", "Setup.zyz"}) DeleteFileAt(root_ + "source\\" + f);
+    RemoveFolder(root_ + "source");
+    for (int n = 0; n < 5; ++n) {
+      const std::string folder = root_ + "temp\\_zpktmp.00" + std::to_string(n) + "\\";
+      for (const char* f : {"Data.idx", "Setup.zpk", "_zpk.tmp", "Readme.txt", "License.txt", "logo.bmp", "bill.gif"})
+        DeleteFileAt(folder + f);
+      RemoveFolder(folder);
+    }
+    RemoveFolder(root_ + "temp");
+    RemoveFolder(root_);
+  }
+
+  void Package(const std::string& script, std::vector<PackageFile> extra = {}) {
+    extra.insert(extra.begin(), PackageFile{"Setup.idx", "setup.zpk", script});
+    extra.push_back(PackageFile{"Data.idx", "%appfolder%\\a.txt", "a"});
+    WritePackage(root_ + "source\\", extra);
+  }
+
+  int Run() {
+    StartupOutputs out{state_, look_, types_, lists_};
+    const int result = RunStartupReader(out, env_);
+    look_read_ = out.LookRead;
+    return result;
+  }
+
+  std::string root_;
+  SetupState state_;
+  BackgroundLook look_;
+  SetupTypeTexts types_;
+  ComponentLists lists_;
+  bool look_read_ = false;
+  StartupEnvironment env_;
+  std::map<std::string, std::string> registry_;
+};
+
+TEST_F(StartupReaderTest, DefaultsOnlyScript) {
+  Package("[Background]\r\n");
+  ASSERT_EQ(Run(), kExtracted);
+  EXPECT_EQ(state_.TempFolder, root_ + "temp\\_zpktmp.000\\");
+  EXPECT_TRUE(FileExists(state_.TempFolder + "Data.idx"));
+  EXPECT_TRUE(FileExists(state_.TempFolder + "Setup.zpk"));
+  EXPECT_TRUE(look_read_);
+  EXPECT_EQ(look_.Color1, 0x808000);
+  EXPECT_EQ(look_.Color3, 0x808000);
+  EXPECT_TRUE(look_.Show);
+  EXPECT_TRUE(look_.ShowCaption);
+  EXPECT_EQ(look_.Title.Font, "Arial");
+  EXPECT_EQ(look_.Title.FontSize, 16);
+  EXPECT_EQ(look_.Line2.FontSize, 10);
+  EXPECT_EQ(look_.TitleShadowColor, static_cast<int32_t>(0x80000005u));
+  EXPECT_EQ(look_.Copyright.FontStyle, "0000");
+  EXPECT_EQ(types_.Typical, "Typicial");
+  EXPECT_EQ(types_.MinimalDesc, "To save disk space, none of the optional components will be installed.");
+  EXPECT_EQ(state_.AppName, "");
+  EXPECT_EQ(state_.SetupPassword, "");
+  EXPECT_FALSE(state_.ShowReadme);
+  EXPECT_FALSE(state_.ShowLicense);
+  EXPECT_TRUE(state_.ShowDestination);
+  EXPECT_TRUE(state_.ShowFinish);
+  EXPECT_FALSE(state_.AllowRestart);
+  EXPECT_FALSE(state_.ShowUserdata);
+  EXPECT_TRUE(state_.NameOptional && state_.CompanyOptional && state_.SerialOptional);
+  EXPECT_FALSE(state_.AskName || state_.AskCompany || state_.AskSerial);
+  EXPECT_EQ(state_.DefaultFolder, "");
+  EXPECT_FALSE(state_.CustomSupported);
+  // Without [Files] Components: count 0, yet one nameless, pre-checked entry.
+  EXPECT_EQ(state_.ComponentCount, 0);
+  ASSERT_EQ(lists_.Names.size(), 1u);
+  EXPECT_EQ(lists_.Names[0], "");
+  EXPECT_EQ(lists_.Desc[0], "No Description available.");
+  EXPECT_EQ(lists_.Size[0], "0");
+  EXPECT_EQ(lists_.Req[0], "0");
+  EXPECT_TRUE(lists_.Checked[0]);
+  EXPECT_EQ(state_.UninstallString, "");
+}
+
+TEST_F(StartupReaderTest, EveryKeySet) {
+  const std::string password = {static_cast<char>('p' ^ 0x96), static_cast<char>('w' ^ 0x96)};
+  Package(
+      "[Background]\r\nCaption=My Setup\r\nColor1=0x0000FF\r\nColor2=$00FF00\r\nColor3=255\r\nBill=bill.gif\r\n"
+      "Show=0\r\nShowCaption=0\r\nlbl=Title\r\nlblFont=Times\r\nlblFontSize=20\r\nlblFontColor=0xFF\r\n"
+      "lblShadowColor=0\r\nlblFontStyle=1010\r\nlbl2=Second\r\nlbl2FontSize=12\r\nlblCr=(c)\r\nlblCrFont=Courier\r\n"
+      "logo=logo.bmp\r\n"
+      "[Setuptypes]\r\nTypicial=Normal\r\nMinimal=Small\r\n"
+      "[General]\r\nAppname=Demo\r\nPassword=" +
+          password +
+          "\r\nShowReadme=1\r\nShowLicense=1\r\nShowDestination=0\r\nDefaultStartMenu=Demo Group\r\n"
+          "UninstallString=Demo (remove)\r\n"
+          "[Finish]\r\nShow=0\r\nRestart=1\r\nReadmeFile=%AppFolder%\\ReadMe.TXT\r\nProgramFile=%PROGRAMFILES%\\X."
+          "exe\r\n"
+          "[Userdata]\r\nShow=1\r\nName=1\r\nCompany=1\r\nSerial=1\r\nNameOpt=0\r\nCompanyOpt=0\r\nSerialOpt=0\r\n"
+          "[Files]\r\nDefaultFolder=%programfiles%\\Demo\r\nShortFolderName=DEMO\r\nCustomSupported=1\r\n"
+          "Components=2\r\nC1=Core\r\nC2=Extras\r\n"
+          "[Core]\r\nDesc=Core files\r\nSize=1000\r\nRequired=1\r\nGroups=110\r\n"
+          "[Extras]\r\nSize=20\r\nGroups=001\r\n",
+      {{"Setup.idx", "//README", "read me"},
+       {"Setup.idx", "//LICENSE", "licence"},
+       {"Setup.idx", "//BACKLOGO", "BM"},
+       {"Setup.idx", "//BILLBOARD", "GIF89a"}});
+  ASSERT_EQ(Run(), kExtracted);
+  EXPECT_EQ(look_.Caption, "My Setup");
+  EXPECT_EQ(look_.Color1, 0xFF);
+  EXPECT_EQ(look_.Color2, 0xFF00);
+  EXPECT_EQ(look_.Color3, 255);
+  EXPECT_FALSE(look_.Show);
+  EXPECT_FALSE(look_.ShowCaption);
+  EXPECT_EQ(look_.Title.Text, "Title");
+  EXPECT_EQ(look_.Title.Font, "Times");
+  EXPECT_EQ(look_.Title.FontSize, 20);
+  EXPECT_EQ(look_.Title.FontColor, 0xFF);
+  EXPECT_EQ(look_.TitleShadowColor, 0);
+  EXPECT_EQ(look_.Title.FontStyle, "1010");
+  EXPECT_EQ(look_.Line2.Text, "Second");
+  EXPECT_EQ(look_.Line2.FontSize, 12);
+  EXPECT_EQ(look_.Copyright.Font, "Courier");
+  EXPECT_EQ(ReadWholeFile(state_.TempFolder + "logo.bmp"), "BM");
+  EXPECT_EQ(ReadWholeFile(state_.TempFolder + "bill.gif"), "GIF89a");
+  EXPECT_EQ(types_.Typical, "Normal");
+  EXPECT_EQ(types_.Minimal, "Small");
+  EXPECT_EQ(types_.TypicalDesc, "Recommended for most computers.");
+  EXPECT_EQ(state_.AppName, "Demo");
+  EXPECT_EQ(state_.SetupPassword, "pw");
+  EXPECT_TRUE(state_.ShowReadme);
+  EXPECT_EQ(ReadWholeFile(state_.TempFolder + "Readme.txt"), "read me");
+  EXPECT_TRUE(state_.ShowLicense);
+  EXPECT_EQ(ReadWholeFile(state_.TempFolder + "License.txt"), "licence");
+  EXPECT_FALSE(state_.ShowDestination);
+  EXPECT_FALSE(state_.ShowFinish);
+  EXPECT_TRUE(state_.AllowRestart);
+  // Lower-cased first, so the variable matches whatever its case.
+  EXPECT_EQ(state_.ReadmeFile, "%appfolder%\\readme.txt");
+  EXPECT_EQ(state_.ProgramFile, "C:\\Program Files\\x.exe");
+  EXPECT_TRUE(state_.ShowUserdata && state_.AskName && state_.AskCompany && state_.AskSerial);
+  EXPECT_FALSE(state_.NameOptional || state_.CompanyOptional || state_.SerialOptional);
+  EXPECT_EQ(state_.DefaultFolder, "C:\\Program Files\\Demo");
+  EXPECT_EQ(state_.DestFolder, state_.DefaultFolder);
+  EXPECT_EQ(state_.ShortFolderName, "DEMO");
+  EXPECT_TRUE(state_.CustomSupported);
+  EXPECT_EQ(state_.ComponentCount, 2);
+  EXPECT_EQ(lists_.Names, (std::vector<std::string>{"Core", "Extras"}));
+  EXPECT_EQ(lists_.Desc, (std::vector<std::string>{"Core files", "No Description available."}));
+  EXPECT_EQ(lists_.Size, (std::vector<std::string>{"1000", "20"}));
+  EXPECT_EQ(lists_.Req, (std::vector<std::string>{"1", "0"}));
+  EXPECT_EQ(lists_.Checked, (std::vector<bool>{false, true}));
+  EXPECT_EQ(state_.StartMenuGroup, "Demo Group");
+  EXPECT_EQ(state_.UninstallString, "Demo (remove)");
+}
+
+TEST_F(StartupReaderTest, DefaultFolderFromTheRegistry) {
+  struct Case {
+    const char* files;
+    const char* expected;
+  } cases[] = {
+      // "**reg" in any case; a found value is expanded like any other.
+      {"DefaultFolder=**REG\r\nDF_ROOT=0x80000002\r\nDF_PATH=Software\\Demo\r\nDF_VALUE=Path\r\n",
+       "C:\\Program Files\\FromRegistry"},
+      {"DefaultFolder=**reg\r\nDF_ROOT=0x80000002\r\nDF_PATH=Software\\Missing\r\nDF_VALUE=Path\r\n"
+       "DF_ERSATZ=D:\\Fallback\r\n",
+       "D:\\Fallback"},
+      {"DefaultFolder=**Reg\r\nDF_ROOT=0x80000002\r\nDF_PATH=Software\\Missing\r\nDF_VALUE=Path\r\n", "C:\\Current"},
+      // Expanded without lower-casing: only the lower-case variable matches.
+      {"DefaultFolder=%PROGRAMFILES%\\Demo\r\n", "%PROGRAMFILES%\\Demo"},
+      {"DefaultFolder=%temp%\\%windows%\r\n", "C:\\TEMP\\C:\\WINDOWS"},
+  };
+  registry_[std::to_string(0x80000002u) + "|Software\\Demo|Path"] = "%programfiles%\\FromRegistry";
+  for (const Case& c : cases) {
+    state_ = SetupState{};
+    state_.SourceFolder = root_ + "source\\";
+    Package(std::string("[Files]\r\n") + c.files);
+    ASSERT_EQ(Run(), kExtracted) << c.files;
+    EXPECT_EQ(state_.DefaultFolder, c.expected) << c.files;
+    EXPECT_EQ(state_.DestFolder, c.expected);
+  }
+}
+
+TEST_F(StartupReaderTest, GroupsThirdFlagPrechecksAndAShortValueStopsTheReader) {
+  Package(
+      "[Files]\r\nComponents=3\r\nC1=A\r\nC2=B\r\nC3=C\r\n[A]\r\nGroups=110\r\n[B]\r\nGroups=111\r\n[C]\r\nGroups=1\r\n"
+      "[General]\r\nDefaultStartMenu=never read\r\n");
+  try {
+    Run();
+    FAIL() << "no exception";
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "'' is not a valid integer value");
+  }
+  // What was read before the error stays.
+  EXPECT_EQ(lists_.Names, (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(lists_.Checked[0], false);
+  EXPECT_EQ(lists_.Checked[1], true);
+  EXPECT_EQ(state_.ComponentCount, 3);
+  EXPECT_EQ(state_.StartMenuGroup, "");
+}
+
+TEST_F(StartupReaderTest, ReadmeFlagFollowsTheEntry) {
+  // Asked for but not in the package: no file, the flag ends false.
+  Package("[General]\r\nShowReadme=1\r\nShowLicense=1\r\n", {{"Setup.idx", "//LICENSE", "L"}});
+  ASSERT_EQ(Run(), kExtracted);
+  EXPECT_FALSE(state_.ShowReadme);
+  EXPECT_FALSE(FileExists(state_.TempFolder + "Readme.txt"));
+  EXPECT_TRUE(state_.ShowLicense);
+}
+
+TEST_F(StartupReaderTest, TempFolderTakesTheFirstFreeCandidate) {
+  for (int n = 0; n < 3; ++n) CreateFolder(env_.TempDir + "_zpktmp.00" + std::to_string(n));
+  Package("[General]\r\nAppname=X\r\n");
+  ASSERT_EQ(Run(), kExtracted);
+  EXPECT_EQ(state_.TempFolder, env_.TempDir + "_zpktmp.003\\");
+  EXPECT_TRUE(DirExists(state_.TempFolder));
+}
+
+TEST_F(StartupReaderTest, ADamagedScriptStopsAfterTheTempFolder) {
+  Package("[General]\r\nAppname=X\r\n");
+  // Flip one byte inside the script's packed bytes.
+  std::string volume = ReadWholeFile(state_.SourceFolder + "Setup.zyz");
+  volume[20] = static_cast<char>(volume[20] ^ 0x55);
+  WriteWholeFile(state_.SourceFolder + "Setup.zyz", volume);
+  int result = 0;
+  try {
+    result = Run();
+  } catch (const EZlibDataError&) {
+    result = -1;  // a damaged stream is an exception, shown by the general error box
+  }
+  EXPECT_NE(result, kExtracted);
+  EXPECT_FALSE(look_read_);
+  EXPECT_EQ(state_.AppName, "");
+  EXPECT_TRUE(DirExists(state_.TempFolder));
+
+  // A missing script entry is a result, reported with its number.
+  state_ = SetupState{};
+  state_.SourceFolder = root_ + "source\\";
+  WritePackage(state_.SourceFolder, {{"Setup.idx", "//README", "r"}});
+  EXPECT_EQ(Run(), kEntryMissing);
+  EXPECT_EQ(ScriptErrorMessage(kEntryMissing),
+            "Error 09-0: SETUP.ZYZ / SETUP.IDX corrupted. Please obtain a new copy of the installation package");
+  DeleteFileAt(state_.SourceFolder + "Setup.idx");
+  state_ = SetupState{};
+  state_.SourceFolder = root_ + "source\\";
+  EXPECT_EQ(Run(), kIndexMissing);
+}
+
+}  // namespace
+}  // namespace zpk
