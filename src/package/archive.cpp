@@ -1,0 +1,134 @@
+#include "package/archive.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "common/errors.h"
+#include "common/files.h"
+#include "package/index.h"
+#include "package/inflate.h"
+#include "package/streams.h"
+#include "package/volumes.h"
+
+namespace zpk {
+
+namespace {
+
+// The unchecked output lies here until every check has passed.
+std::string SideFileOf(const std::string& dest) { return dest + ".~zpk"; }
+
+// Appends the packed bytes of `spans` to TempFile, as they are (scrambled).
+void CopySpansTo(const std::vector<FileSpan>& spans, const std::string& temp_file) {
+  File temp;
+  if (!temp.Open(temp_file, File::Mode::Append)) throw EFOpenError::ForFile(temp_file);
+  SpanReader reader(spans);
+  const auto buffer = std::make_unique<uint8_t[]>(kInflateBufferSize);
+  for (size_t got; (got = reader.ReadSome(buffer.get(), kInflateBufferSize)) != 0;) temp.Write(buffer.get(), got);
+  temp.Flush();
+}
+
+}  // namespace
+
+ArchiveState& Archive() {
+  static ArchiveState state;
+  return state;
+}
+
+int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFolder, const std::string& EntryName,
+                      const std::string& TempFile, const std::string& DestFile, bool Resume) {
+  ArchiveState& state = Archive();
+  if (!FileExists(IndexFile)) return kIndexMissing;
+  if (!Resume && FileExists(DestFile)) return kDestExists;
+
+  const std::shared_ptr<const PackageIndex> index = PackageIndex::Load(IndexFile);
+  if (!index) throw EFOpenError::ForFile(IndexFile);
+  const size_t line = index->Find(EntryName);
+  // Parsing the last line instead would install another entry's bytes.
+  if (line == PackageIndex::kNotFound) return kEntryMissing;
+  const IndexEntry entry = ParseIndexLine(index->Line(line), EntryName.size());
+  state.LastUnpackedSize = entry.UnpackedSize;
+
+  // Where the packed bytes still to copy lie: in the resumed case TempFile
+  // already holds the ones copied by the earlier calls.
+  std::string volume;
+  int64_t offset = 0;
+  int64_t remaining = 0;
+  if (!Resume) {
+    volume = VolumePath(VolumeFolder, entry.Volume);
+    if (!FileExists(volume)) return kVolumeMissing;
+    File temp;
+    if (!temp.Open(TempFile, File::Mode::Create)) throw EFOpenError::ForFile(TempFile);
+    offset = entry.Offset;
+    remaining = entry.PackedSize;
+  } else {
+    volume = state.SavedVolumePath;
+    if (!FileExists(volume)) return kNextVolumeMissing;
+    remaining = state.SavedRemaining;
+  }
+
+  // Walk the volumes the entry needs before reading any byte: when one is
+  // missing, the bytes before it go to TempFile so that a resumed call can
+  // go on; otherwise the entry streams straight from the volumes.
+  std::vector<FileSpan> spans;
+  if (Resume) spans.push_back({TempFile, 0, std::max<int64_t>(0, FileSizeOf(TempFile))});
+  for (;;) {
+    state.SavedVolumePath = volume;
+    const int64_t available = FileSizeOf(volume) - offset;
+    if (available < 0 || offset < 0) throw EInOutError::ReadBeyondEnd();
+    const int64_t n = std::min(remaining, available);
+    if (n > 0) spans.push_back({volume, offset, n});
+    remaining -= std::max<int64_t>(n, 0);
+    if (remaining <= 0) break;
+    const std::string next = NextVolumePath(volume);
+    if (!FileExists(next)) {
+      if (Resume) spans.erase(spans.begin());  // already in TempFile
+      CopySpansTo(spans, TempFile);
+      state.SavedVolumePath = next;
+      state.SavedRemaining = static_cast<int32_t>(remaining);
+      return kNextVolumeMissing;
+    }
+    volume = next;
+    offset = 0;
+  }
+
+  const std::string side = SideFileOf(DestFile);
+  File out;
+  if (!out.Open(side, File::Mode::Create)) throw EFCreateError::ForFile(DestFile);
+  try {
+    SpanReader packed(std::move(spans));
+    DescramblingReader plain(packed);
+    FileWriter writer(out);
+    InflateEntry(plain, writer, entry.UnpackedSize);
+    out.Flush();
+    out.Close();
+    if (!RenameFileTo(side, DestFile)) throw EFCreateError::ForFile(DestFile);
+  } catch (...) {
+    out.Close();
+    DeleteFileAt(side);
+    throw;
+  }
+  DeleteFileAt(TempFile);
+  return kExtracted;
+}
+
+std::string DescribeExtractionResult(int result) {
+  switch (result) {
+    case kExtracted:
+      return "extracted";
+    case kDestExists:
+      return "the destination file exists";
+    case kNextVolumeMissing:
+      return "next volume missing: " + Archive().SavedVolumePath;
+    case kIndexMissing:
+      return "the index file does not exist";
+    case kVolumeMissing:
+      return "the entry's first volume does not exist";
+    case kEntryMissing:
+      return "no such entry in the index";
+    default:
+      return "unknown result " + std::to_string(result);
+  }
+}
+
+}  // namespace zpk

@@ -1,0 +1,70 @@
+// ExtractPackedFile: takes one packed entry out of the package and writes it
+// to a destination file. This is the one way the setup engine gets any file
+// from its package (the script, the start-up texts and pictures, every file
+// to install).
+//
+//   int rc = zpk::ExtractPackedFile(source + "Data.idx", source, "%appfolder%\\app.exe",
+//                                   temp + "_zpktmp.~", dest, false);
+//   while (rc == zpk::kNextVolumeMissing) {
+//     // ask for the disk holding zpk::Archive().SavedVolumePath, then:
+//     rc = zpk::ExtractPackedFile(..., /*Resume=*/true);
+//   }
+//   progress += zpk::Archive().LastUnpackedSize;
+//
+// Results: kExtracted, kDestExists (Resume false and DestFile exists: nothing
+// done), kNextVolumeMissing (resumable: SavedVolumePath names the missing
+// volume, TempFile holds the packed bytes so far, SavedRemaining the count
+// still to copy), kIndexMissing, kVolumeMissing (the entry's first volume),
+// kEntryMissing (no index line matches EntryName: nothing is created).
+//
+// Failures are exceptions (common/errors.h): EConvertError for a malformed
+// index line or volume name; EInOutError when a volume or TempFile cannot be
+// read or written, or the entry is shorter than its header says;
+// EFOpenError "Cannot open file <TempFile>" when TempFile cannot be created;
+// EFCreateError "Cannot create file <DestFile>" when the destination cannot
+// be created or replaced; EZlibDataError "zlib: Compressed data is corrupted"
+// when header, stream or checks do not match; EZlibInternalError.
+//
+// The entry is streamed from the volumes through descrambling and inflating
+// with fixed-size buffers, into a side file next to DestFile that is renamed
+// to DestFile only once every check has passed: DestFile never exists
+// partly written, and no side file remains after a failure.
+//
+// Not reentrant: one extraction at a time (the state below is process-wide).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zpk {
+
+enum ExtractionResult : int {
+  kEntryMissing = 0,
+  kExtracted = 1,
+  kDestExists = 2,
+  kNextVolumeMissing = 4,
+  kIndexMissing = 5,
+  kVolumeMissing = 6,
+};
+
+// The archive's process-wide state. Starts empty / 0, never cleared.
+struct ArchiveState {
+  // The volume being copied; after kNextVolumeMissing, the missing volume's
+  // full path; after kExtracted, the last volume the entry used.
+  std::string SavedVolumePath;
+  // After kNextVolumeMissing, the packed bytes still to copy.
+  int32_t SavedRemaining = 0;
+  // The unpacked size of the entry most recently parsed: set for results 1,
+  // 4 and 6; unchanged for 0, 2 and 5.
+  int32_t LastUnpackedSize = 0;
+};
+ArchiveState& Archive();
+
+int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFolder, const std::string& EntryName,
+                      const std::string& TempFile, const std::string& DestFile, bool Resume);
+
+// The text that tells a user what a result other than kExtracted means
+// ("next volume missing: <path>"); used by the builder's command line.
+std::string DescribeExtractionResult(int result);
+
+}  // namespace zpk

@@ -1,0 +1,159 @@
+#include "package/index.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include "common/errors.h"
+#include "common/files.h"
+#include "common/numbers.h"
+#include "common/strings.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <time.h>
+#endif
+
+namespace zpk {
+
+namespace {
+
+// "Now" in the units of FileStampOf (FILETIME ticks on Windows, nanoseconds
+// of the real-time clock elsewhere), and how far a stamp must lie behind the
+// moment a file was read before the stamp alone can tell a later rewrite
+// (file systems keep stamps in steps of up to 2 seconds).
+int64_t StampNow() {
+#if defined(_WIN32)
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  return (static_cast<int64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+#else
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+#endif
+}
+#if defined(_WIN32)
+constexpr int64_t kStampSettle = 30000000;  // 3 s in 100 ns ticks
+#else
+constexpr int64_t kStampSettle = 3000000000;  // 3 s in ns
+#endif
+
+// Takes the next field up to the first "*": with no "*" left the field is
+// empty and the rest stays as it is.
+std::string_view TakeField(std::string_view& rest) {
+  const size_t star = rest.find('*');
+  if (star == std::string_view::npos) return {};
+  const std::string_view field = rest.substr(0, star);
+  rest.remove_prefix(star + 1);
+  return field;
+}
+
+}  // namespace
+
+std::vector<std::string_view> SplitIndexLines(std::string_view text) {
+  const size_t eof = text.find('\x1A');
+  if (eof != std::string_view::npos) text = text.substr(0, eof);
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t cr = text.find('\r', start);
+    if (cr == std::string_view::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, cr - start));
+    start = cr + 1;
+    if (start < text.size() && text[start] == '\n') ++start;
+  }
+  return lines;
+}
+
+IndexEntry ParseIndexLine(std::string_view line, size_t name_length) {
+  std::string_view rest = name_length + 1 < line.size() ? line.substr(name_length + 1) : std::string_view();
+  IndexEntry entry;
+  entry.Volume = std::string(TakeField(rest));
+  entry.Offset = StrToInt(TakeField(rest));
+  entry.PackedSize = StrToInt(TakeField(rest));
+  entry.UnpackedSize = StrToInt(rest);
+  return entry;
+}
+
+PackageIndex::PackageIndex(std::string text) : text_(std::move(text)) {
+  folded_ = LowerCaseAscii(text_);
+  lines_ = SplitIndexLines(text_);
+  sorted_.resize(lines_.size());
+  for (uint32_t i = 0; i < sorted_.size(); ++i) sorted_[i] = i;
+  std::stable_sort(sorted_.begin(), sorted_.end(), [this](uint32_t a, uint32_t b) { return Folded(a) < Folded(b); });
+  // A bottom-up segment tree of minima: leaves at [n, 2n).
+  const size_t n = sorted_.size();
+  tree_.assign(2 * n, 0);
+  for (size_t i = 0; i < n; ++i) tree_[n + i] = sorted_[i];
+  for (size_t i = n; i-- > 1;) tree_[i] = std::min(tree_[2 * i], tree_[2 * i + 1]);
+}
+
+std::string_view PackageIndex::Folded(uint32_t line) const {
+  const std::string_view raw = lines_[line];
+  return std::string_view(folded_).substr(static_cast<size_t>(raw.data() - text_.data()), raw.size());
+}
+
+uint32_t PackageIndex::MinLine(size_t from, size_t to) const {
+  uint32_t best = UINT32_MAX;
+  const size_t n = sorted_.size();
+  for (from += n, to += n; from < to; from /= 2, to /= 2) {
+    if (from & 1) best = std::min(best, tree_[from++]);
+    if (to & 1) best = std::min(best, tree_[--to]);
+  }
+  return best;
+}
+
+// Lines sorted by their folded text are also sorted by every prefix of it, so
+// the lines that begin with the folded name form one run of sorted_; the
+// answer is the smallest line number in that run.
+size_t PackageIndex::Find(std::string_view name) const {
+  const std::string key = LowerCaseAscii(name);
+  const auto prefix = [&](uint32_t line) { return Folded(line).substr(0, key.size()); };
+  const auto first = std::lower_bound(sorted_.begin(), sorted_.end(), key,
+                                      [&](uint32_t line, const std::string& k) { return prefix(line) < k; });
+  const auto last = std::upper_bound(first, sorted_.end(), key,
+                                     [&](const std::string& k, uint32_t line) { return k < prefix(line); });
+  if (first == last) return kNotFound;
+  return MinLine(static_cast<size_t>(first - sorted_.begin()), static_cast<size_t>(last - sorted_.begin()));
+}
+
+std::shared_ptr<const PackageIndex> PackageIndex::Load(const std::string& path) {
+  struct Kept {
+    int64_t stamp = 0;
+    int64_t size = -1;
+    bool settled = false;  // the stamp was old enough when the file was read
+    std::shared_ptr<const PackageIndex> index;
+  };
+  static std::mutex mutex;
+  static std::map<std::string, Kept> kept;
+
+  const int64_t stamp = FileStampOf(path);
+  const int64_t size = FileSizeOf(path);
+  std::lock_guard<std::mutex> lock(mutex);
+  const auto it = kept.find(path);
+  if (it != kept.end() && it->second.settled && it->second.stamp == stamp && it->second.size == size)
+    return it->second.index;
+
+  const int64_t read_at = StampNow();
+  std::string text;
+  try {
+    text = ReadWholeFile(path);
+  } catch (const Exception&) {
+    kept.erase(path);
+    return nullptr;
+  }
+  if (kept.size() >= 8) kept.clear();  // a setup uses two indexes; keep memory bounded
+  Kept& entry = kept[path];
+  entry.stamp = stamp;
+  entry.size = size;
+  entry.settled = read_at - stamp >= kStampSettle && static_cast<int64_t>(text.size()) == size;
+  entry.index = std::make_shared<const PackageIndex>(std::move(text));
+  return entry.index;
+}
+
+}  // namespace zpk

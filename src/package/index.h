@@ -1,0 +1,64 @@
+// The package index: a text of entry lines
+//   name, one separator character, volume "*" offset "*" packed size "*" unpacked size
+// read once and kept, with the lookup rule of the setup engine: the FIRST line
+// (in file order) whose first Length(name) characters equal the name, with
+// only the ASCII letters A-Z folded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zpk {
+
+// The fields of one entry line.
+struct IndexEntry {
+  std::string Volume;  // file name of the volume the packed bytes begin in
+  int32_t Offset = 0;
+  int32_t PackedSize = 0;
+  int32_t UnpackedSize = 0;
+};
+
+// Splits an index text into lines: a line ends at CR (which takes one LF
+// directly after it along); an LF alone does not end a line; 0x1A ends the text.
+std::vector<std::string_view> SplitIndexLines(std::string_view text);
+
+// Parses the rest of a line found for a name of `name_length` characters:
+// the rest starts after the name and one separator; the fields are split at
+// the first "*" left each time (a missing "*" leaves the field empty).
+// EConvertError "'%s' is not a valid integer value" for a bad number.
+IndexEntry ParseIndexLine(std::string_view line, size_t name_length);
+
+// One index text, parsed once, answering lookups without scanning every line.
+class PackageIndex {
+ public:
+  static constexpr size_t kNotFound = static_cast<size_t>(-1);
+
+  explicit PackageIndex(std::string text);
+
+  size_t LineCount() const { return lines_.size(); }
+  std::string_view Line(size_t i) const { return lines_[i]; }
+  // The first line in file order that matches by the lookup rule, or kNotFound.
+  size_t Find(std::string_view name) const;
+
+  // The index file at `path`, read and parsed once per content: later calls
+  // give the kept copy while the file's size and modification stamp are
+  // unchanged (a file written too recently for its stamp to tell is read
+  // again). Null when the file cannot be read.
+  static std::shared_ptr<const PackageIndex> Load(const std::string& path);
+
+ private:
+  std::string text_;
+  std::string folded_;                   // text_ with A-Z lowered
+  std::vector<std::string_view> lines_;  // into text_
+  std::vector<uint32_t> sorted_;         // line numbers ordered by folded text
+  std::vector<uint32_t> tree_;           // minimum line number per node over sorted_
+
+  std::string_view Folded(uint32_t line) const;
+  uint32_t MinLine(size_t from, size_t to) const;  // over sorted_[from, to)
+};
+
+}  // namespace zpk

@@ -1,0 +1,143 @@
+#include "package/inflate.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "common/errors.h"
+
+namespace zpk {
+
+namespace {
+
+uint32_t LittleEndian32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+// zlib gets a null pointer instead of an exception when memory runs out.
+voidpf ZlibAlloc(voidpf, uInt items, uInt size) { return std::calloc(items, size); }
+void ZlibFree(voidpf, voidpf address) { std::free(address); }
+
+// Ends the zlib stream on every way out.
+class InflateStreamGuard {
+ public:
+  explicit InflateStreamGuard(z_stream& stream) : stream_(stream) {}
+  ~InflateStreamGuard() noexcept(false) {
+    const int rc = inflateEnd(&stream_);
+    if (rc != Z_OK && std::uncaught_exceptions() == 0) throw EZlibInternalError::WithCode(rc);
+  }
+  InflateStreamGuard(const InflateStreamGuard&) = delete;
+  InflateStreamGuard& operator=(const InflateStreamGuard&) = delete;
+
+ private:
+  z_stream& stream_;
+};
+
+}  // namespace
+
+size_t InflateRead(void* buffer, size_t wanted, InflateContext& context) {
+  const size_t n =
+      static_cast<size_t>(std::max<int64_t>(0, std::min<int64_t>(static_cast<int64_t>(wanted), context.InRemaining)));
+  context.Source->ReadExact(buffer, n);
+  context.InRemaining -= static_cast<int64_t>(n);
+  return n;
+}
+
+size_t InflateWrite(const void* buffer, size_t count, InflateContext& context) {
+  size_t n = count;
+  if (context.OutRemaining != -1 && context.OutRemaining < static_cast<int64_t>(n))
+    n = static_cast<size_t>(std::max<int64_t>(0, context.OutRemaining));
+  context.Target->Write(buffer, n);
+  if (context.OutRemaining != -1) context.OutRemaining -= static_cast<int64_t>(n);
+  return n;
+}
+
+bool InflateStream(InflateReadRoutine ReadRoutine, InflateWriteRoutine WriteRoutine, InflateContext& Context,
+                   uint32_t& check) {
+  const auto in = std::make_unique<uint8_t[]>(kInflateBufferSize);
+  const auto out = std::make_unique<uint8_t[]>(kInflateBufferSize);
+  z_stream stream{};
+  stream.zalloc = ZlibAlloc;
+  stream.zfree = ZlibFree;
+  const int init = inflateInit(&stream);
+  if (init == Z_MEM_ERROR) throw std::bad_alloc();
+  if (init != Z_OK) throw EZlibInternalError::WithCode(init);
+  InflateStreamGuard guard(stream);
+
+  // zlib keeps the adler32 of everything it has produced in stream.adler
+  // (it needs it for the stream's own trailer), so the running check costs
+  // no second pass over the output.
+  bool accepted = true;
+  bool input_done = false;
+  bool output_was_full = false;
+  for (;;) {
+    if (stream.avail_in == 0 && !input_done) {
+      stream.next_in = in.get();
+      stream.avail_in = static_cast<uInt>(ReadRoutine(in.get(), kInflateBufferSize, Context));
+      input_done = stream.avail_in == 0;
+    }
+    // With the input used up, zlib may still hold output that did not fit
+    // into the last pass: drain it before leaving, or a sound stream whose
+    // last pass filled the buffer would fail its check.
+    if (input_done && !output_was_full) break;
+    stream.next_out = out.get();
+    stream.avail_out = static_cast<uInt>(kInflateBufferSize);
+    const int rc = inflate(&stream, Z_PARTIAL_FLUSH);
+    if (rc == Z_BUF_ERROR && input_done) break;  // nothing more to drain
+    if (rc == Z_MEM_ERROR) throw std::bad_alloc();
+    if (rc == Z_DATA_ERROR) throw EZlibDataError::Corrupted();
+    if (rc != Z_OK && rc != Z_STREAM_END) throw EZlibInternalError::WithCode(rc);
+    const size_t produced = kInflateBufferSize - stream.avail_out;
+    if (produced != 0 && WriteRoutine(out.get(), produced, Context) < produced) {
+      accepted = false;
+      break;
+    }
+    if (rc == Z_STREAM_END) break;
+    output_was_full = stream.avail_out == 0;
+  }
+  check = static_cast<uint32_t>(stream.adler);
+  return accepted;
+}
+
+void InflateEntry(ByteReader& file, ByteWriter& target, int32_t UnpackedSize) {
+  uint8_t header[kPackedHeaderSize];
+  file.ReadExact(header, 4);
+  file.ReadExact(header + 4, 12);
+  const uint32_t header_check = LittleEndian32(header);
+  const uint32_t payload_length = LittleEndian32(header + 4);
+  const uint32_t unpacked_size = LittleEndian32(header + 8);
+  const uint32_t data_check = LittleEndian32(header + 12);
+  if (UnpackedSize < 0 || unpacked_size != static_cast<uint32_t>(UnpackedSize)) throw EZlibDataError::Corrupted();
+  if (adler32(1, header + 4, 12) != header_check) throw EZlibDataError::Corrupted();
+
+  if (payload_length == kStoredPayload) {
+    const auto buffer = std::make_unique<uint8_t[]>(kInflateBufferSize);
+    uLong check = 1;
+    for (int64_t left = UnpackedSize; left > 0;) {
+      const size_t n = static_cast<size_t>(std::min<int64_t>(left, kInflateBufferSize));
+      file.ReadExact(buffer.get(), n);
+      check = adler32(check, buffer.get(), static_cast<uInt>(n));
+      target.Write(buffer.get(), n);
+      left -= static_cast<int64_t>(n);
+    }
+    if (check != data_check) throw EZlibDataError::Corrupted();
+    return;
+  }
+
+  InflateContext context;
+  context.Source = &file;
+  context.Target = &target;
+  context.InRemaining = payload_length;
+  context.OutRemaining = UnpackedSize;
+  uint32_t check = 1;
+  if (!InflateStream(InflateRead, InflateWrite, context, check)) throw EZlibDataError::Corrupted();
+  // A stream cut short produces fewer bytes than announced; its check then
+  // differs too, but the count says it without relying on that.
+  if (context.OutRemaining != 0 || check != data_check) throw EZlibDataError::Corrupted();
+}
+
+}  // namespace zpk

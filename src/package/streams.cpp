@@ -1,0 +1,60 @@
+#include "package/streams.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/errors.h"
+
+namespace zpk {
+
+void ByteReader::ReadExact(void* buffer, size_t size) {
+  auto* out = static_cast<uint8_t*>(buffer);
+  while (size > 0) {
+    const size_t got = ReadSome(out, size);
+    if (got == 0) throw EInOutError::ReadBeyondEnd();
+    out += got;
+    size -= got;
+  }
+}
+
+size_t MemoryReader::ReadSome(void* buffer, size_t wanted) {
+  const size_t n = std::min(wanted, left_);
+  if (n != 0) std::memcpy(buffer, data_, n);
+  data_ += n;
+  left_ -= n;
+  return n;
+}
+
+size_t DescramblingReader::ReadSome(void* buffer, size_t wanted) {
+  const size_t got = inner_.ReadSome(buffer, wanted);
+  descrambler_.Apply(static_cast<uint8_t*>(buffer), got);
+  return got;
+}
+
+size_t SpanReader::ReadSome(void* buffer, size_t wanted) {
+  while (current_ < spans_.size()) {
+    const FileSpan& span = spans_[current_];
+    if (left_in_span_ < 0) {
+      if (span.Length == 0) {
+        ++current_;
+        continue;
+      }
+      if (!file_.Open(span.Path, File::Mode::Read)) throw EInOutError(2, "File not found");
+      file_.Seek(span.Offset);
+      left_in_span_ = span.Length;
+    }
+    const size_t n = static_cast<size_t>(std::min<int64_t>(left_in_span_, static_cast<int64_t>(wanted)));
+    const size_t got = file_.Read(buffer, n);
+    if (got == 0 && n != 0) throw EInOutError::ReadBeyondEnd();
+    left_in_span_ -= static_cast<int64_t>(got);
+    if (left_in_span_ == 0) {
+      file_.Close();
+      left_in_span_ = -1;
+      ++current_;
+    }
+    if (got != 0 || wanted == 0) return got;
+  }
+  return 0;
+}
+
+}  // namespace zpk

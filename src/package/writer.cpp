@@ -1,0 +1,287 @@
+#include "package/writer.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "common/errors.h"
+#include "common/strings.h"
+#include "package/inflate.h"
+#include "package/scramble.h"
+#include "package/volumes.h"
+
+namespace zpk {
+
+namespace {
+
+constexpr size_t kChunk = 256 * 1024;
+// Compressed payloads up to this size stay in memory; larger ones spill to a
+// work file beside the volumes.
+constexpr size_t kSpoolInMemory = 32 * 1024 * 1024;
+
+void PutLittleEndian32(uint8_t* p, uint32_t value) {
+  p[0] = static_cast<uint8_t>(value);
+  p[1] = static_cast<uint8_t>(value >> 8);
+  p[2] = static_cast<uint8_t>(value >> 16);
+  p[3] = static_cast<uint8_t>(value >> 24);
+}
+
+// The compressed payload, held until its length and the data check are
+// known (the header comes first and the scrambling runs through both).
+class Spool {
+ public:
+  explicit Spool(std::string work_path) : work_path_(std::move(work_path)) {}
+  ~Spool() {
+    if (spilled_) {
+      file_.Close();
+      DeleteFileAt(work_path_);
+    }
+  }
+  Spool(const Spool&) = delete;
+  Spool& operator=(const Spool&) = delete;
+
+  void Append(const uint8_t* data, size_t size) {
+    length_ += size;
+    if (!spilled_ && memory_.size() + size <= kSpoolInMemory) {
+      memory_.append(reinterpret_cast<const char*>(data), size);
+      return;
+    }
+    if (!spilled_) {
+      file_ = File(work_path_, File::Mode::Create);
+      file_.Write(memory_);
+      memory_.clear();
+      memory_.shrink_to_fit();
+      spilled_ = true;
+    }
+    file_.Write(data, size);
+  }
+  uint64_t Length() const { return length_; }
+
+  // Hands the spooled bytes to `sink` in pieces.
+  template <typename Sink>
+  void Replay(Sink&& sink) {
+    if (!spilled_) {
+      sink(reinterpret_cast<const uint8_t*>(memory_.data()), memory_.size());
+      return;
+    }
+    file_.Flush();
+    file_.Close();
+    File in(work_path_, File::Mode::Read);
+    std::vector<uint8_t> buffer(kChunk);
+    for (size_t got; (got = in.Read(buffer.data(), buffer.size())) != 0;) sink(buffer.data(), got);
+  }
+
+ private:
+  std::string work_path_;
+  std::string memory_;
+  File file_;
+  bool spilled_ = false;
+  uint64_t length_ = 0;
+};
+
+}  // namespace
+
+// What an entry's bytes come from: memory or a file, readable twice (a
+// payload that does not shrink is stored, and then read again).
+class VolumeWriter::Source {
+ public:
+  virtual ~Source() = default;
+  virtual int64_t Size() const = 0;
+  virtual void Rewind() = 0;
+  virtual size_t Read(uint8_t* buffer, size_t size) = 0;
+};
+
+namespace {
+
+class BytesSource : public VolumeWriter::Source {
+ public:
+  explicit BytesSource(std::string_view data) : data_(data) {}
+  int64_t Size() const override { return static_cast<int64_t>(data_.size()); }
+  void Rewind() override { at_ = 0; }
+  size_t Read(uint8_t* buffer, size_t size) override {
+    const size_t n = std::min(size, data_.size() - at_);
+    std::memcpy(buffer, data_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  std::string_view data_;
+  size_t at_ = 0;
+};
+
+class FileSource : public VolumeWriter::Source {
+ public:
+  explicit FileSource(const std::string& path) : path_(path), file_(path, File::Mode::Read), size_(file_.Size()) {}
+  int64_t Size() const override { return size_; }
+  void Rewind() override { file_.Seek(0); }
+  size_t Read(uint8_t* buffer, size_t size) override { return file_.Read(buffer, size); }
+
+ private:
+  std::string path_;
+  File file_;
+  int64_t size_;
+};
+
+}  // namespace
+
+VolumeWriter::VolumeWriter(std::string folder, int64_t volume_size)
+    : folder_(std::move(folder)),
+      volume_size_(volume_size <= 0 || volume_size > kMaxVolumeSize ? kMaxVolumeSize : volume_size) {}
+
+VolumeWriter::~VolumeWriter() = default;
+
+IndexEntry VolumeWriter::AddBytes(std::string_view data, int level) {
+  BytesSource source(data);
+  return Add(source, level);
+}
+
+IndexEntry VolumeWriter::AddFile(const std::string& path, int level) {
+  FileSource source(path);
+  return Add(source, level);
+}
+
+IndexEntry VolumeWriter::Add(Source& source, int level) {
+  const int64_t size = source.Size();
+  if (size > INT32_MAX - static_cast<int64_t>(kPackedHeaderSize) - 1024)
+    throw Exception(
+        Format("too large for a package entry (%lld bytes; the limit is 2 GB)", static_cast<long long>(size)));
+
+  // Pass 1: compress into the spool, computing the data check on the way.
+  Spool spool(VolumePath(folder_, "~zpkbuild.spool"));
+  std::vector<uint8_t> in(kChunk), out(kChunk);
+  uLong check = adler32(0, nullptr, 0);
+  bool stored = level <= 0;
+  if (!stored) {
+    z_stream stream{};
+    if (deflateInit(&stream, std::min(level, 9)) != Z_OK) throw EZlibInternalError::WithCode(Z_STREAM_ERROR);
+    try {
+      int flush = Z_NO_FLUSH;
+      while (flush != Z_FINISH) {
+        const size_t got = source.Read(in.data(), in.size());
+        check = adler32(check, in.data(), static_cast<uInt>(got));
+        flush = got == 0 ? Z_FINISH : Z_NO_FLUSH;
+        stream.next_in = in.data();
+        stream.avail_in = static_cast<uInt>(got);
+        do {
+          stream.next_out = out.data();
+          stream.avail_out = static_cast<uInt>(out.size());
+          const int rc = deflate(&stream, flush);
+          if (rc == Z_STREAM_ERROR) throw EZlibInternalError::WithCode(rc);
+          spool.Append(out.data(), out.size() - stream.avail_out);
+        } while (stream.avail_out == 0);
+      }
+    } catch (...) {
+      deflateEnd(&stream);
+      throw;
+    }
+    deflateEnd(&stream);
+    stored = spool.Length() >= static_cast<uint64_t>(size);
+  }
+
+  uint8_t header[kPackedHeaderSize];
+  if (stored) {
+    // Pass 2 of a stored entry: its check comes from reading it once more.
+    source.Rewind();
+    check = adler32(0, nullptr, 0);
+    for (size_t got; (got = source.Read(in.data(), in.size())) != 0;)
+      check = adler32(check, in.data(), static_cast<uInt>(got));
+  }
+  PutLittleEndian32(header + 4, stored ? kStoredPayload : static_cast<uint32_t>(spool.Length()));
+  PutLittleEndian32(header + 8, static_cast<uint32_t>(size));
+  PutLittleEndian32(header + 12, static_cast<uint32_t>(check));
+  PutLittleEndian32(header, static_cast<uint32_t>(adler32(1, header + 4, 12)));
+
+  if (!current_.IsOpen() || current_size_ >= volume_size_) OpenNextVolume();
+  IndexEntry entry;
+  entry.Volume = volumes_.back();
+  entry.Offset = static_cast<int32_t>(current_size_);
+  entry.UnpackedSize = static_cast<int32_t>(size);
+  const uint64_t packed = kPackedHeaderSize + (stored ? static_cast<uint64_t>(size) : spool.Length());
+  if (packed > INT32_MAX)
+    throw Exception(
+        Format("too large for a package entry (%llu packed bytes)", static_cast<unsigned long long>(packed)));
+  entry.PackedSize = static_cast<int32_t>(packed);
+
+  Scrambler scrambler;
+  const auto emit = [&](const uint8_t* data, size_t n) {
+    std::vector<uint8_t>& buffer = out;
+    for (size_t done = 0; done < n;) {
+      const size_t piece = std::min(n - done, buffer.size());
+      std::memcpy(buffer.data(), data + done, piece);
+      scrambler.Apply(buffer.data(), piece);
+      WritePacked(buffer.data(), piece);
+      done += piece;
+    }
+  };
+  emit(header, sizeof header);
+  if (stored) {
+    source.Rewind();
+    for (size_t got; (got = source.Read(in.data(), in.size())) != 0;) emit(in.data(), got);
+  } else {
+    spool.Replay(emit);
+  }
+  return entry;
+}
+
+void VolumeWriter::OpenNextVolume() {
+  if (current_.IsOpen()) {
+    current_.Flush();
+    current_.Close();
+  }
+  const std::string name = volumes_.empty() ? std::string(kFirstVolumeName) : NextVolumePath(volumes_.back());
+  current_ = File(VolumePath(folder_, name), File::Mode::Create);
+  volumes_.push_back(name);
+  current_size_ = 0;
+}
+
+void VolumeWriter::WritePacked(const uint8_t* data, size_t size) {
+  while (size > 0) {
+    if (current_size_ >= volume_size_) OpenNextVolume();
+    const size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size), volume_size_ - current_size_));
+    current_.Write(data, n);
+    current_size_ += static_cast<int64_t>(n);
+    data += n;
+    size -= n;
+  }
+}
+
+void VolumeWriter::Finish() {
+  if (!current_.IsOpen() && volumes_.empty()) OpenNextVolume();
+  if (current_.IsOpen()) {
+    current_.Flush();
+    current_.Close();
+  }
+}
+
+std::string FormatIndexLine(std::string_view name, const IndexEntry& entry) {
+  return std::string(name) + "*" + entry.Volume + "*" + std::to_string(entry.Offset) + "*" +
+         std::to_string(entry.PackedSize) + "*" + std::to_string(entry.UnpackedSize);
+}
+
+void WriteIndexFile(const std::string& path, std::vector<std::pair<std::string, IndexEntry>> entries) {
+  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    const std::string fa = LowerCaseAscii(a.first), fb = LowerCaseAscii(b.first);
+    return fa != fb ? fa < fb : a.first < b.first;
+  });
+  std::string text;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0 && SameTextAscii(entries[i - 1].first, entries[i].first))
+      throw Exception("Entry names '" + entries[i - 1].first + "' and '" + entries[i].first + "' differ only in case");
+    text += FormatIndexLine(entries[i].first, entries[i].second);
+    text += "\r\n";
+  }
+  WriteWholeFile(path, text);
+}
+
+void WritePackage(const std::string& folder, const std::vector<PackageFile>& files, int64_t volume_size, int level) {
+  VolumeWriter volumes(folder, volume_size);
+  std::map<std::string, std::vector<std::pair<std::string, IndexEntry>>> indexes{{"Setup.idx", {}}, {"Data.idx", {}}};
+  for (const PackageFile& file : files) indexes[file.Index].emplace_back(file.Name, volumes.AddBytes(file.Data, level));
+  volumes.Finish();
+  for (auto& [name, entries] : indexes) WriteIndexFile(VolumePath(folder, name), std::move(entries));
+}
+
+}  // namespace zpk

@@ -1,0 +1,91 @@
+// The packed-format writer, shared by the package builder and by tests that
+// make small packages at run time: packs entries (zlib or stored, with the
+// 16-byte header), scrambles them, spreads them over volumes of a given size
+// and writes the index files whose lines the setup engine looks up.
+//
+//   zpk::WritePackage(folder, {{"Setup.idx", "setup.zpk", script_text},
+//                              {"Data.idx", "%appfolder%\\app.exe", exe_bytes}});
+//
+// The output depends only on the entries, their order, the volume size and
+// the level: the same input gives the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/files.h"
+#include "package/index.h"
+
+namespace zpk {
+
+// The first volume's name; the next ones follow NextVolumePath.
+constexpr const char* kFirstVolumeName = "Setup.zyz";
+// The largest volume an index line can address (offsets are 32-bit signed).
+constexpr int64_t kMaxVolumeSize = INT32_MAX;
+
+// Appends packed entries to the volumes Setup.zyz, Setup.z01, ... in one
+// folder, each at most `volume_size` bytes (0 or more than kMaxVolumeSize:
+// kMaxVolumeSize). An entry runs on into the next volume when the current
+// one is full; an entry that ends exactly at a volume's end leaves no empty
+// volume behind it.
+class VolumeWriter {
+ public:
+  VolumeWriter(std::string folder, int64_t volume_size);
+  ~VolumeWriter();
+  VolumeWriter(const VolumeWriter&) = delete;
+  VolumeWriter& operator=(const VolumeWriter&) = delete;
+
+  // Packs the bytes at `level` (0: stored; 1-9: zlib, stored anyway when
+  // that is not larger) and returns the entry's index fields.
+  IndexEntry AddBytes(std::string_view data, int level);
+  // The same for a file, streamed. EFOpenError "Cannot open file %s" when it
+  // cannot be read; Exception when it is 2 GB or larger.
+  IndexEntry AddFile(const std::string& path, int level);
+  // Closes the last volume (creates an empty Setup.zyz when nothing was
+  // added); EInOutError when a volume cannot be written.
+  void Finish();
+
+  // The names of the volumes written, in order.
+  const std::vector<std::string>& Volumes() const { return volumes_; }
+
+  // What an entry's bytes come from (memory or a file; defined in writer.cpp).
+  class Source;
+
+ private:
+  IndexEntry Add(Source& source, int level);
+  void WritePacked(const uint8_t* data, size_t size);
+  void OpenNextVolume();
+
+  std::string folder_;
+  int64_t volume_size_;
+  std::vector<std::string> volumes_;
+  File current_;
+  int64_t current_size_ = 0;
+};
+
+// "name*volume*offset*packed*unpacked"
+std::string FormatIndexLine(std::string_view name, const IndexEntry& entry);
+
+// Writes an index (lines ended by CR LF). The lines are ordered by name with
+// A-Z folded, so a name that is a prefix of another comes first and the
+// lookup's prefix rule finds every entry under its own name. Names equal
+// under that folding cannot both be found: an Exception names them.
+void WriteIndexFile(const std::string& path, std::vector<std::pair<std::string, IndexEntry>> entries);
+
+// One entry for WritePackage: which index lists it, its name, its bytes.
+struct PackageFile {
+  std::string Index;  // "Setup.idx" or "Data.idx"
+  std::string Name;
+  std::string Data;
+};
+
+// Packs the entries in the given order into `folder` (which must exist) and
+// writes Setup.idx and Data.idx (each, even when it lists nothing).
+void WritePackage(const std::string& folder, const std::vector<PackageFile>& files, int64_t volume_size = 0,
+                  int level = 9);
+
+}  // namespace zpk

@@ -1,0 +1,274 @@
+#include "package/archive.h"
+
+#include <gtest/gtest.h>
+
+#include "common/errors.h"
+#include "package/index.h"
+#include "package/volumes.h"
+#include "package/writer.h"
+#include "package_fixture.h"
+
+namespace zpk {
+namespace {
+
+class Extract : public PackageTest {
+ protected:
+  void SetUp() override {
+    PackageTest::SetUp();
+    pkg_ = Path("pkg\\");
+    out_ = Path("out\\");
+    ASSERT_TRUE(ForceFolders(pkg_));
+    ASSERT_TRUE(ForceFolders(out_));
+  }
+  void Pack(const std::vector<PackageFile>& files, int64_t volume_size, int level = 9) {
+    WritePackage(pkg_, files, volume_size, level);
+  }
+  int Run(const std::string& name, const std::string& dest, bool resume = false) {
+    return ExtractPackedFile(pkg_ + "Data.idx", pkg_, name, Temp(), out_ + dest, resume);
+  }
+  std::string Temp() const { return root_ + "_zpktmp.~"; }
+  // Every file the folder holds, for "nothing was left behind" checks.
+  std::vector<std::string> FilesIn(const std::string& folder) const {
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(NativePath(folder)))
+      names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  int32_t PackedSizeOf(const std::string& data, int level = 9) {
+    VolumeWriter writer(Path(""), 0);
+    const IndexEntry entry = writer.AddBytes(data, level);
+    writer.Finish();
+    return entry.PackedSize;
+  }
+
+  std::string pkg_, out_;
+};
+
+TEST_F(Extract, RoundTripsAcrossVolumeSizes) {
+  const std::vector<PackageFile> files = {
+      {"Data.idx", "%appfolder%\\empty.txt", ""},
+      {"Data.idx", "%appfolder%\\readme.txt", TextBytes(300000, 1)},
+      {"Data.idx", "%appfolder%\\noise.bin", RandomBytes(100000, 2)},
+      {"Data.idx", "%appfolder%\\a.txt", "a"},
+      {"Data.idx", "%appfolder%\\big.txt", TextBytes(700000, 3)},
+  };
+  for (const int64_t volume_size : {int64_t(0), int64_t(1457664), int64_t(5000), int64_t(997)}) {
+    for (const int level : {0, 9}) {
+      SCOPED_TRACE("volume size " + std::to_string(volume_size) + " level " + std::to_string(level));
+      std::filesystem::remove_all(NativePath(pkg_));
+      std::filesystem::remove_all(NativePath(out_));
+      ForceFolders(pkg_);
+      ForceFolders(out_);
+      Pack(files, volume_size, level);
+      const auto index = PackageIndex::Load(pkg_ + "Data.idx");
+      for (size_t i = 0; i < files.size(); ++i) {
+        const std::string dest = "f" + std::to_string(i);
+        ASSERT_EQ(Run(files[i].Name, dest), kExtracted) << files[i].Name;
+        EXPECT_EQ(ReadWholeFile(out_ + dest), files[i].Data);
+        EXPECT_EQ(Archive().LastUnpackedSize, static_cast<int32_t>(files[i].Data.size()));
+        EXPECT_FALSE(FileExists(Temp()));
+        // SavedVolumePath names the last volume the entry used.
+        const IndexEntry e = ParseIndexLine(index->Line(index->Find(files[i].Name)), files[i].Name.size());
+        std::string last = pkg_ + e.Volume;
+        for (int64_t left = e.PackedSize - (FileSizeOf(last) - e.Offset); left > 0;) {
+          last = NextVolumePath(last);
+          left -= FileSizeOf(last);
+        }
+        EXPECT_EQ(Archive().SavedVolumePath, last);
+      }
+      EXPECT_EQ(FilesIn(out_).size(), files.size());
+    }
+  }
+}
+
+TEST_F(Extract, EntryEndingAtAVolumesEndNeedsNoNextVolume) {
+  const std::string first = TextBytes(20000, 4);
+  Pack({{"Data.idx", "one", first}, {"Data.idx", "two", "second"}}, PackedSizeOf(first));
+  EXPECT_EQ(FileSizeOf(pkg_ + "Setup.zyz"), PackedSizeOf(first));
+  ASSERT_TRUE(DeleteFileAt(pkg_ + "Setup.z01"));  // "two" lies there alone
+  ASSERT_EQ(Run("one", "one"), kExtracted);
+  EXPECT_EQ(ReadWholeFile(out_ + "one"), first);
+  EXPECT_EQ(Archive().SavedVolumePath, pkg_ + "Setup.zyz");
+}
+
+TEST_F(Extract, EmptyFollowOnVolumeContributesNothing) {
+  const std::string data = RandomBytes(3000, 5);
+  Pack({{"Data.idx", "x", data}}, 1100);
+  ASSERT_TRUE(FileExists(pkg_ + "Setup.z02"));
+  ASSERT_FALSE(FileExists(pkg_ + "Setup.z03"));
+  ASSERT_TRUE(RenameFileTo(pkg_ + "Setup.z02", pkg_ + "Setup.z03"));
+  ASSERT_TRUE(RenameFileTo(pkg_ + "Setup.z01", pkg_ + "Setup.z02"));
+  WriteWholeFile(pkg_ + "Setup.z01", "");
+  ASSERT_EQ(Run("x", "x"), kExtracted);
+  EXPECT_EQ(ReadWholeFile(out_ + "x"), data);
+  EXPECT_EQ(Archive().SavedVolumePath, pkg_ + "Setup.z03");
+}
+
+TEST_F(Extract, ResumesWhenTheMissingVolumesAppear) {
+  const std::string data = RandomBytes(5000, 6);
+  Pack({{"Data.idx", "small", "s"}, {"Data.idx", "x", data}}, 2000);
+  const int64_t z01 = FileSizeOf(pkg_ + "Setup.z01");
+  ASSERT_TRUE(RenameFileTo(pkg_ + "Setup.z01", Path("disk2")));
+  ASSERT_TRUE(RenameFileTo(pkg_ + "Setup.z02", Path("disk3")));
+  const std::string zyz = ReadWholeFile(pkg_ + "Setup.zyz");
+  const std::string d2 = ReadWholeFile(Path("disk2"));
+
+  const auto index = PackageIndex::Load(pkg_ + "Data.idx");
+  const IndexEntry e = ParseIndexLine(index->Line(index->Find("x")), 1);
+  ASSERT_EQ(Run("x", "x"), kNextVolumeMissing);
+  EXPECT_EQ(Archive().SavedVolumePath, pkg_ + "Setup.z01");
+  EXPECT_EQ(Archive().SavedRemaining, e.PackedSize - static_cast<int32_t>(zyz.size() - e.Offset));
+  EXPECT_EQ(Archive().LastUnpackedSize, 5000);
+  EXPECT_EQ(ReadWholeFile(Temp()), zyz.substr(static_cast<size_t>(e.Offset)));
+  EXPECT_FALSE(FileExists(out_ + "x"));
+
+  // Still missing: 4 again, nothing changes.
+  ASSERT_EQ(Run("x", "x", true), kNextVolumeMissing);
+  EXPECT_EQ(Archive().SavedVolumePath, pkg_ + "Setup.z01");
+
+  ASSERT_TRUE(RenameFileTo(Path("disk2"), pkg_ + "Setup.z01"));
+  ASSERT_EQ(Run("x", "x", true), kNextVolumeMissing);
+  EXPECT_EQ(Archive().SavedVolumePath, pkg_ + "Setup.z02");
+  EXPECT_EQ(ReadWholeFile(Temp()), zyz.substr(static_cast<size_t>(e.Offset)) + d2);
+  EXPECT_EQ(Archive().SavedRemaining, e.PackedSize - static_cast<int32_t>(zyz.size() - e.Offset + z01));
+
+  ASSERT_TRUE(RenameFileTo(Path("disk3"), pkg_ + "Setup.z02"));
+  ASSERT_EQ(Run("x", "x", true), kExtracted);
+  EXPECT_EQ(ReadWholeFile(out_ + "x"), data);
+  EXPECT_EQ(Archive().SavedVolumePath, pkg_ + "Setup.z02");
+  EXPECT_FALSE(FileExists(Temp()));
+}
+
+TEST_F(Extract, ResultsThatDoNothing) {
+  Pack({{"Data.idx", "x", "data"}, {"Data.idx", "yy", "more data"}}, 0);
+  ASSERT_EQ(Run("yy", "yy"), kExtracted);
+  ASSERT_EQ(Archive().LastUnpackedSize, 9);
+
+  // Destination exists: untouched, size of the previous entry kept.
+  WriteWholeFile(out_ + "x", "mine");
+  EXPECT_EQ(Run("x", "x"), kDestExists);
+  EXPECT_EQ(ReadWholeFile(out_ + "x"), "mine");
+  EXPECT_EQ(Archive().LastUnpackedSize, 9);
+
+  // No line for the name: nothing created, nothing parsed.
+  EXPECT_EQ(Run("readme", "Readme.txt"), kEntryMissing);
+  EXPECT_EQ(Archive().LastUnpackedSize, 9);
+  EXPECT_FALSE(FileExists(out_ + "Readme.txt"));
+  EXPECT_FALSE(FileExists(Temp()));
+
+  EXPECT_EQ(ExtractPackedFile(pkg_ + "None.idx", pkg_, "x", Temp(), out_ + "n", false), kIndexMissing);
+
+  // First volume missing: the line was read, so its size is known.
+  ASSERT_TRUE(DeleteFileAt(pkg_ + "Setup.zyz"));
+  EXPECT_EQ(Run("x", "x2"), kVolumeMissing);
+  EXPECT_EQ(Archive().LastUnpackedSize, 4);
+  EXPECT_EQ(FilesIn(out_), (std::vector<std::string>{"x", "yy"}));
+}
+
+TEST_F(Extract, ShadowedLineFailsOnItsNumbers) {
+  WriteWholeFile(pkg_ + "Data.idx", "setup.zpk2*Setup.zyz*0*10*20\r\nsetup.zpk*Setup.zyz*0*10*20\r\n");
+  WriteWholeFile(pkg_ + "Setup.zyz", std::string(10, 'x'));
+  try {
+    Run("setup.zpk", "s");
+    FAIL();
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), "'Setup.zyz' is not a valid integer value");
+  }
+  EXPECT_FALSE(FileExists(Temp()));
+}
+
+TEST_F(Extract, DamagedDataRaisesAndLeavesNoDestination) {
+  const std::string data = TextBytes(200000, 7);
+  struct Case {
+    const char* what;
+    int64_t offset;  // byte of the volume to flip, or -1
+    int64_t cut;     // bytes to cut from the volume's end, or 0
+    int32_t unpacked_delta;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"header byte", 5, 0, 0, "zlib: Compressed data is corrupted"},
+      {"payload byte", 5000, 0, 0, "zlib: Compressed data is corrupted"},
+      {"last byte", -2, 0, 0, "zlib: Compressed data is corrupted"},
+      {"header says more payload than the line's packed size", -1, 100, 0, "Read beyond end of file"},
+      {"index says one byte more", -1, 0, 1, "zlib: Compressed data is corrupted"},
+      {"index says one byte less", -1, 0, -1, "zlib: Compressed data is corrupted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pack({{"Data.idx", "x", data}}, 0);
+    std::string volume = ReadWholeFile(pkg_ + "Setup.zyz");
+    if (c.offset >= 0) volume[static_cast<size_t>(c.offset)] ^= 0x20;
+    if (c.offset == -2) volume.back() ^= 0x20;
+    volume.resize(volume.size() - static_cast<size_t>(c.cut));
+    WriteWholeFile(pkg_ + "Setup.zyz", volume);
+    if (c.unpacked_delta != 0 || c.cut != 0) {
+      const std::string line = "x*Setup.zyz*0*" + std::to_string(volume.size()) + "*" +
+                               std::to_string(static_cast<int32_t>(data.size()) + c.unpacked_delta) + "\r\n";
+      WriteWholeFile(pkg_ + "Data.idx", line);
+    }
+    try {
+      Run("x", "x");
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+    EXPECT_TRUE(FilesIn(out_).empty());
+  }
+
+  // A volume shorter than the line says: the rest is looked for on the next disk.
+  Pack({{"Data.idx", "x", data}}, 0);
+  std::string volume = ReadWholeFile(pkg_ + "Setup.zyz");
+  volume.pop_back();
+  WriteWholeFile(pkg_ + "Setup.zyz", volume);
+  EXPECT_EQ(Run("x", "x"), kNextVolumeMissing);
+  EXPECT_EQ(Archive().SavedVolumePath, pkg_ + "Setup.z01");
+  EXPECT_EQ(Archive().SavedRemaining, 1);
+  EXPECT_TRUE(FilesIn(out_).empty());
+}
+
+TEST_F(Extract, UnwritableDestinationAndTempFileAreErrors) {
+  Pack({{"Data.idx", "x", "data"}}, 0);
+  try {
+    Run("x", "no\\such\\folder\\x");
+    FAIL();
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(e.Message(), "Cannot create file " + out_ + "no\\such\\folder\\x");
+  }
+  const std::string temp = Path("missing\\_zpktmp.~");
+  try {
+    ExtractPackedFile(pkg_ + "Data.idx", pkg_, "x", temp, out_ + "x", false);
+    FAIL();
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.Message(), "Cannot open file " + temp);
+  }
+  EXPECT_TRUE(FilesIn(out_).empty());
+}
+
+TEST_F(Extract, ARewrittenIndexIsReadAgain) {
+  Pack({{"Data.idx", "x", "first"}}, 0);
+  ASSERT_EQ(Run("x", "1"), kExtracted);
+  Pack({{"Data.idx", "x", "other"}}, 0);  // same sizes, new bytes
+  ASSERT_EQ(Run("x", "2"), kExtracted);
+  EXPECT_EQ(ReadWholeFile(out_ + "2"), "other");
+  Pack({{"Data.idx", "x", "a longer text"}}, 0);
+  ASSERT_EQ(Run("x", "3"), kExtracted);
+  EXPECT_EQ(ReadWholeFile(out_ + "3"), "a longer text");
+}
+
+TEST_F(Extract, VolumeNameWithoutNumberCannotContinue) {
+  const std::string data = RandomBytes(3000, 8);
+  Pack({{"Data.idx", "x", data}}, 1000);
+  ASSERT_TRUE(RenameFileTo(pkg_ + "Setup.zyz", pkg_ + "Setup.abc"));
+  WriteWholeFile(pkg_ + "Data.idx", "x*Setup.abc*0*" + std::to_string(PackedSizeOf(data)) + "*3000\r\n");
+  try {
+    Run("x", "x");
+    FAIL();
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), "'bc' is not a valid integer value");
+  }
+}
+
+}  // namespace
+}  // namespace zpk
