@@ -1,0 +1,126 @@
+#include "controls/new_gauge.h"
+
+#include <climits>
+#include <cstdint>
+
+#include "common/errors.h"
+#include "controls/new_edge.h"
+#include "ui/handles.h"
+
+namespace zpk {
+namespace {
+
+ui::Place SizedOrDefault(ui::Place p) {
+  if (p.width == 0 && p.height == 0) {
+    p.width = 100;
+    p.height = 16;
+  }
+  return p;
+}
+
+int Wrapped(int64_t v) { return static_cast<int>(static_cast<uint32_t>(v)); }
+
+// One of the two images: a fill with the text in the other colour.
+void PaintImage(HDC dc, int w, int h, COLORREF fill, COLORREF text, const std::string& caption, bool showText,
+                HFONT font) {
+  ui::Pen pen(CreatePen(PS_SOLID, 1, fill));
+  ui::Brush brush(CreateSolidBrush(fill));
+  ui::Selection selPen(dc, pen.Get());
+  ui::Selection selBrush(dc, brush.Get());
+  Rectangle(dc, 0, 0, w, h);
+  if (!showText) return;
+  ui::Selection selFont(dc, font);
+  SIZE s{};
+  GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &s);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, text);
+  TextOutA(dc, w / 2 - s.cx / 2, h / 2 - s.cy / 2, caption.c_str(), static_cast<int>(caption.size()));
+}
+
+}  // namespace
+
+TNewGauge::TNewGauge(ui::Container* parent, const ui::Place& place)
+    : GraphicControl(parent, SizedOrDefault(place), true) {}
+
+void TNewGauge::SetMinValue(int value) {
+  if (value == min_) return;
+  if (value > max_)
+    throw EInvalidOperation(Format("Value must be between %d and %d", -2147483647, Wrapped(int64_t(max_) - 1)));
+  min_ = value;
+  if (progress_ < min_) progress_ = min_;
+  Repaint();
+}
+
+void TNewGauge::SetMaxValue(int value) {
+  if (value == max_) return;
+  if (value < min_)
+    throw EInvalidOperation(Format("Value must be between %d and %d", Wrapped(int64_t(min_) + 1), 2147483647));
+  max_ = value;
+  if (progress_ > max_) progress_ = max_;
+  Repaint();
+}
+
+void TNewGauge::SetProgress(int value) {
+  if (value < min_) value = min_;
+  if (value > max_) value = max_;
+  if (value == progress_) return;
+  progress_ = value;
+  Repaint();
+}
+
+void TNewGauge::SetShowText(bool value) {
+  if (value == showText_) return;
+  showText_ = value;
+  Repaint();
+}
+
+void TNewGauge::SetForeColor(COLORREF value) {
+  if (value == foreColor_) return;
+  foreColor_ = value;
+  Repaint();
+}
+
+void TNewGauge::SetBackColor(COLORREF value) {
+  if (value == backColor_) return;
+  backColor_ = value;
+  Repaint();
+}
+
+bool TNewGauge::Ratio(double& ratio) const {
+  if (max_ == min_) return false;
+  ratio = double(int64_t(progress_) - min_) / double(int64_t(max_) - min_);
+  return true;
+}
+
+std::string TNewGauge::PercentText() const {
+  double ratio;
+  if (!Ratio(ratio)) return "error";
+  return std::to_string(static_cast<int>(ratio * 100)) + " %";
+}
+
+int TNewGauge::FillWidth(int faceWidth) const {
+  double ratio;
+  return Ratio(ratio) ? static_cast<int>(faceWidth * ratio) : 0;
+}
+
+void TNewGauge::Paint(HDC dc) {
+  int width = Width(), height = Height();
+  NewDrawEdge(dc, RECT{0, 0, width, height}, deSunken);
+  int w = width - 4, h = height - 4;
+  if (w <= 0 || h <= 0) return;
+  std::string caption = PercentText();
+  HFONT font = ui::GetFont(FontOf());
+  // Both images carry the text at the same place, so the text reads whole
+  // and changes colour exactly at the edge of the fill.
+  ui::MemoryDc filledDc(dc), emptyDc(dc);
+  ui::Bitmap filled(CreateCompatibleBitmap(dc, w, h)), empty(CreateCompatibleBitmap(dc, w, h));
+  ui::Selection selFilled(filledDc.Get(), filled.Get());
+  ui::Selection selEmpty(emptyDc.Get(), empty.Get());
+  PaintImage(filledDc.Get(), w, h, foreColor_, backColor_, caption, showText_, font);
+  PaintImage(emptyDc.Get(), w, h, backColor_, foreColor_, caption, showText_, font);
+  int f = FillWidth(w);
+  if (f > 0) BitBlt(dc, 2, 2, f, h, filledDc.Get(), 0, 0, SRCCOPY);
+  if (f < w) BitBlt(dc, 2 + f, 2, w - f, h, emptyDc.Get(), f, 0, SRCCOPY);
+}
+
+}  // namespace zpk

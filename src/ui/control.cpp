@@ -1,0 +1,287 @@
+#include "ui/control.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "ui/form.h"
+#include "ui/graphic.h"
+#include "ui/handles.h"
+#include "ui/message_box.h"
+#include "ui/std_controls.h"
+#include "ui/timer.h"
+
+namespace zpk::ui {
+namespace {
+
+const char kControlProp[] = "zpk.control";
+int g_nextId = 1000;  // above IDOK..IDCONTINUE, which dialog keys send
+
+}  // namespace
+
+COLORREF ResolveColor(COLORREF color) { return color == kDefaultColor ? GetSysColor(COLOR_BTNFACE) : color; }
+
+HBRUSH CachedBrush(COLORREF color) {
+  static std::vector<std::pair<COLORREF, Brush>> cache;
+  for (const auto& [c, b] : cache)
+    if (c == color) return b.Get();
+  cache.emplace_back(color, Brush(CreateSolidBrush(color)));
+  return cache.back().second.Get();
+}
+
+const char* PanelWindowClass() {
+  static const char* name = [] {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.lpszClassName = "ZpkPanel";
+    RegisterClassExA(&wc);
+    return "ZpkPanel";
+  }();
+  return name;
+}
+
+// --- Container ---------------------------------------------------------------
+
+void Container::SetColor(COLORREF color) {
+  color_ = color;
+  if (HWND h = ContainerHandle()) InvalidateRect(h, nullptr, TRUE);
+}
+
+void Container::PaintBackground(HDC dc, const RECT& area) { FillRect(dc, &area, CachedBrush(Color())); }
+
+void Container::PaintSurface(HDC dc, int dx, int dy, const RECT& area) {
+  SavedDc saved(dc);
+  OffsetViewportOrgEx(dc, dx, dy, nullptr);
+  PaintBackground(dc, area);
+  for (GraphicControl* g : graphics_) {
+    if (!g->Visible()) continue;
+    RECT bounds{g->Left(), g->Top(), g->Left() + g->Width(), g->Top() + g->Height()}, common;
+    if (!IntersectRect(&common, &bounds, &area)) continue;
+    SavedDc inner(dc);
+    OffsetViewportOrgEx(dc, g->Left(), g->Top(), nullptr);
+    IntersectClipRect(dc, common.left - g->Left(), common.top - g->Top(), common.right - g->Left(),
+                      common.bottom - g->Top());
+    Guarded([&] { g->Paint(dc); });
+  }
+}
+
+bool Container::HandleContainerMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  HWND self = ContainerHandle();
+  switch (msg) {
+    case WM_COMMAND: {
+      Control* c = Control::FromHandle(reinterpret_cast<HWND>(lp));
+      if (!c && lp == 0) {
+        // Enter and Escape in a form arrive as commands without a window.
+        Form& form = OwnerForm();
+        c = LOWORD(wp) == IDCANCEL ? static_cast<Control*>(form.CancelButton()) : form.FindControl(LOWORD(wp));
+        if (c && c->Enabled()) SendMessageA(c->Handle(), BM_CLICK, 0, 0);
+        result = 0;
+        return true;
+      }
+      if (!c) return false;
+      Guarded([&] { c->OnCommand(HIWORD(wp)); });
+      result = 0;
+      return true;
+    }
+    case WM_NOTIFY: {
+      auto* header = reinterpret_cast<NMHDR*>(lp);
+      Control* c = Control::FromHandle(header->hwndFrom);
+      if (!c) return false;
+      result = 0;
+      Guarded([&] { result = c->OnNotify(header); });
+      return true;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN: {
+      Control* c = Control::FromHandle(reinterpret_cast<HWND>(lp));
+      HBRUSH brush = c ? c->OnCtlColor(reinterpret_cast<HDC>(wp)) : nullptr;
+      if (!brush) return false;
+      result = reinterpret_cast<LRESULT>(brush);
+      return true;
+    }
+    case WM_DRAWITEM: {
+      auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+      Control* c = Control::FromHandle(item->hwndItem);
+      if (!c) return false;
+      Guarded([&] { c->OnDrawItem(*item); });
+      result = TRUE;
+      return true;
+    }
+    case WM_TIMER:
+      for (Timer* t : timers_)
+        if (t->id_ == wp) {
+          t->Fire();
+          result = 0;
+          return true;
+        }
+      return false;
+    case WM_ERASEBKGND:
+      result = 1;  // everything is painted in WM_PAINT, off-screen
+      return true;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(self, &ps);
+      RECT r = ps.rcPaint;
+      int w = r.right - r.left, h = r.bottom - r.top;
+      if (w > 0 && h > 0) {
+        MemoryDc buffer(dc);
+        Bitmap bitmap(CreateCompatibleBitmap(dc, w, h));
+        Selection sel(buffer.Get(), bitmap.Get());
+        PaintSurface(buffer.Get(), -r.left, -r.top, r);
+        BitBlt(dc, r.left, r.top, w, h, buffer.Get(), 0, 0, SRCCOPY);
+      }
+      EndPaint(self, &ps);
+      result = 0;
+      return true;
+    }
+  }
+  return false;
+}
+
+// --- Control -----------------------------------------------------------------
+
+Control::Control(Container* parent, const Place& place, const char* windowClass, DWORD style, DWORD exStyle,
+                 std::string text, const std::optional<FontInfo>& font, bool visible)
+    : style_(style),
+      exStyle_(exStyle),
+      parent_(parent),
+      place_(place),
+      class_(windowClass),
+      text_(std::move(text)),
+      font_(font.value_or(parent->ChildFont())),
+      id_(g_nextId++),
+      visible_(visible) {
+  parent_->children_.push_back(this);
+  CreateHandle();
+}
+
+Control::~Control() {
+  auto& list = parent_->children_;
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  if (hwnd_) {
+    RemoveWindowSubclass(hwnd_, SubclassProc, 0);
+    RemovePropA(hwnd_, kControlProp);
+    DestroyWindow(hwnd_);
+  }
+}
+
+void Control::CreateHandle() {
+  DWORD style = CreateStyle() | WS_CHILD | (visible_ ? WS_VISIBLE : 0);
+  hwnd_ = CreateWindowExA(exStyle_, class_, text_.c_str(), style, Px(place_.left), Px(place_.top), Px(place_.width),
+                          Px(place_.height), parent_->ContainerHandle(), reinterpret_cast<HMENU>(INT_PTR(id_)),
+                          GetModuleHandleA(nullptr), nullptr);
+  SetPropA(hwnd_, kControlProp, this);
+  SetWindowSubclass(hwnd_, SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this));
+  SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(GetFont(font_)), FALSE);
+}
+
+void Control::RecreateWnd() {
+  if (!hwnd_) return;
+  bool hadFocus = Focused();
+  text_ = Text();
+  visible_ = Visible();
+  bool enabled = Enabled();
+  SaveState();
+  HWND old = hwnd_;
+  HWND after = GetWindow(old, GW_HWNDPREV);
+  RemoveWindowSubclass(old, SubclassProc, 0);
+  RemovePropA(old, kControlProp);
+  hwnd_ = nullptr;
+  DestroyWindow(old);
+  CreateHandle();
+  // Keep the place in the tab sequence.
+  SetWindowPos(hwnd_, after ? after : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EnableWindow(hwnd_, enabled);
+  RestoreState();
+  if (hadFocus) ::SetFocus(hwnd_);
+}
+
+Control* Control::FromHandle(HWND hwnd) { return hwnd ? static_cast<Control*>(GetPropA(hwnd, kControlProp)) : nullptr; }
+
+LRESULT CALLBACK Control::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) {
+  auto* self = reinterpret_cast<Control*>(data);
+  if (self->hwnd_ != hwnd) return DefSubclassProc(hwnd, msg, wp, lp);
+  LRESULT result = 0;
+  // No exception may cross the platform's window procedure.
+  try {
+    result = self->WndProc(msg, wp, lp);
+  } catch (const std::exception& e) {
+    ShowExceptionBox(e);
+  }
+  return result;
+}
+
+LRESULT Control::WndProc(UINT msg, WPARAM wp, LPARAM lp) { return DefaultProc(msg, wp, lp); }
+
+LRESULT Control::DefaultProc(UINT msg, WPARAM wp, LPARAM lp) { return DefSubclassProc(hwnd_, msg, wp, lp); }
+
+void Control::SetBounds(int left, int top, int width, int height) {
+  place_ = {left, top, width, height};
+  SetWindowPos(hwnd_, nullptr, Px(left), Px(top), Px(width), Px(height), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool Control::Visible() const { return (GetWindowLongA(hwnd_, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+void Control::SetVisible(bool visible) {
+  visible_ = visible;
+  ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+bool Control::Enabled() const { return IsWindowEnabled(hwnd_) != FALSE; }
+void Control::SetEnabled(bool enabled) { EnableWindow(hwnd_, enabled); }
+
+std::string Control::Text() const {
+  int n = GetWindowTextLengthA(hwnd_);
+  std::string text(n + 1, '\0');
+  n = GetWindowTextA(hwnd_, text.data(), n + 1);
+  text.resize(n);
+  return text;
+}
+
+void Control::SetText(const std::string& text) {
+  text_ = text;
+  SetWindowTextA(hwnd_, text.c_str());
+}
+
+void Control::SetFont(const FontInfo& font) {
+  font_ = font;
+  SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(GetFont(font_)), TRUE);
+}
+
+void Control::SetFocus() { ::SetFocus(hwnd_); }
+bool Control::Focused() const { return GetFocus() == hwnd_; }
+
+void Control::SetTabOrder(int order) {
+  HWND parent = GetParent(hwnd_);
+  HWND after = HWND_TOP;
+  int index = 0;
+  for (HWND w = GetWindow(parent, GW_CHILD); w && index < order; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w == hwnd_) continue;
+    after = w;
+    ++index;
+  }
+  SetWindowPos(hwnd_, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+// --- ContainerControl --------------------------------------------------------
+
+ContainerControl::ContainerControl(Container* parent, const Place& place, DWORD style, DWORD exStyle, std::string text,
+                                   const std::optional<FontInfo>& font, bool visible)
+    : Control(parent, place, PanelWindowClass(), style | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+              exStyle | WS_EX_CONTROLPARENT, std::move(text), font, visible),
+      Container(FontOf()) {
+  color_ = parent->RawColor();  // a child container takes its parent's colour
+}
+
+LRESULT ContainerControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT result;
+  if (HandleContainerMessage(msg, wp, lp, result)) return result;
+  return DefaultProc(msg, wp, lp);
+}
+
+}  // namespace zpk::ui

@@ -1,0 +1,163 @@
+// The windowed child control base and the container that owns, reflects to
+// and paints children. Forms, panels, group boxes and pages are containers.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/fonts.h"
+
+namespace zpk::ui {
+
+class Control;
+class Form;
+class GraphicControl;
+class Timer;
+
+// Where a control sits in its parent's client area, in design pixels.
+struct Place {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// A colour in 0x00BBGGRR; the button-face colour of the system by default.
+inline constexpr COLORREF kDefaultColor = 0xFFFFFFFF;
+COLORREF ResolveColor(COLORREF color);
+// A solid brush per colour, kept until the process ends.
+HBRUSH CachedBrush(COLORREF color);
+
+class Container {
+ public:
+  virtual ~Container() = default;
+  virtual HWND ContainerHandle() const = 0;
+  // The form this container belongs to (itself for a form).
+  virtual Form& OwnerForm() = 0;
+
+  const FontInfo& ChildFont() const { return font_; }
+  COLORREF Color() const { return ResolveColor(color_); }
+  COLORREF RawColor() const { return color_; }
+  void SetColor(COLORREF color);
+
+  // Paints the background and the windowless controls of `area` (client
+  // coordinates) into `dc`, whose origin is the client's (0, 0) moved by
+  // (dx, dy). Transparent windowed labels paint their back through this.
+  void PaintSurface(HDC dc, int dx, int dy, const RECT& area);
+
+ protected:
+  explicit Container(FontInfo font) : font_(std::move(font)) {}
+  // Handles what every container does for its children; true when handled.
+  bool HandleContainerMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+  // Paints the background below the windowless controls.
+  virtual void PaintBackground(HDC dc, const RECT& clientArea);
+
+  FontInfo font_;
+  COLORREF color_ = kDefaultColor;
+
+ private:
+  friend class Control;
+  friend class GraphicControl;
+  friend class Timer;
+  std::vector<GraphicControl*> graphics_;  // z-order, bottom first
+  std::vector<Timer*> timers_;
+  std::vector<Control*> children_;
+};
+
+class Control {
+ public:
+  virtual ~Control();
+  Control(const Control&) = delete;
+  Control& operator=(const Control&) = delete;
+
+  HWND Handle() const { return hwnd_; }
+  Container& Parent() const { return *parent_; }
+  int Id() const { return id_; }
+
+  int Left() const { return place_.left; }
+  int Top() const { return place_.top; }
+  int Width() const { return place_.width; }
+  int Height() const { return place_.height; }
+  void SetBounds(int left, int top, int width, int height);
+  void SetLeft(int left) { SetBounds(left, place_.top, place_.width, place_.height); }
+  void SetTop(int top) { SetBounds(place_.left, top, place_.width, place_.height); }
+
+  bool Visible() const;
+  void SetVisible(bool visible);
+  bool Enabled() const;
+  void SetEnabled(bool enabled);
+  std::string Text() const;
+  void SetText(const std::string& text);
+  const FontInfo& FontOf() const { return font_; }
+  void SetFont(const FontInfo& font);
+  void SetFocus();
+  bool Focused() const;
+  // Moves the control to position `order` among its siblings in the tab
+  // sequence (0 first).
+  void SetTabOrder(int order);
+
+  // Destroys and creates the window again (a changed style takes effect);
+  // text, bounds, visibility, enabled state and focus carry over.
+  void RecreateWnd();
+
+  // Reflected from the parent: notifications, colours and owner drawing.
+  virtual void OnCommand(WORD /*code*/) {}
+  virtual LRESULT OnNotify(NMHDR* /*header*/) { return 0; }
+  // Answers the brush for the background, or null for the default.
+  virtual HBRUSH OnCtlColor(HDC /*dc*/) { return nullptr; }
+  virtual void OnDrawItem(const DRAWITEMSTRUCT& /*item*/) {}
+
+  // The Control behind a window of the layer, or null.
+  static Control* FromHandle(HWND hwnd);
+
+ protected:
+  // Creates the window at once; subclasses pass their class and style.
+  Control(Container* parent, const Place& place, const char* windowClass, DWORD style, DWORD exStyle, std::string text,
+          const std::optional<FontInfo>& font, bool visible);
+  // The style used on (re)creation; subclasses adjust it.
+  virtual DWORD CreateStyle() const { return style_; }
+  // State the window keeps that must survive RecreateWnd (check marks ...).
+  virtual void SaveState() {}
+  virtual void RestoreState() {}
+  // The control's own window procedure; the default passes on.
+  virtual LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT DefaultProc(UINT msg, WPARAM wp, LPARAM lp);
+  // The controls of the same container, in creation order.
+  const std::vector<Control*>& Siblings() const { return parent_->children_; }
+
+  DWORD style_;
+  DWORD exStyle_;
+
+ private:
+  void CreateHandle();
+  static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+
+  Container* parent_;
+  Place place_;
+  const char* class_;
+  std::string text_;
+  FontInfo font_;
+  int id_;
+  bool visible_;
+  HWND hwnd_ = nullptr;
+};
+
+// A child window that is itself a container (panel, group box, page).
+class ContainerControl : public Control, public Container {
+ public:
+  HWND ContainerHandle() const override { return Handle(); }
+  Form& OwnerForm() override { return Parent().OwnerForm(); }
+
+ protected:
+  ContainerControl(Container* parent, const Place& place, DWORD style, DWORD exStyle, std::string text,
+                   const std::optional<FontInfo>& font, bool visible);
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+};
+
+// Registers a window class once (DefWindowProc; the layer subclasses).
+const char* PanelWindowClass();
+
+}  // namespace zpk::ui

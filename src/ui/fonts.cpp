@@ -1,0 +1,46 @@
+#include "ui/fonts.h"
+
+#include <memory>
+#include <vector>
+
+#include "ui/handles.h"
+
+namespace zpk::ui {
+
+int FontInfo::PixelHeight() const { return points != 0 ? -MulDiv(points, 96, 72) : height; }
+
+HFONT GetFont(const FontInfo& info) {
+  struct Entry {
+    FontInfo info;
+    Font font;
+  };
+  // Few distinct fonts exist in a run; a linear search is the cheapest cache.
+  static std::vector<std::unique_ptr<Entry>> cache;
+  for (const auto& e : cache)
+    if (e->info == info) return e->font.Get();
+  LOGFONTA lf{};
+  lf.lfHeight = Px(info.PixelHeight());
+  lf.lfWeight = info.bold ? FW_BOLD : FW_NORMAL;
+  lf.lfItalic = info.italic;
+  lf.lfUnderline = info.underline;
+  lf.lfStrikeOut = info.strikeOut;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  lf.lfQuality = DEFAULT_QUALITY;
+  lstrcpynA(lf.lfFaceName, info.face.c_str(), LF_FACESIZE);
+  auto e = std::make_unique<Entry>(Entry{info, Font(CreateFontIndirectA(&lf))});
+  HFONT font = e->font.Get();
+  cache.push_back(std::move(e));
+  return font;
+}
+
+int Px(int designPixels) { return designPixels; }
+
+SIZE TextExtent(HFONT font, const std::string& text) {
+  MemoryDc dc;
+  Selection sel(dc.Get(), font);
+  SIZE size{};
+  GetTextExtentPoint32A(dc.Get(), text.c_str(), static_cast<int>(text.size()), &size);
+  return size;
+}
+
+}  // namespace zpk::ui

@@ -1,0 +1,292 @@
+#include "ui/form.h"
+
+#include <vector>
+
+#include "common/errors.h"
+#include "ui/app.h"
+#include "ui/message_box.h"
+#include "ui/std_controls.h"
+
+namespace zpk::ui {
+namespace {
+
+const char kFormClass[] = "ZpkForm";
+Form* g_mainForm = nullptr;
+ModalScript* g_modalScript = nullptr;
+
+void RegisterFormClass(WNDPROC proc) {
+  static bool done = false;
+  if (done) return;
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = proc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
+  wc.lpszClassName = kFormClass;
+  RegisterClassExA(&wc);
+  done = true;
+}
+
+void StylesFor(Border border, DWORD& style, DWORD& exStyle) {
+  switch (border) {
+    case Border::Dialog:
+      style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+      exStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
+      break;
+    case Border::Single:
+      style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+      exStyle = 0;
+      break;
+    case Border::Sizeable:
+      style = WS_OVERLAPPEDWINDOW;
+      exStyle = 0;
+      break;
+    case Border::None:
+      style = WS_POPUP;
+      exStyle = 0;
+      break;
+  }
+  style |= WS_CLIPCHILDREN;
+  exStyle |= WS_EX_CONTROLPARENT;
+}
+
+}  // namespace
+
+Form::Form(const FormArgs& args) : Container(args.font) {
+  color_ = args.color;
+  RegisterFormClass(StaticProc);
+  DWORD style = 0, exStyle = 0;
+  StylesFor(args.border, style, exStyle);
+  if (args.stayOnTop) exStyle |= WS_EX_TOPMOST;
+  RECT r{0, 0, Px(args.clientWidth), Px(args.clientHeight)};
+  AdjustWindowRectEx(&r, style, FALSE, exStyle);
+  CreateWindowExA(exStyle, kFormClass, args.caption.c_str(), style, args.left, args.top, r.right - r.left,
+                  r.bottom - r.top, nullptr, nullptr, GetModuleHandleA(nullptr), this);
+  if (args.position == Position::ScreenCenter) CenterOnScreen();
+}
+
+Form::~Form() {
+  if (g_mainForm == this) g_mainForm = nullptr;
+  if (hwnd_) {
+    SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
+    DestroyWindow(hwnd_);
+  }
+}
+
+Form* Form::FromHandle(HWND hwnd) {
+  char name[16];
+  if (!hwnd || !GetClassNameA(hwnd, name, sizeof(name)) || lstrcmpA(name, kFormClass) != 0) return nullptr;
+  return reinterpret_cast<Form*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+}
+
+LRESULT CALLBACK Form::StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* self = static_cast<Form*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
+    self->hwnd_ = hwnd;
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<Form*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (!self) return DefWindowProcA(hwnd, msg, wp, lp);
+  LRESULT result = 0;
+  // No exception may cross the platform's window procedure.
+  try {
+    result = self->WndProc(msg, wp, lp);
+  } catch (const std::exception& e) {
+    ShowExceptionBox(e);
+  }
+  return result;
+}
+
+LRESULT Form::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT result;
+  if (HandleContainerMessage(msg, wp, lp, result)) return result;
+  switch (msg) {
+    case WM_CLOSE:
+      Close();
+      return 0;
+    case WM_SHOWWINDOW:
+      if (wp)
+        Guarded([&] { FormShow(); });
+      else
+        Guarded([&] { FormHide(); });
+      break;
+    case WM_SIZE:
+      Guarded([&] { FormResize(); });
+      break;
+    case DM_GETDEFID:
+      if (defaultButton_ && defaultButton_->Enabled() && defaultButton_->Visible())
+        return MAKELRESULT(defaultButton_->Id(), DC_HASDEFID);
+      return 0;
+  }
+  return DefWindowProcA(hwnd_, msg, wp, lp);
+}
+
+bool Form::IsDialogMessageOfActiveForm(MSG& msg) {
+  // The keys belong to the form that holds the window they are sent to.
+  HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+  if (!FromHandle(root)) return false;
+  return IsDialogMessageA(root, &msg) != FALSE;
+}
+
+void Form::Show() {
+  ShowWindow(hwnd_, SW_SHOW);
+  // The first focusable control takes the focus, as a dialog's does.
+  if (!GetFocus() || !IsChild(hwnd_, GetFocus())) {
+    HWND first = GetNextDlgTabItem(hwnd_, nullptr, FALSE);
+    if (first) ::SetFocus(first);
+  }
+}
+
+void Form::Hide() { ShowWindow(hwnd_, SW_HIDE); }
+
+bool Form::Visible() const { return IsWindowVisible(hwnd_) != FALSE; }
+
+bool Form::RunCloseQuery() {
+  bool canClose = true;
+  Guarded([&] { FormCloseQuery(canClose); });
+  return canClose;
+}
+
+void Form::Close() {
+  if (modal_) {
+    modalResult_ = mrCancel;
+    return;
+  }
+  if (!RunCloseQuery()) return;
+  if (g_mainForm == this)
+    RequestQuit();
+  else
+    Hide();
+}
+
+int Form::ShowModal() {
+  if (modal_ || Visible()) throw EInvalidOperation("Cannot make a visible window modal");
+  HWND previousActive = GetActiveWindow();
+  // Every other window of the program is disabled while the form is modal.
+  std::vector<HWND> disabled;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND w, LPARAM list) -> BOOL {
+        if (IsWindowVisible(w) && IsWindowEnabled(w)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&disabled));
+  for (HWND w : disabled) EnableWindow(w, FALSE);
+
+  modal_ = true;
+  modalResult_ = mrNone;
+  Show();
+  if (ModalScript* script = g_modalScript) {
+    script->shown_.push_back(Caption());
+    if (script->steps_.empty()) {
+      ++script->unanswered_;
+      modalResult_ = mrCancel;
+    } else {
+      auto step = std::move(script->steps_.front());
+      script->steps_.pop_front();
+      Guarded([&] { step(*this); });
+    }
+  }
+  while (true) {
+    if (modalResult_ != mrNone) {
+      if (RunCloseQuery()) break;
+      modalResult_ = mrNone;
+    }
+    if (QuitRequested() || !HandleOneMessage()) {
+      modalResult_ = mrCancel;
+      break;
+    }
+  }
+  modal_ = false;
+  for (HWND w : disabled)
+    if (IsWindow(w)) EnableWindow(w, TRUE);
+  Hide();
+  if (previousActive && IsWindow(previousActive)) SetActiveWindow(previousActive);
+  return modalResult_;
+}
+
+void Form::SetMainForm(Form* form) { g_mainForm = form; }
+Form* Form::MainForm() { return g_mainForm; }
+
+int Form::Left() const {
+  RECT r;
+  GetWindowRect(hwnd_, &r);
+  return r.left;
+}
+int Form::Top() const {
+  RECT r;
+  GetWindowRect(hwnd_, &r);
+  return r.top;
+}
+int Form::Width() const {
+  RECT r;
+  GetWindowRect(hwnd_, &r);
+  return r.right - r.left;
+}
+int Form::Height() const {
+  RECT r;
+  GetWindowRect(hwnd_, &r);
+  return r.bottom - r.top;
+}
+int Form::ClientWidth() const {
+  RECT r;
+  GetClientRect(hwnd_, &r);
+  return r.right;
+}
+int Form::ClientHeight() const {
+  RECT r;
+  GetClientRect(hwnd_, &r);
+  return r.bottom;
+}
+
+void Form::SetBounds(int left, int top, int width, int height) {
+  SetWindowPos(hwnd_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Form::CenterOnScreen() {
+  int w = Width(), h = Height();
+  SetBounds((GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w, h);
+}
+
+std::string Form::Caption() const {
+  char text[512];
+  int n = GetWindowTextA(hwnd_, text, sizeof(text));
+  return std::string(text, n);
+}
+
+void Form::SetCaption(const std::string& caption) { SetWindowTextA(hwnd_, caption.c_str()); }
+
+void Form::SetIcon(HICON icon) {
+  SendMessageA(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  SendMessageA(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+}
+
+void Form::Refresh() { RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN); }
+
+Control* Form::FindControl(int id) const {
+  // Controls may sit inside panels and pages: search every descendant.
+  std::pair<int, HWND> found{id, nullptr};
+  EnumChildWindows(
+      hwnd_,
+      [](HWND child, LPARAM data) -> BOOL {
+        auto* f = reinterpret_cast<std::pair<int, HWND>*>(data);
+        if (GetDlgCtrlID(child) != f->first) return TRUE;
+        f->second = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return Control::FromHandle(found.second);
+}
+
+void PostClick(const Control& button) { PostMessageA(button.Handle(), BM_CLICK, 0, 0); }
+
+ModalScript::ModalScript() : previous_(g_modalScript) { g_modalScript = this; }
+ModalScript::~ModalScript() { g_modalScript = previous_; }
+
+ModalScript& ModalScript::Then(std::function<void(Form&)> step) {
+  steps_.push_back(std::move(step));
+  return *this;
+}
+
+}  // namespace zpk::ui

@@ -1,0 +1,101 @@
+#include "ui/graphic.h"
+
+#include <algorithm>
+
+#include "ui/handles.h"
+
+namespace zpk::ui {
+
+GraphicControl::GraphicControl(Container* parent, const Place& place, bool opaque, std::optional<FontInfo> font)
+    : parent_(parent), place_(place), opaque_(opaque), font_(font.value_or(parent->ChildFont())) {
+  parent_->graphics_.push_back(this);
+  Invalidate();
+}
+
+GraphicControl::~GraphicControl() {
+  auto& list = parent_->graphics_;
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  Invalidate();
+}
+
+void GraphicControl::SetBounds(int left, int top, int width, int height) {
+  if (place_.left == left && place_.top == top && place_.width == width && place_.height == height) return;
+  Invalidate();
+  place_ = {left, top, width, height};
+  Invalidate();
+}
+
+void GraphicControl::SetVisible(bool visible) {
+  if (visible_ == visible) return;
+  visible_ = visible;
+  Invalidate();
+}
+
+void GraphicControl::SetFont(const FontInfo& font) {
+  font_ = font;
+  Invalidate();
+}
+
+void GraphicControl::Invalidate() {
+  HWND h = parent_->ContainerHandle();
+  if (!h) return;
+  RECT r{Px(place_.left), Px(place_.top), Px(place_.left + place_.width), Px(place_.top + place_.height)};
+  InvalidateRect(h, &r, FALSE);
+}
+
+void GraphicControl::Repaint() {
+  HWND h = parent_->ContainerHandle();
+  if (!visible_ || !h || !IsWindowVisible(h)) return;
+  if (!opaque_) {
+    Invalidate();
+    UpdateWindow(h);
+    return;
+  }
+  WindowDc dc(h);
+  SavedDc saved(dc.Get());
+  SetViewportOrgEx(dc.Get(), Px(place_.left), Px(place_.top), nullptr);
+  IntersectClipRect(dc.Get(), 0, 0, Px(place_.width), Px(place_.height));
+  Paint(dc.Get());
+}
+
+ShadowLabel::ShadowLabel(Container* parent, const Place& place, ShadowLabelArgs args)
+    : GraphicControl(parent, place, false, args.font), args_(std::move(args)) {
+  SetVisible(args_.visible);
+  Fit();
+}
+
+void ShadowLabel::Fit() {
+  if (!args_.autoSize) return;
+  SIZE s = TextExtent(GetFont(FontOf()), args_.text);
+  SetBounds(Left(), Top(), s.cx + 1, s.cy + 1);
+}
+
+void ShadowLabel::SetText(const std::string& text) {
+  args_.text = text;
+  Fit();
+  Invalidate();
+}
+
+void ShadowLabel::SetColors(COLORREF color, COLORREF shadowColor) {
+  args_.color = color;
+  args_.shadowColor = shadowColor;
+  Invalidate();
+}
+
+void ShadowLabel::SetLabelFont(const FontInfo& font) {
+  SetFont(font);
+  Fit();
+}
+
+void ShadowLabel::Paint(HDC dc) {
+  Selection sel(dc, GetFont(FontOf()));
+  SetBkMode(dc, TRANSPARENT);
+  int n = static_cast<int>(args_.text.size());
+  COLORREF shadow = args_.shadowColor == kDefaultColor ? GetSysColor(COLOR_WINDOW) : args_.shadowColor;
+  SetTextColor(dc, shadow);
+  TextOutA(dc, 0, 0, args_.text.c_str(), n);
+  SetTextColor(dc, args_.color);
+  TextOutA(dc, 1, 1, args_.text.c_str(), n);
+}
+
+}  // namespace zpk::ui

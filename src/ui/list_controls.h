@@ -1,0 +1,91 @@
+// List controls: list box, combo box (edit with drop-down list, or list
+// only) and the check-list box whose marks the user toggles.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/control.h"
+
+namespace zpk::ui {
+
+struct ListBoxArgs {
+  std::optional<FontInfo> font = {};
+  bool sorted = false;
+  bool visible = true;
+};
+
+// The items are added, inserted, deleted and cleared through the list box's
+// own messages, so a subclass that watches those sees every change.
+class ListBox : public Control {
+ public:
+  ListBox(Container* parent, const Place& place, ListBoxArgs args = {});
+
+  int Count() const;
+  std::string Item(int index) const;
+  std::vector<std::string> Items() const;
+  int Add(const std::string& item);
+  void Insert(int index, const std::string& item);
+  void Delete(int index);
+  void Clear();
+  // -1 when nothing is selected.
+  int ItemIndex() const;
+  void SetItemIndex(int index);
+
+  void OnCommand(WORD code) override;
+  std::function<void()> OnClick;  // the selection changed (click or keys)
+  std::function<void()> OnDblClick;
+
+ protected:
+  ListBox(Container* parent, const Place& place, DWORD extraStyle, ListBoxArgs args);
+};
+
+// A list box with a check mark in front of each item. A click on the mark
+// or the space bar toggles it and runs OnClickCheck; assign one handler to
+// OnClick and OnClickCheck to hear about both.
+class CheckListBox : public ListBox {
+ public:
+  CheckListBox(Container* parent, const Place& place, ListBoxArgs args = {});
+  bool Checked(int index) const;
+  void SetChecked(int index, bool checked);
+  std::function<void()> OnClickCheck;
+  void OnDrawItem(const DRAWITEMSTRUCT& item) override;
+
+ protected:
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ private:
+  void Toggle(int index);
+  int itemHeight_;
+};
+
+struct ComboBoxArgs {
+  std::optional<FontInfo> font = {};
+  bool listOnly = false;  // false: an edit field with a drop-down list
+  int dropDownHeight = 150;
+  bool visible = true;
+};
+
+class ComboBox : public Control {
+ public:
+  ComboBox(Container* parent, const Place& place, ComboBoxArgs args = {});
+
+  int Count() const;
+  std::string Item(int index) const;
+  int Add(const std::string& item);
+  void Clear();
+  void SetItems(const std::vector<std::string>& items);
+  int ItemIndex() const;
+  void SetItemIndex(int index);
+
+  void OnCommand(WORD code) override;
+  // On every change of the text: typing, or choosing from the list (Text()
+  // already holds the chosen item then).
+  std::function<void()> OnChange;
+};
+
+}  // namespace zpk::ui

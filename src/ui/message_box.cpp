@@ -1,0 +1,49 @@
+#include "ui/message_box.h"
+
+namespace zpk::ui {
+namespace {
+
+MessageBoxScript* g_script = nullptr;
+
+}  // namespace
+
+int DefaultAnswer(UINT flags) {
+  static const std::vector<int> buttons[] = {
+      {IDOK},                        // MB_OK
+      {IDOK, IDCANCEL},              // MB_OKCANCEL
+      {IDABORT, IDRETRY, IDIGNORE},  // MB_ABORTRETRYIGNORE
+      {IDYES, IDNO, IDCANCEL},       // MB_YESNOCANCEL
+      {IDYES, IDNO},                 // MB_YESNO
+      {IDRETRY, IDCANCEL},           // MB_RETRYCANCEL
+      {IDCANCEL, IDTRYAGAIN, IDCONTINUE},
+  };
+  UINT type = flags & MB_TYPEMASK;
+  if (type >= std::size(buttons)) return IDOK;
+  const auto& list = buttons[type];
+  size_t index = (flags & MB_DEFMASK) >> 8;
+  return index < list.size() ? list[index] : list[0];
+}
+
+MessageBoxScript::MessageBoxScript(std::deque<int> answers) : answers_(std::move(answers)), previous_(g_script) {
+  g_script = this;
+}
+
+MessageBoxScript::~MessageBoxScript() { g_script = previous_; }
+
+int ShowMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT flags) {
+  if (g_script) {
+    g_script->shown_.push_back({text, caption, flags & MB_TYPEMASK, flags & MB_ICONMASK, flags & MB_DEFMASK});
+    if (g_script->answers_.empty()) return DefaultAnswer(flags);
+    int answer = g_script->answers_.front();
+    g_script->answers_.pop_front();
+    return answer;
+  }
+  if (!owner) owner = GetActiveWindow();
+  return MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
+}
+
+void ShowExceptionBox(const std::exception& e) {
+  ShowMessageBox(nullptr, std::string(e.what()) + ".", "Setup", MB_OK | MB_ICONERROR);
+}
+
+}  // namespace zpk::ui

@@ -1,0 +1,258 @@
+#include "ui/std_controls.h"
+
+#include "common/files.h"
+#include "common/strings.h"
+#include "ui/form.h"
+#include "ui/handles.h"
+
+namespace zpk::ui {
+
+// --- Label -------------------------------------------------------------------
+
+Label::Label(Container* parent, const Place& place, LabelArgs args)
+    : Control(parent, place, "STATIC", WS_GROUP | (args.wordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP), 0, args.caption,
+              args.font, args.visible),
+      args_(std::move(args)) {
+  Fit();
+}
+
+void Label::Fit() {
+  if (!args_.autoSize) return;
+  MemoryDc dc;
+  Selection sel(dc.Get(), GetFont(FontOf()));
+  RECT r{0, 0, 0, 0};
+  std::string text = Text();
+  DrawTextA(dc.Get(), text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_LEFT);
+  SetBounds(Left(), Top(), r.right, r.bottom);
+}
+
+void Label::SetCaption(const std::string& caption) {
+  SetText(caption);
+  Fit();
+}
+
+void Label::SetTextColor(COLORREF color) {
+  args_.textColor = color;
+  InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void Label::SetLabelFont(const FontInfo& font) {
+  SetFont(font);
+  Fit();
+}
+
+HBRUSH Label::OnCtlColor(HDC dc) {
+  ::SetTextColor(dc, args_.textColor == kDefaultColor ? GetSysColor(COLOR_WINDOWTEXT) : args_.textColor);
+  if (!args_.transparent) {
+    SetBkColor(dc, Parent().Color());
+    return CachedBrush(Parent().Color());
+  }
+  // The parent's own surface (background and windowless controls) is drawn
+  // behind the text; the static then fills nothing.
+  RECT area{Left(), Top(), Left() + Width(), Top() + Height()};
+  Parent().PaintSurface(dc, -Left(), -Top(), area);
+  SetBkMode(dc, TRANSPARENT);
+  return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+}
+
+// --- Edit --------------------------------------------------------------------
+
+Edit::Edit(Container* parent, const Place& place, EditArgs args)
+    : Control(parent, place, "EDIT",
+              WS_GROUP | WS_TABSTOP | ES_AUTOHSCROLL | (args.passwordChar ? ES_PASSWORD : 0) |
+                  (args.readOnly ? ES_READONLY : 0),
+              WS_EX_CLIENTEDGE, args.text, args.font, args.visible) {
+  if (args.passwordChar) SendMessageA(Handle(), EM_SETPASSWORDCHAR, static_cast<BYTE>(args.passwordChar), 0);
+}
+
+void Edit::OnCommand(WORD code) {
+  if (code == EN_CHANGE && OnChange) OnChange();
+}
+
+// --- Memo --------------------------------------------------------------------
+
+Memo::Memo(Container* parent, const Place& place, MemoArgs args)
+    : Control(parent, place, "EDIT",
+              WS_GROUP | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN |
+                  (args.readOnly ? ES_READONLY : 0) | (args.vertScroll ? WS_VSCROLL : 0) |
+                  (args.horzScroll ? WS_HSCROLL : 0) | (args.wordWrap ? 0 : ES_AUTOHSCROLL),
+              WS_EX_CLIENTEDGE, "", args.font, args.visible),
+      args_(args) {
+  SendMessageA(Handle(), EM_SETLIMITTEXT, 0, 0);  // no 32 KB limit on typing
+}
+
+std::vector<std::string> Memo::Lines() const { return SplitLines(Text()); }
+
+void Memo::SetLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i) text += "\r\n";
+    text += lines[i];
+  }
+  SetText(text);
+}
+
+void Memo::AddLine(const std::string& line) {
+  // Appended at the end without resetting the text: keeps the scroll place.
+  int end = GetWindowTextLengthA(Handle());
+  std::string piece = (end > 0 ? "\r\n" : "") + line;
+  SendMessageA(Handle(), EM_SETSEL, end, end);
+  SendMessageA(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()));
+}
+
+void Memo::LoadFromFile(const std::string& path) { SetLines(SplitLines(ReadWholeFile(path))); }
+
+HBRUSH Memo::OnCtlColor(HDC dc) {
+  COLORREF color = args_.color == kDefaultColor ? GetSysColor(COLOR_WINDOW) : ResolveColor(args_.color);
+  SetBkColor(dc, color);
+  ::SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  return CachedBrush(color);
+}
+
+// --- Button ------------------------------------------------------------------
+
+Button::Button(Container* parent, const Place& place, ButtonArgs args)
+    : Control(parent, place, "BUTTON", WS_GROUP | WS_TABSTOP | (args.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), 0,
+              args.caption, args.font, args.visible),
+      args_(std::move(args)) {
+  Form& form = Parent().OwnerForm();
+  if (args_.isDefault) form.SetDefaultButton(this);
+  if (args_.isCancel) form.SetCancelButton(this);
+}
+
+Button::~Button() {
+  Form& form = Parent().OwnerForm();
+  if (form.DefaultButton() == this) form.SetDefaultButton(nullptr);
+  if (form.CancelButton() == this) form.SetCancelButton(nullptr);
+}
+
+void Button::OnCommand(WORD code) {
+  if (code != BN_CLICKED) return;
+  if (args_.modalResult) Parent().OwnerForm().SetModalResult(args_.modalResult);
+  if (OnClick) OnClick();
+}
+
+// --- CheckBox ----------------------------------------------------------------
+
+CheckBox::CheckBox(Container* parent, const Place& place, CheckBoxArgs args)
+    : Control(parent, place, "BUTTON", WS_GROUP | WS_TABSTOP | BS_AUTOCHECKBOX, 0, args.caption, args.font,
+              args.visible) {
+  SetChecked(args.checked);
+}
+
+bool CheckBox::Checked() const { return SendMessageA(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void CheckBox::SetChecked(bool checked) {
+  SendMessageA(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void CheckBox::OnCommand(WORD code) {
+  if (code == BN_CLICKED && OnClick) OnClick();
+}
+
+// --- RadioButton -------------------------------------------------------------
+
+RadioButton::RadioButton(Container* parent, const Place& place, RadioButtonArgs args)
+    : Control(parent, place, "BUTTON", WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, args.caption, args.font,
+              args.visible) {
+  static int nextGroup = 1;
+  const auto& siblings = Siblings();
+  auto* previous = siblings.size() >= 2 ? dynamic_cast<RadioButton*>(siblings[siblings.size() - 2]) : nullptr;
+  if (previous && !args.newGroup) {
+    group_ = previous->group_;
+    style_ &= ~WS_GROUP;
+    SetWindowLongA(Handle(), GWL_STYLE, GetWindowLongA(Handle(), GWL_STYLE) & ~WS_GROUP);
+  } else {
+    group_ = nextGroup++;
+  }
+  if (args.checked) SetChecked(true);
+}
+
+bool RadioButton::Checked() const { return SendMessageA(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void RadioButton::SetChecked(bool checked) {
+  if (checked)
+    for (Control* c : Siblings())
+      if (auto* r = dynamic_cast<RadioButton*>(c); r && r != this && r->group_ == group_)
+        SendMessageA(r->Handle(), BM_SETCHECK, BST_UNCHECKED, 0);
+  SendMessageA(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void RadioButton::OnCommand(WORD code) {
+  if (code == BN_CLICKED && OnClick) OnClick();
+}
+
+// --- HorizontalRule ----------------------------------------------------------
+
+HorizontalRule::HorizontalRule(Container* parent, const Place& place)
+    : Control(parent, {place.left, place.top, place.width, 2}, "STATIC", WS_GROUP | SS_ETCHEDHORZ, 0, "", {}, true) {}
+
+// --- Image -------------------------------------------------------------------
+
+Image::Image(Container* parent, const Place& place)
+    : Control(parent, place, "STATIC", WS_GROUP | SS_OWNERDRAW, 0, "", {}, true) {}
+
+Image::~Image() { Drop(); }
+
+void Image::Drop() {
+  if (icon_ && ownsIcon_) DestroyIcon(icon_);
+  if (bitmap_) DeleteObject(bitmap_);
+  icon_ = nullptr;
+  bitmap_ = nullptr;
+  ownsIcon_ = false;
+}
+
+bool Image::LoadIconResource(const char* name) {
+  auto icon = static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), name, IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
+  if (!icon) return false;
+  SetIcon(icon, true);
+  return true;
+}
+
+bool Image::LoadBitmapResource(const char* name) {
+  auto bitmap = static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), name, IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+  if (!bitmap) return false;
+  SetBitmap(bitmap);
+  return true;
+}
+
+void Image::SetIcon(HICON icon, bool owned) {
+  Drop();
+  icon_ = icon;
+  ownsIcon_ = owned;
+  InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void Image::SetBitmap(HBITMAP bitmap) {
+  Drop();
+  bitmap_ = bitmap;
+  InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void Image::OnDrawItem(const DRAWITEMSTRUCT& item) {
+  HDC dc = item.hDC;
+  RECT r = item.rcItem;
+  FillRect(dc, &r, CachedBrush(Parent().Color()));
+  int w = 0, h = 0;
+  if (icon_) {
+    ICONINFO info{};
+    if (GetIconInfo(icon_, &info)) {
+      BITMAP bm{};
+      GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof(bm), &bm);
+      w = bm.bmWidth;
+      h = info.hbmColor ? bm.bmHeight : bm.bmHeight / 2;
+      if (info.hbmColor) DeleteObject(info.hbmColor);
+      if (info.hbmMask) DeleteObject(info.hbmMask);
+    }
+    DrawIconEx(dc, (r.right - w) / 2, (r.bottom - h) / 2, icon_, w, h, 0, nullptr, DI_NORMAL);
+  } else if (bitmap_) {
+    BITMAP bm{};
+    GetObjectA(bitmap_, sizeof(bm), &bm);
+    MemoryDc source(dc);
+    Selection sel(source.Get(), bitmap_);
+    BitBlt(dc, (r.right - bm.bmWidth) / 2, (r.bottom - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight, source.Get(), 0, 0,
+           SRCCOPY);
+  }
+}
+
+}  // namespace zpk::ui
