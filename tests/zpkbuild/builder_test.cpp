@@ -1,0 +1,130 @@
+#include "zpkbuild/builder.h"
+
+#include <gtest/gtest.h>
+
+#include "package/archive.h"
+#include "package_fixture.h"
+#include "zpkbuild/package_tool.h"
+
+namespace zpkbuild {
+namespace {
+
+using zpk::FileSizeOf;
+using zpk::ReadWholeFile;
+using zpk::WriteWholeFile;
+
+class Builder : public zpk::PackageTest {
+ protected:
+  void SetUp() override {
+    PackageTest::SetUp();
+    zpk::ForceFolders(Path("src\\files\\docs"));
+    WriteWholeFile(Path("src\\app.exe"), RandomBytes(40000, 1));
+    WriteWholeFile(Path("src\\files\\docs\\guide.txt"), TextBytes(90000, 2));
+    WriteWholeFile(Path("src\\empty.txt"), "");
+    WriteWholeFile(Path("src\\readme.txt"), "Read me.\r\n");
+  }
+  std::string Script(const std::string& program_size) const {
+    return "[Build]\r\nReadme=readme.txt\r\nLevel=6\r\n"
+           "[Files]\r\nComponents=2\r\nC1=Program\r\nC2=Docs\r\n"
+           "[Program]\r\nDesc=The program\r\nSize=" +
+           program_size +
+           "\r\nRequired=1\r\n"
+           "\"%appfolder%\\app.exe\"=\r\n"
+           "\"%appfolder%\\app.exe2\",app.exe=COPY1\r\n"
+           "\"%appfolder%\\empty.txt\"=\r\n"
+           "\"%appfolder%\\never.txt\"=NOT\r\n"
+           "[Docs]\r\nGROUPS=101\r\n"
+           "\"%appfolder%\\docs\\guide.txt\" , files\\docs\\guide.txt=\r\n";
+  }
+  BuildResult Build(const std::string& script, int64_t volume_size = -1, bool fix = false) {
+    WriteWholeFile(Path("src\\setup.zpk"), script);
+    BuildOptions options;
+    options.Script = Path("src\\setup.zpk");
+    options.OutDir = Path("out");
+    options.VolumeSize = volume_size;
+    options.FixSizes = fix;
+    return BuildPackage(options);
+  }
+  std::string Extracted(const std::string& index, const std::string& name) {
+    const std::string dest = Path("x");
+    zpk::DeleteFileAt(dest);
+    EXPECT_EQ(zpk::ExtractPackedFile(Path("out\\") + index, Path("out"), name, Path("t.tmp"), dest, false),
+              zpk::kExtracted)
+        << name;
+    return ReadWholeFile(dest);
+  }
+};
+
+TEST_F(Builder, PacksScriptStartupEntriesAndComponentFiles) {
+  const BuildResult result = Build(Script("1"), 30000);
+  EXPECT_EQ(result.SetupEntries, 2);
+  EXPECT_EQ(result.DataEntries, 4);  // NOT skipped
+  EXPECT_GE(result.Volumes.size(), 2u);
+  EXPECT_EQ(Extracted("Setup.idx", "setup.zpk"), Script("1"));
+  EXPECT_EQ(Extracted("Setup.idx", "//README"), "Read me.\r\n");
+  EXPECT_EQ(Extracted("Data.idx", "%appfolder%\\app.exe"), ReadWholeFile(Path("src\\app.exe")));
+  EXPECT_EQ(Extracted("Data.idx", "%appfolder%\\app.exe2"), ReadWholeFile(Path("src\\app.exe")));
+  EXPECT_EQ(Extracted("Data.idx", "%appfolder%\\empty.txt"), "");
+  EXPECT_EQ(Extracted("Data.idx", "%APPFOLDER%\\docs\\guide.txt"), ReadWholeFile(Path("src\\files\\docs\\guide.txt")));
+  EXPECT_EQ(zpk::ExtractPackedFile(Path("out\\Data.idx"), Path("out"), "%appfolder%\\never.txt", Path("t.tmp"),
+                                   Path("n"), false),
+            zpk::kEntryMissing);
+  // app.exe comes before app.exe2, so the prefix rule finds both.
+  EXPECT_TRUE(VerifyPackage(Path("out")).empty());
+  // Program holds app.exe twice and the empty file; Docs states no Size.
+  ASSERT_EQ(result.Warnings.size(), 2u);
+  EXPECT_NE(result.Warnings[0].find("setup.zpk:10: component 'Program': Size is 1, its files unpack to 80000 bytes"),
+            std::string::npos)
+      << result.Warnings[0];
+  EXPECT_NE(result.Warnings[1].find("setup.zpk:16: component 'Docs': Size is 0, its files unpack to 90000 bytes"),
+            std::string::npos)
+      << result.Warnings[1];
+}
+
+TEST_F(Builder, FixSizesWritesTheSumsIntoThePackedScript) {
+  const BuildResult result = Build(Script("1"), -1, true);
+  EXPECT_EQ(result.Warnings.size(), 2u);
+  const std::string packed = Extracted("Setup.idx", "setup.zpk");
+  EXPECT_NE(packed.find("Size=80000\r\n"), std::string::npos);
+  EXPECT_NE(packed.find("[Docs]\r\nSize=90000\r\nGROUPS=101"), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(Path("src\\setup.zpk")), Script("1"));  // the author's file is left alone
+  EXPECT_TRUE(Build(packed).Warnings.empty());
+}
+
+TEST_F(Builder, ErrorsNameTheFileAndTheScriptLine) {
+  zpk::DeleteFileAt(Path("src\\empty.txt"));
+  try {
+    Build(Script("0"));
+    FAIL();
+  } catch (const BuildError& e) {
+    EXPECT_NE(std::string(e.what()).find("setup.zpk:14: source file not found: "), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("empty.txt"), std::string::npos) << e.what();
+  }
+  WriteWholeFile(Path("src\\empty.txt"), "");
+  // The start-up entries must lie in the first volume.
+  EXPECT_THROW(Build(Script("0"), 100), BuildError);
+  EXPECT_THROW(ParseVolumeSize("12k"), BuildError);
+  EXPECT_EQ(ParseVolumeSize("floppy"), 1457664);
+  EXPECT_EQ(ParseVolumeSize("CD"), 681574400);
+}
+
+TEST_F(Builder, SameInputSameBytesAndNoStaleVolumes) {
+  Build(Script("0"), 20000);
+  const std::vector<std::string> names = {"Setup.idx", "Data.idx", "Setup.zyz", "Setup.z01"};
+  std::vector<std::string> first;
+  for (const auto& n : names) first.push_back(ReadWholeFile(Path("out\\" + n)));
+  Build(Script("0"), 20000);
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(ReadWholeFile(Path("out\\" + names[i])), first[i]) << names[i];
+  Build(Script("0"), -1);
+  EXPECT_FALSE(zpk::FileExists(Path("out\\Setup.z01")));
+}
+
+TEST(OutputPathFor, KeepsEntriesInsideTheFolder) {
+  EXPECT_EQ(OutputPathFor("%appfolder%\\bin\\a.exe"), "appfolder/bin/a.exe");
+  EXPECT_EQ(OutputPathFor("//README"), "README");
+  EXPECT_EQ(OutputPathFor("C:\\..\\..\\x"), "x");
+  EXPECT_EQ(OutputPathFor(".."), "entry");
+}
+
+}  // namespace
+}  // namespace zpkbuild

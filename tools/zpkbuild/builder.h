@@ -1,0 +1,67 @@
+// The package builder: turns a setup script and the files it names into
+// Setup.idx, Data.idx, Setup.zyz, Setup.z01, ...
+//
+//   zpkbuild::BuildOptions options;
+//   options.Script = "examples/app/setup.zpk";
+//   options.OutDir = "out";
+//   zpkbuild::BuildResult result = zpkbuild::BuildPackage(options);  // throws BuildError
+//
+// What goes in:
+//  - Setup.idx: the script itself as "setup.zpk", and "//README", "//LICENSE",
+//    "//BILLBOARD", "//BACKLOGO" from the keys Readme, License, Billboard,
+//    Logo of the script's [Build] section (paths relative to the script).
+//  - Data.idx: every file entry of every component section ([Files]
+//    Components, C1..Cn; keys other than Desc, Groups, Required, Size,
+//    DefaultDir; value "NOT" skipped), under the key's unexpanded first field.
+//    The source is the key's second field when given, otherwise the first
+//    field without its leading "%variable%\"; both relative to the script.
+// [Build] may also hold VolumeSize (bytes, "floppy" or "cd") and Level
+// (0-9); options given here win. The start-up entries are packed first and
+// must fit into Setup.zyz, since the setup reads them before it can ask for
+// a disk.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/errors.h"
+
+namespace zpkbuild {
+
+constexpr int64_t kFloppyVolume = 1457664;
+constexpr int64_t kCdVolume = 681574400;
+
+// A package or input error; the message is one line that names the file
+// (and the script line where there is one).
+class BuildError : public zpk::Exception {
+ public:
+  using zpk::Exception::Exception;
+};
+
+struct BuildOptions {
+  std::string Script;       // the setup script
+  std::string OutDir;       // created when missing
+  int64_t VolumeSize = -1;  // -1: [Build] VolumeSize, else one volume up to 2 GB
+  int Level = -1;           // -1: [Build] Level, else 9
+  bool FixSizes = false;    // write each component's true Size into the packed script
+  // Called before each entry is packed (done and total in source bytes).
+  std::function<void(int64_t done, int64_t total, const std::string& entry)> Progress;
+};
+
+struct BuildResult {
+  std::vector<std::string> Warnings;  // one line each, naming script and line
+  std::vector<std::string> Volumes;   // file names, in order
+  int SetupEntries = 0;
+  int DataEntries = 0;
+  int64_t UnpackedBytes = 0;
+  int64_t PackedBytes = 0;
+};
+
+BuildResult BuildPackage(const BuildOptions& options);
+
+// "floppy", "cd" or a decimal byte count (1 .. 2147483647); BuildError otherwise.
+int64_t ParseVolumeSize(const std::string& text);
+
+}  // namespace zpkbuild

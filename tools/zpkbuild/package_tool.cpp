@@ -1,0 +1,173 @@
+#include "zpkbuild/package_tool.h"
+
+#include <filesystem>
+
+#include "common/errors.h"
+#include "common/files.h"
+#include "common/strings.h"
+#include "package/archive.h"
+#include "package/volumes.h"
+#include "zpkbuild/builder.h"
+
+#if defined(_WIN32)
+#include <process.h>
+#define ZPK_GETPID _getpid
+#else
+#include <unistd.h>
+#define ZPK_GETPID getpid
+#endif
+
+namespace zpkbuild {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A scratch folder of this process under the temporary folder, removed again.
+class ScratchFolder {
+ public:
+  ScratchFolder() : path_(zpk::GetTempDir() + "zpkbuild-" + std::to_string(ZPK_GETPID())) {
+    std::error_code ignored;
+    fs::remove_all(zpk::NativePath(path_), ignored);
+    if (!zpk::ForceFolders(path_)) throw BuildError(path_ + ": cannot create a scratch folder");
+    path_ = zpk::AddBackslash(path_);
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(zpk::NativePath(path_), ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Paths as the host shows them ("\" -> "/" on POSIX).
+std::string Shown(const std::string& path) { return zpk::NativePath(path); }
+
+std::string VolumeMissingText(const std::string& dir, const std::string& index, const std::string& name) {
+  const auto kept = zpk::PackageIndex::Load(zpk::VolumePath(dir, index));
+  const size_t line = kept ? kept->Find(name) : zpk::PackageIndex::kNotFound;
+  if (line == zpk::PackageIndex::kNotFound) return "volume missing";
+  return "volume missing: " + Shown(zpk::VolumePath(dir, zpk::ParseIndexLine(kept->Line(line), name.size()).Volume));
+}
+
+// Runs one extraction; "" on success, else what went wrong.
+std::string TryExtract(const std::string& dir, const std::string& index, const std::string& name,
+                       const std::string& temp, const std::string& dest) {
+  try {
+    const int rc = zpk::ExtractPackedFile(zpk::VolumePath(dir, index), dir, name, temp, dest, false);
+    if (rc == zpk::kExtracted) return "";
+    zpk::DeleteFileAt(temp);  // an interrupted entry is not resumed here
+    if (rc == zpk::kVolumeMissing) return VolumeMissingText(dir, index, name);
+    if (rc == zpk::kDestExists) return Shown(dest) + " exists";
+    if (rc == zpk::kIndexMissing) return Shown(zpk::VolumePath(dir, index)) + " does not exist";
+    if (rc == zpk::kNextVolumeMissing) return "next volume missing: " + Shown(zpk::Archive().SavedVolumePath);
+    return zpk::DescribeExtractionResult(rc);
+  } catch (const zpk::Exception& e) {
+    return e.Message();
+  }
+}
+
+}  // namespace
+
+std::string DefaultIndexFor(const std::string& name) {
+  return zpk::SameTextAscii(name, "setup.zpk") || name.starts_with("//") ? "Setup.idx" : "Data.idx";
+}
+
+std::string OutputPathFor(const std::string& name) {
+  std::string out;
+  std::string part;
+  const auto flush = [&] {
+    if (part.size() == 2 && part[1] == ':') part.clear();  // a drive
+    if (!part.empty() && part != "." && part != "..") out += (out.empty() ? "" : "/") + part;
+    part.clear();
+  };
+  for (const char c : name) {
+    if (c == '\\' || c == '/') {
+      flush();
+    } else if (c != '%') {
+      part += c;
+    }
+  }
+  flush();
+  return out.empty() ? "entry" : out;
+}
+
+std::vector<ListedEntry> ListPackage(const std::string& dir, const std::string& only_index) {
+  std::vector<ListedEntry> listed;
+  bool any = false;
+  for (const char* index : {"Setup.idx", "Data.idx"}) {
+    if (!only_index.empty() && !zpk::SameTextAscii(only_index, index)) continue;
+    const std::string path = zpk::VolumePath(dir, index);
+    if (!zpk::FileExists(path)) continue;
+    any = true;
+    const auto kept = zpk::PackageIndex::Load(path);
+    if (!kept) throw BuildError(Shown(path) + ": cannot be read");
+    for (size_t i = 0; i < kept->LineCount(); ++i) {
+      const std::string line(kept->Line(i));
+      // name*volume*offset*packed*unpacked: the name ends before the fourth "*" from the right.
+      size_t cut = line.size();
+      for (int stars = 0; stars < 4 && cut != std::string::npos && cut > 0; ++stars) cut = line.rfind('*', cut - 1);
+      if (cut == std::string::npos || cut == 0)
+        throw BuildError(Shown(path) + ":" + std::to_string(i + 1) + ": not an entry line: " + line);
+      ListedEntry entry;
+      entry.Index = index;
+      entry.Line = i;
+      entry.Name = line.substr(0, cut);
+      try {
+        entry.Entry = zpk::ParseIndexLine(line, entry.Name.size());
+      } catch (const zpk::Exception& e) {
+        throw BuildError(Shown(path) + ":" + std::to_string(i + 1) + ": " + e.Message());
+      }
+      listed.push_back(std::move(entry));
+    }
+  }
+  if (!any) throw BuildError(dir + ": no Setup.idx or Data.idx here");
+  return listed;
+}
+
+std::vector<std::string> VerifyPackage(const std::string& dir, const std::function<void(size_t, size_t)>& progress) {
+  const std::vector<ListedEntry> entries = ListPackage(dir);
+  std::vector<std::string> problems;
+  for (const char* index : {"Setup.idx", "Data.idx"})
+    if (!zpk::FileExists(zpk::VolumePath(dir, index)))
+      problems.push_back(Shown(zpk::VolumePath(dir, index)) + ": missing");
+  ScratchFolder scratch;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (progress) progress(i, entries.size());
+    const ListedEntry& e = entries[i];
+    const std::string where =
+        Shown(zpk::VolumePath(dir, e.Index)) + ":" + std::to_string(e.Line + 1) + ": '" + e.Name + "': ";
+    const auto kept = zpk::PackageIndex::Load(zpk::VolumePath(dir, e.Index));
+    const size_t found = kept->Find(e.Name);
+    if (found != e.Line) {
+      problems.push_back(where + "the lookup finds line " + std::to_string(found + 1) + " instead");
+      continue;
+    }
+    const std::string dest = scratch.Path() + "entry";
+    const std::string error = TryExtract(dir, e.Index, e.Name, scratch.Path() + "_zpk.tmp", dest);
+    if (!error.empty()) {
+      problems.push_back(where + error);
+    } else if (zpk::FileSizeOf(dest) != e.Entry.UnpackedSize) {
+      problems.push_back(where + "extracted size differs from the index");
+    }
+    zpk::DeleteFileAt(dest);
+  }
+  if (progress) progress(entries.size(), entries.size());
+  return problems;
+}
+
+void ExtractEntry(const std::string& dir, const std::string& index, const std::string& name, const std::string& dest) {
+  const fs::path parent = fs::path(zpk::NativePath(dest)).parent_path();
+  std::error_code error_code;
+  if (!parent.empty() && !fs::is_directory(parent) && !fs::create_directories(parent, error_code))
+    throw BuildError(parent.string() + ": cannot create the folder");
+  const std::string temp = zpk::GetTempDir() + "zpkbuild-" + std::to_string(ZPK_GETPID()) + ".tmp";
+  const std::string error = TryExtract(dir, index, name, temp, dest);
+  if (!error.empty()) throw BuildError(Shown(zpk::VolumePath(dir, index)) + ": '" + name + "': " + error);
+}
+
+}  // namespace zpkbuild
