@@ -1,0 +1,266 @@
+#include "ui/picture.h"
+
+#include <objbase.h>
+#include <wincodec.h>
+
+#include <cstring>
+
+#include "common/files.h"
+#include "common/strings.h"
+
+namespace zpk::ui {
+namespace {
+
+// A COM interface pointer that releases itself.
+template <typename T>
+class Com {
+ public:
+  Com() = default;
+  ~Com() {
+    if (p_) p_->Release();
+  }
+  Com(const Com&) = delete;
+  Com& operator=(const Com&) = delete;
+  T** operator&() { return &p_; }
+  T* operator->() const { return p_; }
+  T* get() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  T* p_ = nullptr;
+};
+
+// COM for the decoders; balanced even when the program already set it up.
+class ComScope {
+ public:
+  ComScope() : ok_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+  ~ComScope() {
+    if (ok_) CoUninitialize();
+  }
+
+ private:
+  bool ok_;
+};
+
+UINT QueryUInt(IWICMetadataQueryReader* reader, const wchar_t* name, UINT fallback) {
+  if (!reader) return fallback;
+  PROPVARIANT v;
+  PropVariantInit(&v);
+  UINT result = fallback;
+  if (SUCCEEDED(reader->GetMetadataByName(name, &v))) {
+    if (v.vt == VT_UI1) result = v.bVal;
+    if (v.vt == VT_UI2) result = v.uiVal;
+    if (v.vt == VT_UI4) result = v.ulVal;
+  }
+  PropVariantClear(&v);
+  return result;
+}
+
+HBITMAP MakeBitmap(int w, int h, const std::vector<DWORD>& pixels) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap) std::memcpy(bits, pixels.data(), pixels.size() * 4);
+  return bitmap;
+}
+
+std::string Extension(const std::string& path) {
+  std::string name = ExtractFileName(path);
+  size_t dot = name.rfind('.');
+  return dot == std::string::npos ? "" : LowerCaseAscii(name.substr(dot));
+}
+
+}  // namespace
+
+Picture::~Picture() { Clear(); }
+
+Picture::Picture(Picture&& other) noexcept { *this = std::move(other); }
+
+Picture& Picture::operator=(Picture&& other) noexcept {
+  if (this != &other) {
+    Clear();
+    width_ = std::exchange(other.width_, 0);
+    height_ = std::exchange(other.height_, 0);
+    frames_ = std::move(other.frames_);
+    other.frames_.clear();
+    delays_ = std::move(other.delays_);
+    metafile_ = std::exchange(other.metafile_, nullptr);
+  }
+  return *this;
+}
+
+void Picture::Clear() {
+  for (HBITMAP b : frames_) DeleteObject(b);
+  frames_.clear();
+  delays_.clear();
+  if (metafile_) DeleteEnhMetaFile(metafile_);
+  metafile_ = nullptr;
+  width_ = height_ = 0;
+}
+
+bool Picture::LoadFromFile(const std::string& path, Kind kind) {
+  Clear();
+  if (!FileExists(path)) return false;
+  if (kind == Kind::Gif) return LoadDecoded(path, true);
+  std::string ext = Extension(path);
+  if (ext == ".gif") return LoadDecoded(path, true);
+  if (ext == ".bmp" || ext == ".ico") return LoadDecoded(path, false);
+  if (ext == ".wmf" || ext == ".emf") return LoadMetafile(path);
+  return false;
+}
+
+bool Picture::LoadDecoded(const std::string& path, bool allFrames) {
+  ComScope com;
+  Com<IWICImagingFactory> factory;
+  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                              reinterpret_cast<void**>(&factory))))
+    return false;
+  std::wstring wide(MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+  Com<IWICBitmapDecoder> decoder;
+  if (FAILED(factory->CreateDecoderFromFilename(wide.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnLoad,
+                                                &decoder)))
+    return false;
+  UINT count = 0;
+  decoder->GetFrameCount(&count);
+  if (count == 0) return false;
+  if (!allFrames) count = 1;
+
+  // A GIF's frames are pieces of one logical screen: each is drawn over what
+  // the previous left there, then disposed of as the file says.
+  Com<IWICMetadataQueryReader> screen;
+  decoder->GetMetadataQueryReader(&screen);
+  UINT w = QueryUInt(screen.get(), L"/logscrdesc/Width", 0), h = QueryUInt(screen.get(), L"/logscrdesc/Height", 0);
+  std::vector<DWORD> canvas, saved, pixels;
+  for (UINT i = 0; i < count; ++i) {
+    Com<IWICBitmapFrameDecode> frame;
+    if (FAILED(decoder->GetFrame(i, &frame))) break;
+    UINT fw = 0, fh = 0;
+    frame->GetSize(&fw, &fh);
+    if (w == 0 || h == 0) w = fw, h = fh;
+    if (canvas.empty()) canvas.assign(size_t(w) * h, 0);
+    Com<IWICMetadataQueryReader> meta;
+    frame->GetMetadataQueryReader(&meta);
+    UINT left = QueryUInt(meta.get(), L"/imgdesc/Left", 0), top = QueryUInt(meta.get(), L"/imgdesc/Top", 0);
+    UINT delay = QueryUInt(meta.get(), L"/grctlext/Delay", 10) * 10;
+    UINT disposal = QueryUInt(meta.get(), L"/grctlext/Disposal", 0);
+    Com<IWICFormatConverter> converter;
+    if (FAILED(factory->CreateFormatConverter(&converter)) ||
+        FAILED(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0,
+                                     WICBitmapPaletteTypeCustom)))
+      break;
+    pixels.assign(size_t(fw) * fh, 0);
+    if (FAILED(converter->CopyPixels(nullptr, fw * 4, fw * fh * 4, reinterpret_cast<BYTE*>(pixels.data())))) break;
+    if (disposal == 3) saved = canvas;
+    for (UINT y = 0; y < fh && top + y < h; ++y)
+      for (UINT x = 0; x < fw && left + x < w; ++x) {
+        DWORD p = pixels[size_t(y) * fw + x];
+        if (p >> 24) canvas[size_t(top + y) * w + left + x] = p;  // a transparent pixel keeps what lies below
+      }
+    frames_.push_back(MakeBitmap(w, h, canvas));
+    delays_.push_back(delay < 20 ? 100 : delay);
+    if (disposal == 2)
+      for (UINT y = top; y < top + fh && y < h; ++y)
+        for (UINT x = left; x < left + fw && x < w; ++x) canvas[size_t(y) * w + x] = 0;
+    if (disposal == 3) canvas = saved;
+  }
+  if (frames_.empty()) return false;
+  width_ = static_cast<int>(w);
+  height_ = static_cast<int>(h);
+  return true;
+}
+
+bool Picture::LoadMetafile(const std::string& path) {
+  if (Extension(path) == ".emf") {
+    metafile_ = GetEnhMetaFileA(path.c_str());
+  } else {
+    std::string data = ReadWholeFile(path);
+    // A placeable metafile starts with a 22-byte header giving its size.
+    const uint32_t kPlaceable = 0x9AC6CDD7;
+    uint32_t key = 0;
+    METAFILEPICT pict{MM_ANISOTROPIC, 0, 0, nullptr};
+    if (data.size() > 22) std::memcpy(&key, data.data(), 4);
+    size_t offset = 0;
+    if (key == kPlaceable) {
+      int16_t box[4];
+      uint16_t inch;
+      std::memcpy(box, data.data() + 6, 8);
+      std::memcpy(&inch, data.data() + 14, 2);
+      if (inch == 0) inch = 1440;
+      pict.xExt = MulDiv(box[2] - box[0], 2540, inch);
+      pict.yExt = MulDiv(box[3] - box[1], 2540, inch);
+      offset = 22;
+    }
+    if (data.size() > offset)
+      metafile_ = SetWinMetaFileBits(static_cast<UINT>(data.size() - offset),
+                                     reinterpret_cast<const BYTE*>(data.data() + offset), nullptr, &pict);
+  }
+  if (!metafile_) return false;
+  ENHMETAHEADER header{};
+  GetEnhMetaFileHeader(metafile_, sizeof(header), &header);
+  // The frame is in hundredths of a millimetre.
+  width_ = MulDiv(header.rclFrame.right - header.rclFrame.left, 96, 2540);
+  height_ = MulDiv(header.rclFrame.bottom - header.rclFrame.top, 96, 2540);
+  return true;
+}
+
+void Picture::Draw(HDC dc, int x, int y, int frame) const {
+  if (metafile_) {
+    RECT r{x, y, x + width_, y + height_};
+    PlayEnhMetaFile(dc, metafile_, &r);
+    return;
+  }
+  if (frames_.empty()) return;
+  HBITMAP bitmap = frames_[frame < 0 || frame >= static_cast<int>(frames_.size()) ? 0 : frame];
+  MemoryDc source(dc);
+  Selection sel(source.Get(), bitmap);
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  AlphaBlend(dc, x, y, width_, height_, source.Get(), 0, 0, width_, height_, blend);
+}
+
+PictureBox::PictureBox(Container* parent, const Place& place, PictureBoxArgs args)
+    : GraphicControl(parent, place, false), args_(args), timer_(parent, {.interval = 100, .enabled = false}) {
+  SetVisible(args.visible);
+  timer_.OnTimer = [this] {
+    frame_ = (frame_ + 1) % picture_.FrameCount();
+    timer_.SetInterval(picture_.FrameDelay(frame_));
+    Invalidate();
+  };
+}
+
+bool PictureBox::LoadFromFile(const std::string& path, Picture::Kind kind) {
+  Picture p;
+  bool ok = p.LoadFromFile(path, kind);
+  SetPicture(std::move(p));
+  return ok;
+}
+
+void PictureBox::SetPicture(Picture picture) {
+  Invalidate();
+  picture_ = std::move(picture);
+  if (args_.autoSize && !picture_.Empty()) SetBounds(Left(), Top(), picture_.Width(), picture_.Height());
+  Restart();
+  Invalidate();
+}
+
+void PictureBox::Restart() {
+  frame_ = 0;
+  timer_.SetEnabled(false);
+  if (args_.animate && picture_.FrameCount() > 1) {
+    timer_.SetInterval(picture_.FrameDelay(0));
+    timer_.SetEnabled(true);
+  }
+}
+
+void PictureBox::Paint(HDC dc) {
+  int x = args_.center ? (Width() - picture_.Width()) / 2 : 0;
+  int y = args_.center ? (Height() - picture_.Height()) / 2 : 0;
+  picture_.Draw(dc, x, y, frame_);
+}
+
+}  // namespace zpk::ui

@@ -1,0 +1,116 @@
+#include "ui/picture.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "common/files.h"
+#include "tests/ui/ui_test_util.h"
+#include "ui/form.h"
+
+namespace zpk::ui {
+namespace {
+
+// Two frames of 4 x 4 and 50 ms each: all red, then a 2 x 2 blue piece at
+// (1, 1) drawn over the first.
+const unsigned char kTwoFrameGif[] = {
+    0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x04, 0x00, 0x04, 0x00, 0xf0, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x21, 0xf9, 0x04, 0x04, 0x05, 0x00, 0x00, 0x00, 0x21, 0xff, 0x0b, 0x4e, 0x45, 0x54, 0x53, 0x43, 0x41, 0x50, 0x45,
+    0x32, 0x2e, 0x30, 0x03, 0x01, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x04, 0x00, 0x00, 0x02,
+    0x04, 0x84, 0x8f, 0x09, 0x05, 0x00, 0x21, 0xf9, 0x04, 0x04, 0x05, 0x00, 0x00, 0x00, 0x2c, 0x01, 0x00, 0x01, 0x00,
+    0x02, 0x00, 0x02, 0x00, 0x80, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x02, 0x02, 0x84, 0x51, 0x00, 0x3b};
+
+constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255), kGreen = RGB(0, 255, 0);
+
+std::string WriteTemp(const std::string& name, const std::string& data) {
+  std::string path = GetTempDir() + name;
+  WriteWholeFile(path, data);
+  return path;
+}
+
+// A 2 x 2 bitmap file: green, blue / red, green (bottom-up rows, 24 bits).
+std::string TwoByTwoBmp() {
+  std::string file(54 + 16, '\0');
+  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&file[at], &v, 4); };
+  auto put16 = [&](size_t at, uint16_t v) { std::memcpy(&file[at], &v, 2); };
+  file[0] = 'B', file[1] = 'M';
+  put32(2, static_cast<uint32_t>(file.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 2);
+  put32(22, 2);
+  put16(26, 1);
+  put16(28, 24);
+  const unsigned char rows[16] = {0, 0,   255, 0,   255, 0, 0, 0,   // bottom row: red, green (+2 padding)
+                                  0, 255, 0,   255, 0,   0, 0, 0};  // top row: green, blue
+  std::memcpy(&file[54], rows, 16);
+  return file;
+}
+
+COLORREF DrawnPixel(const Picture& p, int frame, int x, int y) {
+  Surface s(p.Width(), p.Height());
+  s.Fill(RGB(255, 255, 255));
+  p.Draw(s.Dc(), 0, 0, frame);
+  GdiFlush();
+  return s.Pixel(x, y);
+}
+
+TEST(Picture, LoadsTheFileKindsByExtension) {
+  Picture bmp;
+  ASSERT_TRUE(bmp.LoadFromFile(WriteTemp("zpk_pic.BMP", TwoByTwoBmp())));
+  EXPECT_EQ(bmp.Width(), 2);
+  EXPECT_EQ(bmp.FrameCount(), 1);
+  EXPECT_EQ(DrawnPixel(bmp, 0, 0, 0), kGreen);
+  EXPECT_EQ(DrawnPixel(bmp, 0, 1, 0), kBlue);
+  EXPECT_EQ(DrawnPixel(bmp, 0, 0, 1), kRed);
+
+  // A metafile made here, 2 x 1 cm.
+  std::string emf = GetTempDir() + "zpk_pic.emf";
+  RECT frame{0, 0, 2000, 1000};
+  HDC dc = CreateEnhMetaFileA(nullptr, emf.c_str(), &frame, nullptr);
+  FillRect(dc, &frame, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  DeleteEnhMetaFile(CloseEnhMetaFile(dc));
+  Picture meta;
+  ASSERT_TRUE(meta.LoadFromFile(emf));
+  EXPECT_EQ(meta.Width(), MulDiv(2000, 96, 2540));
+  EXPECT_EQ(meta.Height(), MulDiv(1000, 96, 2540));
+
+  Picture none;
+  EXPECT_FALSE(none.LoadFromFile(GetTempDir() + "zpk_missing.gif"));
+  EXPECT_FALSE(none.LoadFromFile(WriteTemp("zpk_pic.txt", "not a picture")));
+  EXPECT_FALSE(none.LoadFromFile(WriteTemp("zpk_bad.gif", "GIF89a broken")));
+  EXPECT_TRUE(none.Empty());
+}
+
+TEST(Picture, AGifKeepsEveryFrameComposedOverThePreviousOne) {
+  Picture gif;
+  // The billboard is loaded as a GIF whatever its name.
+  std::string data(reinterpret_cast<const char*>(kTwoFrameGif), sizeof(kTwoFrameGif));
+  ASSERT_TRUE(gif.LoadFromFile(WriteTemp("zpk_billboard.bin", data), Picture::Kind::Gif));
+  ASSERT_EQ(gif.FrameCount(), 2);
+  EXPECT_EQ(gif.Width(), 4);
+  EXPECT_EQ(gif.Height(), 4);
+  EXPECT_EQ(gif.FrameDelay(0), 50u);
+  EXPECT_EQ(DrawnPixel(gif, 0, 1, 1), kRed);
+  EXPECT_EQ(DrawnPixel(gif, 1, 1, 1), kBlue);
+  EXPECT_EQ(DrawnPixel(gif, 1, 2, 2), kBlue);
+  EXPECT_EQ(DrawnPixel(gif, 1, 3, 3), kRed);  // outside the second piece: the first frame
+  EXPECT_EQ(DrawnPixel(gif, 1, 0, 0), kRed);
+}
+
+TEST(PictureBox, AnimatesAGifInALoop) {
+  Form host({.caption = "Gif", .clientWidth = 50, .clientHeight = 50});
+  ShowWindow(host.Handle(), SW_SHOWNOACTIVATE);
+  PictureBox box(&host, {5, 5, 0, 0});
+  std::string data(reinterpret_cast<const char*>(kTwoFrameGif), sizeof(kTwoFrameGif));
+  ASSERT_TRUE(box.LoadFromFile(WriteTemp("zpk_anim.gif", data)));
+  EXPECT_EQ(box.Width(), 4);  // sized to the picture
+  EXPECT_EQ(box.Frame(), 0);
+  EXPECT_TRUE(testing::PumpUntil([&] { return box.Frame() == 1; }));
+  EXPECT_TRUE(testing::PumpUntil([&] { return box.Frame() == 0; }));  // and round again
+}
+
+}  // namespace
+}  // namespace zpk::ui
