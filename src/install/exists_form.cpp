@@ -1,0 +1,40 @@
+#include "install/exists_form.h"
+
+namespace zpk {
+
+namespace {
+
+constexpr const char* kExistsText =
+    "Setup tried to copy a file that does already exist.\r\n"
+    "\r\n"
+    "Press \"Overwrite\" to overwrite the existing file. Press \"Overwrite All\" to overwrite all existing files. "
+    "\r\n"
+    "Press \"Skip\" to keep the current file. Press \"Skip All\" to keep all existing files.\r\n"
+    "Press \"Cancel\" to abort the installation.";
+
+}  // namespace
+
+// The buttons are declared in tab order (Overwrite, Skip, Cancel, Overwrite
+// All, Skip All); their places follow the dialog's row.
+TfExists::TfExists(Answers& answers)
+    : Form({.caption = "File Exists",
+            .clientWidth = 488,
+            .clientHeight = 127,
+            .border = ui::Border::Dialog,
+            .position = ui::Position::ScreenCenter,
+            .font = ui::FontPoints("Arial", 8)}),
+      Label1(this, {8, 8, 478, 70}, {.caption = kExistsText}),
+      b1(this, {10, 90, 90, 23}, {.caption = "&Overwrite", .isDefault = true, .modalResult = ui::mrOk}),
+      b2(this, {103, 90, 90, 23}, {.caption = "&Skip", .modalResult = ui::mrOk}),
+      b5(this, {385, 90, 90, 23}, {.caption = "&Cancel", .modalResult = ui::mrOk}),
+      b3(this, {197, 90, 90, 23}, {.caption = "O&verwrite All", .modalResult = ui::mrOk}),
+      b4(this, {291, 90, 90, 23}, {.caption = "S&kip All", .modalResult = ui::mrOk}),
+      answers_(answers) {
+  b1.OnClick = [this] { answers_.ExistsAnswer = 1; };
+  b2.OnClick = [this] { answers_.ExistsAnswer = 2; };
+  b3.OnClick = [this] { answers_.OverwriteAll = true; };
+  b4.OnClick = [this] { answers_.SkipAll = true; };
+  b5.OnClick = [this] { answers_.ExistsAnswer = 3; };
+}
+
+}  // namespace zpk

@@ -1,0 +1,188 @@
+#include "startup/main_form.h"
+
+#include "common/files.h"
+#include "install/close_form.h"
+#include "startup/setup_app.h"
+#include "startup/startup_reader.h"
+#include "ui/app.h"
+#include "ui/message_box.h"
+#include "wizard/wizard_form.h"
+
+namespace zpk {
+
+namespace {
+
+// The design gradient: 2 colour steps of 1-pixel lines, top to bottom.
+TGradient DesignGradient() {
+  TGradient g;
+  g.LineSize = 1;
+  g.ColorCount = 2;
+  g.Colors[0] = 0x808080;
+  g.Colors[1] = 0xFFFFFF;
+  g.Colors[2] = 0xC0C0C0;
+  g.Colors[3] = 0xFFFFFF;
+  g.Colors[4] = 0x000000;
+  return g;
+}
+
+// A script colour for painting: 0x800000nn is system colour nn.
+COLORREF ScreenColor(int32_t color) {
+  const auto value = static_cast<uint32_t>(color);
+  return (value & 0x80000000u) ? GetSysColor(static_cast<int>(value & 0xFF)) : static_cast<COLORREF>(value);
+}
+
+}  // namespace
+
+ui::FontInfo CaptionFont(const CaptionLook& look) {
+  ui::FontInfo font = ui::FontPoints(look.Font, look.FontSize);
+  const auto flag = [&look](size_t i) { return look.FontStyle.size() > i && look.FontStyle[i] == '1'; };
+  font.bold = flag(0);
+  font.italic = flag(1);
+  font.underline = flag(2);
+  font.strikeOut = flag(3);
+  return font;
+}
+
+TfMain::TfMain(bool debugMode)
+    : Form({.caption = "",
+            .clientWidth = 600,
+            .clientHeight = 400,
+            .border = ui::Border::Sizeable,
+            .font = ui::FontPoints("MS Sans Serif", 8),
+            .color = 0x808080}),
+      grBk(this, {0, 0, 600, 400}),
+      lbl(this, {108, 8, 0, 0}, {.font = ui::FontPoints("Arial", 16), .color = 0, .shadowColor = ui::kDefaultColor}),
+      lbl2(this, {110, 31, 0, 0},
+           {.font = ui::FontPoints("Arial", 8),
+            .textColor = 0,
+            .transparent = true,
+            .autoSize = true,
+            .wordWrap = false}),
+      lblCr(this, {110, 57, 0, 0},
+            {.font = ui::FontPoints("Arial", 9),
+             .textColor = 0,
+             .transparent = true,
+             .autoSize = true,
+             .wordWrap = false}),
+      imgGif(this, {162, 30, 105, 105}, {.autoSize = true, .animate = true, .visible = false}),
+      imgLogo(this, {4, 6, 100, 100}, {.autoSize = true, .center = true}),
+      MD(this, {18, 153, 438, 142}, {.readOnly = false, .vertScroll = true, .horzScroll = true, .wordWrap = false}),
+      T(this, {.interval = 1, .enabled = true}),
+      ShowCaption(*this) {
+  Setup.DebugMode = debugMode;
+  Setup.SourceFolder = ui::SourceFolder();
+  SetIcon(LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION)));
+  grBk.SetGradient(DesignGradient());
+  T.OnTimer = [this] { TTimer(); };
+  // Created off-screen: the start-up reader decides where the window goes.
+  SetBounds(-65000, 0, GetSystemMetrics(SM_CXSCREEN) + 1, GetSystemMetrics(SM_CYSCREEN));
+}
+
+void TfMain::FormShow() {
+  if (!firstShow_) return;
+  firstShow_ = false;
+  StartupReader();
+}
+
+void TfMain::StartupReader() {
+  ComponentLists lists;
+  SetupTypeTexts types;
+  StartupOutputs out{Setup, Look, types, lists};
+  // Whatever was read before an error still reaches the windows.
+  const auto apply = [this, &out] {
+    if (out.LookRead) ApplyLook();
+    Forms().Wizard->SetSetupTypes(out.Types);
+    if (!out.Components.Names.empty()) Forms().Wizard->SetComponents(out.Components);
+  };
+  int result = 0;
+  try {
+    result = RunStartupReader(out, CurrentStartupEnvironment());
+  } catch (...) {
+    apply();
+    throw;
+  }
+  if (result != 1) {
+    // Nothing of the script is applied; the window keeps its design look.
+    ui::ShowMessageBox(nullptr, ScriptErrorMessage(result), "", MB_OK);
+    return;
+  }
+  apply();
+  MD.SetVisible(Setup.DebugMode);
+}
+
+void TfMain::ApplyLook() {
+  SetCaption(Look.Caption);
+  TGradient gradient = grBk.Gradient();
+  gradient.Colors[0] = static_cast<uint32_t>(Look.Color1);
+  gradient.Colors[1] = static_cast<uint32_t>(Look.Color2);
+  gradient.Colors[2] = static_cast<uint32_t>(Look.Color3);
+  grBk.SetGradient(gradient);
+
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  if (Look.Show) SetLeft(0);
+  if (!Look.ShowCaption && !Setup.DebugMode && Look.Show) {
+    ShowCaption.SetVisible(false);
+    SetBounds(-4, -4, screenWidth + 8, screenHeight + 8);
+  }
+  if (Setup.DebugMode) {
+    ShowCaption.SetVisible(true);
+    SetLeft(0);
+    SetCaption(Caption() + " [DEBUG]");
+  }
+
+  lbl.SetText(Look.Title.Text);
+  lbl.SetLabelFont(CaptionFont(Look.Title));
+  lbl.SetColors(ScreenColor(Look.Title.FontColor), ScreenColor(Look.TitleShadowColor));
+  lbl2.SetCaption(Look.Line2.Text);
+  lbl2.SetLabelFont(CaptionFont(Look.Line2));
+  lbl2.SetTextColor(ScreenColor(Look.Line2.FontColor));
+  lblCr.SetCaption(Look.Copyright.Text);
+  lblCr.SetLabelFont(CaptionFont(Look.Copyright));
+  lblCr.SetTextColor(ScreenColor(Look.Copyright.FontColor));
+
+  int logoWidth = -2;
+  const std::string logo = Setup.TempFolder + Look.Logo;
+  if (!Look.Logo.empty() && FileExists(logo) && imgLogo.LoadFromFile(logo))
+    logoWidth = imgLogo.Width();
+  else
+    imgLogo.SetBounds(imgLogo.Left(), imgLogo.Top(), -2, imgLogo.Height());
+  lbl.SetLeft(logoWidth + 10);
+  lbl2.SetLeft(logoWidth + 10);
+  lblCr.SetLeft(logoWidth + 10);
+  lbl2.SetTop(lbl.Top() + Look.Title.FontSize + 10);
+  FormResize();
+}
+
+void TfMain::FormResize() {
+  grBk.SetBounds(0, 0, ClientWidth(), ClientHeight());
+  lblCr.SetTop(Height() - 50);
+}
+
+void TfMain::TTimer() {
+  T.SetEnabled(false);
+  Forms().Wizard->Show();
+}
+
+void TfMain::FormCloseQuery(bool& canClose) {
+  canClose = false;
+  Forms().Close->ShowModal();
+}
+
+void TfMain::ShowBillboard(const std::string& path) {
+  lbl.SetVisible(false);
+  lbl2.SetVisible(false);
+  lblCr.SetVisible(false);
+  imgGif.SetLeft(0);
+  imgGif.SetTop(0);
+  imgGif.SetVisible(imgGif.LoadFromFile(path, ui::Picture::Kind::Gif));
+  Refresh();
+}
+
+void TfMain::HideBillboard() {
+  lbl.SetVisible(true);
+  lbl2.SetVisible(true);
+  lblCr.SetVisible(true);
+  Refresh();
+}
+
+}  // namespace zpk

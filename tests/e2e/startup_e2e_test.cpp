@@ -1,0 +1,134 @@
+// Whole-program tests of the start-up: the real setup.exe under Wine,
+// driven from this process through its windows.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "common/files.h"
+#include "common/strings.h"
+#include "driver.h"
+#include "package/writer.h"
+
+namespace zpk::e2e {
+namespace {
+
+constexpr int kWait = 20000;
+
+std::set<std::string> TempFolders() {
+  std::set<std::string> names;
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((GetTempDir() + "_zpktmp.*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do names.insert(data.cFileName);
+  while (FindNextFileA(find, &data));
+  FindClose(find);
+  return names;
+}
+
+// A package folder of the test's own with a copy of setup.exe in it.
+class StartupE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = GetTempDir() + "zpk_e2e_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "\\";
+    Clean();
+    ForceFolders(folder_);
+    ASSERT_TRUE(CopyFileTo(HostPathToWindows(ZPK_SETUP_EXE), folder_ + "setup.exe"));
+  }
+  void TearDown() override {
+    process_.Kill();
+    Clean();
+  }
+  void Clean() {
+    for (const char* f : {"setup.exe", "Setup.idx", "Data.idx", "Setup.zyz"}) DeleteFileAt(folder_ + f);
+    RemoveFolder(folder_);
+  }
+  void Start(const std::string& arguments = "") {
+    ASSERT_TRUE(process_.Start(folder_ + "setup.exe", arguments, folder_));
+  }
+  std::string folder_;
+  Process process_;
+};
+
+const char* kScript =
+    "[Background]\r\nCaption=E2E Setup\r\nlbl=End to end\r\n"
+    "[General]\r\nAppname=E2E App\r\n"
+    "[Files]\r\nDefaultFolder=%programfiles%\\E2E\r\nComponents=1\r\nC1=Main\r\n[Main]\r\nSize=1\r\n";
+
+TEST_F(StartupE2E, MissingVolumeShowsTheFatalErrorAndCreatesNothing) {
+  WritePackage(folder_, {{"Setup.idx", "setup.zpk", kScript}});
+  DeleteFileAt(folder_ + "Setup.zyz");
+  const auto before = TempFolders();
+  Start();
+  HWND box = WaitForMessageBox(process_.Id(), kWait);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(TextOf(box), "Fatal Error");
+  EXPECT_EQ(MessageBoxText(box),
+            "The files SETUP.ZYZ and SETUP.IDX could not be found. Thees files are required to start the "
+            "installation.\r\n\r\nPlease obtain a new copy of the installation package.");
+  // The box is the only window of the program.
+  for (HWND window : WindowsOf(process_.Id(), true)) EXPECT_EQ(window, box);
+  ASSERT_TRUE(PressButtonId(box, IDOK));
+  EXPECT_EQ(process_.WaitExit(kWait), 0);
+  EXPECT_EQ(TempFolders(), before);
+}
+
+TEST_F(StartupE2E, GoodPackageShowsTheBackgroundThenTheWizard) {
+  WritePackage(folder_, {{"Setup.idx", "setup.zpk", kScript}, {"Data.idx", "%appfolder%\\a.txt", "a"}});
+  Start();
+  HWND main = WaitForWindow(process_.Id(), nullptr, "E2E Setup", kWait);
+  ASSERT_NE(main, nullptr);
+  HWND wizard = WaitForWindow(process_.Id(), nullptr, "Setup", kWait);
+  ASSERT_NE(wizard, nullptr);
+  EXPECT_NE(FindChild(wizard, "Button", "&Next >"), nullptr);
+  RECT bounds;
+  GetWindowRect(main, &bounds);
+  EXPECT_EQ(bounds.left, 0);  // placed on screen by the script's defaults
+}
+
+TEST_F(StartupE2E, UnreadableScriptShowsError09) {
+  // The script's line names a volume that is not there: result 6.
+  WritePackage(folder_, {{"Data.idx", "%appfolder%\\a.txt", "a"}});
+  WriteWholeFile(folder_ + "Setup.idx", "setup.zpk*Setup.z07*0*10*20\r\n");
+  Start();
+  HWND box = WaitForMessageBox(process_.Id(), kWait);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(TextOf(box), "");
+  EXPECT_EQ(MessageBoxText(box),
+            "Error 09-6: SETUP.ZYZ / SETUP.IDX corrupted. Please obtain a new copy of the installation package");
+  ASSERT_TRUE(PressButtonId(box, IDOK));
+  // The start-up goes on: the wizard opens all the same.
+  EXPECT_NE(WaitForWindow(process_.Id(), nullptr, "Setup", kWait), nullptr);
+}
+
+TEST_F(StartupE2E, ClosingTheMainWindowAsksCancelSetup) {
+  WritePackage(folder_, {{"Setup.idx", "setup.zpk", kScript}, {"Data.idx", "%appfolder%\\a.txt", "a"}});
+  Start();
+  HWND main = WaitForWindow(process_.Id(), nullptr, "E2E Setup", kWait);
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(WaitForWindow(process_.Id(), nullptr, "Setup", kWait), nullptr);
+
+  RequestClose(main);
+  HWND dialog = WaitForWindow(process_.Id(), nullptr, "Cancel Setup", kWait);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_NE(FindChild(dialog, "Static",
+                      "The installation is not yet completed!\r\nIf you cancel setup now, you can not use the "
+                      "installed software.\r\n\r\nChoose \"No\" to continue with setup now, or click \"Yes\" to "
+                      "abort the installation.\r\n\r\nAre you sure you want to cancel the installation?"),
+            nullptr);
+  ASSERT_TRUE(PressButton(dialog, "&No"));
+  for (int i = 0; i < 100 && IsWindowVisible(dialog); ++i) Sleep(20);
+  EXPECT_FALSE(IsWindowVisible(dialog));
+  EXPECT_TRUE(IsWindowVisible(main));
+  EXPECT_TRUE(process_.Running());
+
+  RequestClose(main);
+  dialog = WaitForWindow(process_.Id(), nullptr, "Cancel Setup", kWait);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(PressButton(dialog, "&Yes"));
+  EXPECT_EQ(process_.WaitExit(kWait), 0);
+}
+
+}  // namespace
+}  // namespace zpk::e2e

@@ -1,0 +1,138 @@
+// The main window in-process (hidden windows under Wine): placement, caption
+// bar, captions and logo, and the background buffer.
+#include "startup/main_form.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "common/files.h"
+#include "startup/setup_app.h"
+
+namespace zpk {
+namespace {
+
+// A 24-bit bottom-up BMP of one colour.
+std::string Bitmap(int width, int height) {
+  const int row = (width * 3 + 3) & ~3;
+  const int size = 54 + row * height;
+  std::string bmp(static_cast<size_t>(size), '\0');
+  auto put32 = [&bmp](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, static_cast<uint32_t>(size));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(width));
+  put32(22, static_cast<uint32_t>(height));
+  bmp[26] = 1;
+  bmp[28] = 24;
+  for (size_t i = 54; i < bmp.size(); ++i) bmp[i] = '\x40';
+  return bmp;
+}
+
+TEST(MainForm, PlacementFollowsShowShowCaptionAndDebugMode) {
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  struct Case {
+    bool show, showCaption, debug;
+    int left, top, width, height;
+    bool captionBar;
+    const char* caption;
+  } cases[] = {
+      {true, true, false, 0, 0, sw + 1, sh, true, "Demo"},
+      {true, false, false, -4, -4, sw + 8, sh + 8, false, "Demo"},
+      {false, true, false, -65000, 0, sw + 1, sh, true, "Demo"},
+      {false, false, false, -65000, 0, sw + 1, sh, true, "Demo"},
+      {false, false, true, 0, 0, sw + 1, sh, true, "Demo [DEBUG]"},
+      {true, false, true, 0, 0, sw + 1, sh, true, "Demo [DEBUG]"},
+  };
+  for (const Case& c : cases) {
+    SetupApplication app(c.debug);
+    TfMain& main = *Forms().Main;
+    main.Look.Caption = "Demo";
+    main.Look.Show = c.show;
+    main.Look.ShowCaption = c.showCaption;
+    main.ApplyLook();
+    const std::string name = std::string("show=") + (c.show ? "1" : "0") + " caption=" + (c.showCaption ? "1" : "0") +
+                             " debug=" + (c.debug ? "1" : "0");
+    if (c.left == -65000) {
+      // Asked for -65000; the platform keeps window coordinates within 16 bits.
+      EXPECT_LE(main.Left() + main.Width(), 0) << name;
+    } else {
+      EXPECT_EQ(main.Left(), c.left) << name;
+    }
+    EXPECT_EQ(main.Top(), c.top) << name;
+    EXPECT_EQ(main.Width(), c.width) << name;
+    EXPECT_EQ(main.Height(), c.height) << name;
+    const LONG style = GetWindowLongA(main.Handle(), GWL_STYLE);
+    EXPECT_EQ((style & WS_CAPTION) == WS_CAPTION, c.captionBar) << name;
+    EXPECT_EQ(main.ShowCaption.Visible(), c.captionBar) << name;
+    EXPECT_EQ(main.Caption(), c.caption) << name;
+  }
+}
+
+TEST(MainForm, LabelsFollowTheLogo) {
+  const std::string folder = GetTempDir() + "zpk_main_logo\\";
+  ForceFolders(folder);
+  WriteWholeFile(folder + "logo.bmp", Bitmap(40, 30));
+  struct Case {
+    const char* logo;
+    int labelsLeft;
+  } cases[] = {{"logo.bmp", 50}, {"missing.bmp", 8}, {"", 8}};
+  for (const Case& c : cases) {
+    SetupApplication app(false);
+    TfMain& main = *Forms().Main;
+    main.Setup.TempFolder = folder;
+    main.Look.Logo = c.logo;
+    main.Look.Title.FontSize = 20;
+    main.ApplyLook();
+    EXPECT_EQ(main.lbl.Left(), c.labelsLeft) << c.logo;
+    EXPECT_EQ(main.lbl2.Left(), c.labelsLeft) << c.logo;
+    EXPECT_EQ(main.lblCr.Left(), c.labelsLeft) << c.logo;
+    EXPECT_EQ(main.lbl2.Top(), 8 + 20 + 10) << c.logo;  // the point size counts as pixels
+    EXPECT_EQ(main.lblCr.Top(), main.Height() - 50) << c.logo;
+  }
+  DeleteFileAt(folder + "logo.bmp");
+  RemoveFolder(folder);
+}
+
+TEST(MainForm, CaptionFontStyleFlags) {
+  struct Case {
+    const char* style;
+    bool bold, italic, underline, strikeOut;
+  } cases[] = {
+      {"1010", true, false, true, false}, {"1", true, false, false, false},     {"0101x", false, true, false, true},
+      {"", false, false, false, false},   {"2222", false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    const ui::FontInfo font = CaptionFont({"t", "Arial", 12, 0, c.style});
+    EXPECT_EQ(font.bold, c.bold) << c.style;
+    EXPECT_EQ(font.italic, c.italic) << c.style;
+    EXPECT_EQ(font.underline, c.underline) << c.style;
+    EXPECT_EQ(font.strikeOut, c.strikeOut) << c.style;
+    EXPECT_EQ(font.points, 12);
+  }
+}
+
+TEST(MainForm, BackgroundBufferReplicatesTheGradientStrip) {
+  SetupApplication app(false);
+  TfMain& main = *Forms().Main;
+  main.Look.Color1 = 0x0000FF;
+  main.Look.Color2 = 0x00FF00;
+  main.Look.Color3 = static_cast<int32_t>(0x80000005u);  // split as stored: red 5
+  main.ApplyLook();
+  main.grBk.SetBounds(0, 0, 37, 601);
+  HDC buffer = main.grBk.BufferDC();
+  const auto expected = LineGradientColors(601, main.grBk.Gradient());
+  for (int y = 0; y < 601; y += 25) {
+    EXPECT_EQ(GetPixel(buffer, 0, y), expected[static_cast<size_t>(y)]) << y;
+    EXPECT_EQ(GetPixel(buffer, 36, y), expected[static_cast<size_t>(y)]) << y;
+  }
+  EXPECT_EQ(GetPixel(buffer, 20, 0), 0x0000FFu);
+  EXPECT_EQ(GetPixel(buffer, 20, 600), GetPixel(buffer, 20, 599));
+}
+
+}  // namespace
+}  // namespace zpk
