@@ -18,10 +18,11 @@ namespace {
 // The unchecked output lies here until every check has passed.
 std::string SideFileOf(const std::string& dest) { return dest + ".~zpk"; }
 
-// Appends the packed bytes of `spans` to TempFile, as they are (scrambled).
-void CopySpansTo(const std::vector<FileSpan>& spans, const std::string& temp_file) {
+// Writes the packed bytes of `spans` to TempFile as they are (scrambled):
+// a new extraction starts it afresh, a resumed one appends.
+void CopySpansTo(const std::vector<FileSpan>& spans, const std::string& temp_file, bool append) {
   File temp;
-  if (!temp.Open(temp_file, File::Mode::Append)) throw EFOpenError::ForFile(temp_file);
+  if (!temp.Open(temp_file, append ? File::Mode::Append : File::Mode::Create)) throw EFOpenError::ForFile(temp_file);
   SpanReader reader(spans);
   const auto buffer = std::make_unique<uint8_t[]>(kInflateBufferSize);
   for (size_t got; (got = reader.ReadSome(buffer.get(), kInflateBufferSize)) != 0;) temp.Write(buffer.get(), got);
@@ -57,8 +58,6 @@ int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFol
   if (!Resume) {
     volume = VolumePath(VolumeFolder, entry.Volume);
     if (!FileExists(volume)) return kVolumeMissing;
-    File temp;
-    if (!temp.Open(TempFile, File::Mode::Create)) throw EFOpenError::ForFile(TempFile);
     offset = entry.Offset;
     remaining = entry.PackedSize;
   } else {
@@ -69,7 +68,9 @@ int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFol
 
   // Walk the volumes the entry needs before reading any byte: when one is
   // missing, the bytes before it go to TempFile so that a resumed call can
-  // go on; otherwise the entry streams straight from the volumes.
+  // go on; otherwise the entry streams straight from the volumes and
+  // TempFile is not needed at all (creating and deleting a file per entry
+  // would cost more than the rest of a small entry's extraction).
   std::vector<FileSpan> spans;
   if (Resume) spans.push_back({TempFile, 0, std::max<int64_t>(0, FileSizeOf(TempFile))});
   for (;;) {
@@ -83,7 +84,7 @@ int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFol
     const std::string next = NextVolumePath(volume);
     if (!FileExists(next)) {
       if (Resume) spans.erase(spans.begin());  // already in TempFile
-      CopySpansTo(spans, TempFile);
+      CopySpansTo(spans, TempFile, Resume);
       state.SavedVolumePath = next;
       state.SavedRemaining = static_cast<int32_t>(remaining);
       return kNextVolumeMissing;
@@ -108,7 +109,7 @@ int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFol
     DeleteFileAt(side);
     throw;
   }
-  DeleteFileAt(TempFile);
+  DeleteFileAt(TempFile);  // the bytes of a resumed entry, or a stale one
   return kExtracted;
 }
 

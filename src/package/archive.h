@@ -20,13 +20,15 @@
 // Failures are exceptions (common/errors.h): EConvertError for a malformed
 // index line or volume name; EInOutError when a volume or TempFile cannot be
 // read or written, or the entry is shorter than its header says;
-// EFOpenError "Cannot open file <TempFile>" when TempFile cannot be created;
+// EFOpenError "Cannot open file <TempFile>" when TempFile is needed (the
+// entry goes on in a missing volume) and cannot be created;
 // EFCreateError "Cannot create file <DestFile>" when the destination cannot
 // be created or replaced; EZlibDataError "zlib: Compressed data is corrupted"
 // when header, stream or checks do not match; EZlibInternalError.
 //
 // The entry is streamed from the volumes through descrambling and inflating
-// with fixed-size buffers, into a side file next to DestFile that is renamed
+// with fixed-size buffers (TempFile is written only for an interrupted
+// entry), into a side file next to DestFile that is renamed
 // to DestFile only once every check has passed: DestFile never exists
 // partly written, and no side file remains after a failure.
 //

@@ -236,6 +236,11 @@ TEST_F(Extract, UnwritableDestinationAndTempFileAreErrors) {
   } catch (const EFCreateError& e) {
     EXPECT_EQ(e.Message(), "Cannot create file " + out_ + "no\\such\\folder\\x");
   }
+  EXPECT_TRUE(FilesIn(out_).empty());
+
+  // TempFile is needed once the entry goes on in a missing volume.
+  Pack({{"Data.idx", "x", RandomBytes(3000, 9)}}, 1000);
+  ASSERT_TRUE(DeleteFileAt(pkg_ + "Setup.z02"));
   const std::string temp = Path("missing\\_zpktmp.~");
   try {
     ExtractPackedFile(pkg_ + "Data.idx", pkg_, "x", temp, out_ + "x", false);
