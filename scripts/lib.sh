@@ -39,7 +39,7 @@ zpk_build() {
     cmake "${args[@]}" "$@" >"$ZPK_BUILD/$kind-configure.log" 2>&1 || {
       cat "$ZPK_BUILD/$kind-configure.log" >&2; return 1; }
   fi
-  cmake --build "$dir" -j"$ZPK_JOBS" 2>&1 | grep -vE '^\[ *[0-9]+%\] (Building|Linking)|^Scanning|^Consolidate' >&2
+  cmake --build "$dir" -j"$ZPK_JOBS" 2>&1 | grep -vE '^\[ *[0-9]+%\] (Building|Linking|Built target)|^Scanning|^Consolidate' >&2
   return "${PIPESTATUS[0]}"
 }
 
@@ -59,7 +59,7 @@ zpk_wine_start() {
     for n in $(seq 90 199); do
       [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] || break
     done
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
     ZPK_XVFB_PID=$!
     export DISPLAY=:$n
     local i

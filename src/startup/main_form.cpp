@@ -182,6 +182,7 @@ void TfMain::HideBillboard() {
   lbl.SetVisible(true);
   lbl2.SetVisible(true);
   lblCr.SetVisible(true);
+  imgGif.SetVisible(false);
   Refresh();
 }
 

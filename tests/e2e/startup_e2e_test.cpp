@@ -27,7 +27,21 @@ std::set<std::string> TempFolders() {
   return names;
 }
 
-// A package folder of the test's own with a copy of setup.exe in it.
+// Removes a temporary folder that a run of setup.exe left (files only inside).
+void RemoveTempFolder(const std::string& name) {
+  const std::string folder = GetTempDir() + name + "\\";
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do DeleteFileAt(folder + data.cFileName);
+    while (FindNextFileA(find, &data));
+    FindClose(find);
+  }
+  RemoveFolder(folder);
+}
+
+// A package folder of the test's own with a copy of setup.exe in it; the
+// temporary folders its runs leave are removed afterwards.
 class StartupE2E : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -35,10 +49,13 @@ class StartupE2E : public ::testing::Test {
     Clean();
     ForceFolders(folder_);
     ASSERT_TRUE(CopyFileTo(HostPathToWindows(ZPK_SETUP_EXE), folder_ + "setup.exe"));
+    temp_before_ = TempFolders();
   }
   void TearDown() override {
     process_.Kill();
     Clean();
+    for (const std::string& name : TempFolders())
+      if (!temp_before_.count(name)) RemoveTempFolder(name);
   }
   void Clean() {
     for (const char* f : {"setup.exe", "Setup.idx", "Data.idx", "Setup.zyz"}) DeleteFileAt(folder_ + f);
@@ -49,6 +66,7 @@ class StartupE2E : public ::testing::Test {
   }
   std::string folder_;
   Process process_;
+  std::set<std::string> temp_before_;
 };
 
 const char* kScript =
@@ -85,6 +103,17 @@ TEST_F(StartupE2E, GoodPackageShowsTheBackgroundThenTheWizard) {
   RECT bounds;
   GetWindowRect(main, &bounds);
   EXPECT_EQ(bounds.left, 0);  // placed on screen by the script's defaults
+}
+
+TEST_F(StartupE2E, DebugSwitchMarksTheCaption) {
+  WritePackage(folder_, {{"Setup.idx", "setup.zpk", kScript}, {"Data.idx", "%appfolder%\\a.txt", "a"}});
+  Start("/debug");
+  EXPECT_NE(WaitForWindow(process_.Id(), nullptr, "E2E Setup [DEBUG]", kWait), nullptr);
+  process_.Kill();
+  Process plain;
+  ASSERT_TRUE(plain.Start(folder_ + "setup.exe", "/DEBUG", folder_));
+  EXPECT_NE(WaitForWindow(plain.Id(), nullptr, "E2E Setup", kWait), nullptr);
+  plain.Kill();
 }
 
 TEST_F(StartupE2E, UnreadableScriptShowsError09) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "common/files.h"
 #include "startup/setup_app.h"
 
@@ -132,6 +134,46 @@ TEST(MainForm, BackgroundBufferReplicatesTheGradientStrip) {
   }
   EXPECT_EQ(GetPixel(buffer, 20, 0), 0x0000FFu);
   EXPECT_EQ(GetPixel(buffer, 20, 600), GetPixel(buffer, 20, 599));
+}
+
+TEST(MainForm, BillboardReplacesTheCaptionsWhileShown) {
+  SetupApplication app(false);
+  TfMain& main = *Forms().Main;
+  // The sample's billboard, a GIF of three frames; Wine shows the host's root as Z:.
+  std::string bill = std::string("Z:") + ZPK_SAMPLE_BILLBOARD;
+  for (char& c : bill)
+    if (c == '/') c = '\\';
+  main.ShowBillboard(bill);
+  EXPECT_FALSE(main.lbl.Visible());
+  EXPECT_FALSE(main.lbl2.Visible());
+  EXPECT_FALSE(main.lblCr.Visible());
+  EXPECT_TRUE(main.imgGif.Visible());
+  EXPECT_EQ(main.imgGif.Left(), 0);
+  EXPECT_EQ(main.imgGif.Top(), 0);
+  EXPECT_EQ(main.imgGif.Width(), 160);  // sized to the picture
+  EXPECT_EQ(main.imgGif.GetPicture().FrameCount(), 3);
+  main.HideBillboard();
+  EXPECT_TRUE(main.lbl.Visible() && main.lbl2.Visible() && main.lblCr.Visible());
+  EXPECT_FALSE(main.imgGif.Visible());
+  // A missing file shows no picture.
+  main.ShowBillboard("C:\\no such folder\\bill.gif");
+  EXPECT_FALSE(main.imgGif.Visible());
+}
+
+TEST(MainForm, DebugSwitchIsTheFirstArgumentByteForByte) {
+  struct Case {
+    std::vector<const char*> args;
+    bool debug;
+  } cases[] = {
+      {{"setup.exe", "/debug"}, true},       {{"setup.exe", "/DEBUG"}, false},     {{"setup.exe", "-debug"}, false},
+      {{"setup.exe", "x", "/debug"}, false}, {{"setup.exe", "/debug", "x"}, true}, {{"setup.exe"}, false},
+      {{"setup.exe", "/debug "}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<char*> argv;
+    for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+    EXPECT_EQ(IsDebugSwitch(static_cast<int>(argv.size()), argv.data()), c.debug) << c.args.back();
+  }
 }
 
 }  // namespace
