@@ -15,6 +15,11 @@ namespace zpk {
 
 namespace {
 
+// The inflate passes of an extraction: whole pages, so that the file system
+// never merges a partly written page, and few enough calls to cost next to
+// nothing (32000-byte passes made extraction a fifth slower).
+constexpr size_t kIoBufferSize = 256 * 1024;
+
 // The unchecked output lies here until every check has passed.
 std::string SideFileOf(const std::string& dest) { return dest + ".~zpk"; }
 
@@ -100,7 +105,7 @@ int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFol
     SpanReader packed(std::move(spans));
     DescramblingReader plain(packed);
     FileWriter writer(out);
-    InflateEntry(plain, writer, entry.UnpackedSize);
+    InflateEntry(plain, writer, entry.UnpackedSize, kIoBufferSize);
     out.Flush();
     out.Close();
     if (!RenameFileTo(side, DestFile)) throw EFCreateError::ForFile(DestFile);

@@ -57,9 +57,9 @@ size_t InflateWrite(const void* buffer, size_t count, InflateContext& context) {
 }
 
 bool InflateStream(InflateReadRoutine ReadRoutine, InflateWriteRoutine WriteRoutine, InflateContext& Context,
-                   uint32_t& check) {
-  const auto in = std::make_unique<uint8_t[]>(kInflateBufferSize);
-  const auto out = std::make_unique<uint8_t[]>(kInflateBufferSize);
+                   uint32_t& check, size_t pass_size) {
+  const auto in = std::make_unique<uint8_t[]>(pass_size);
+  const auto out = std::make_unique<uint8_t[]>(pass_size);
   z_stream stream{};
   stream.zalloc = ZlibAlloc;
   stream.zfree = ZlibFree;
@@ -77,7 +77,7 @@ bool InflateStream(InflateReadRoutine ReadRoutine, InflateWriteRoutine WriteRout
   for (;;) {
     if (stream.avail_in == 0 && !input_done) {
       stream.next_in = in.get();
-      stream.avail_in = static_cast<uInt>(ReadRoutine(in.get(), kInflateBufferSize, Context));
+      stream.avail_in = static_cast<uInt>(ReadRoutine(in.get(), pass_size, Context));
       input_done = stream.avail_in == 0;
     }
     // With the input used up, zlib may still hold output that did not fit
@@ -85,13 +85,13 @@ bool InflateStream(InflateReadRoutine ReadRoutine, InflateWriteRoutine WriteRout
     // last pass filled the buffer would fail its check.
     if (input_done && !output_was_full) break;
     stream.next_out = out.get();
-    stream.avail_out = static_cast<uInt>(kInflateBufferSize);
+    stream.avail_out = static_cast<uInt>(pass_size);
     const int rc = inflate(&stream, Z_PARTIAL_FLUSH);
     if (rc == Z_BUF_ERROR && input_done) break;  // nothing more to drain
     if (rc == Z_MEM_ERROR) throw std::bad_alloc();
     if (rc == Z_DATA_ERROR) throw EZlibDataError::Corrupted();
     if (rc != Z_OK && rc != Z_STREAM_END) throw EZlibInternalError::WithCode(rc);
-    const size_t produced = kInflateBufferSize - stream.avail_out;
+    const size_t produced = pass_size - stream.avail_out;
     if (produced != 0 && WriteRoutine(out.get(), produced, Context) < produced) {
       accepted = false;
       break;
@@ -103,7 +103,7 @@ bool InflateStream(InflateReadRoutine ReadRoutine, InflateWriteRoutine WriteRout
   return accepted;
 }
 
-void InflateEntry(ByteReader& file, ByteWriter& target, int32_t UnpackedSize) {
+void InflateEntry(ByteReader& file, ByteWriter& target, int32_t UnpackedSize, size_t pass_size) {
   uint8_t header[kPackedHeaderSize];
   file.ReadExact(header, 4);
   file.ReadExact(header + 4, 12);
@@ -115,10 +115,10 @@ void InflateEntry(ByteReader& file, ByteWriter& target, int32_t UnpackedSize) {
   if (adler32(1, header + 4, 12) != header_check) throw EZlibDataError::Corrupted();
 
   if (payload_length == kStoredPayload) {
-    const auto buffer = std::make_unique<uint8_t[]>(kInflateBufferSize);
+    const auto buffer = std::make_unique<uint8_t[]>(pass_size);
     uLong check = 1;
     for (int64_t left = UnpackedSize; left > 0;) {
-      const size_t n = static_cast<size_t>(std::min<int64_t>(left, kInflateBufferSize));
+      const size_t n = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(pass_size)));
       file.ReadExact(buffer.get(), n);
       check = adler32(check, buffer.get(), static_cast<uInt>(n));
       target.Write(buffer.get(), n);
@@ -134,7 +134,7 @@ void InflateEntry(ByteReader& file, ByteWriter& target, int32_t UnpackedSize) {
   context.InRemaining = payload_length;
   context.OutRemaining = UnpackedSize;
   uint32_t check = 1;
-  if (!InflateStream(InflateRead, InflateWrite, context, check)) throw EZlibDataError::Corrupted();
+  if (!InflateStream(InflateRead, InflateWrite, context, check, pass_size)) throw EZlibDataError::Corrupted();
   // A stream cut short produces fewer bytes than announced; its check then
   // differs too, but the count says it without relying on that.
   if (context.OutRemaining != 0 || check != data_check) throw EZlibDataError::Corrupted();

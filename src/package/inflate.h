@@ -40,14 +40,14 @@ using InflateReadRoutine = size_t (*)(void* buffer, size_t wanted, InflateContex
 using InflateWriteRoutine = size_t (*)(const void* buffer, size_t count, InflateContext& context);
 
 // Inflates a zlib stream from ReadRoutine to WriteRoutine in passes of at most
-// 32000 bytes. Returns true when the stream ended (or the input ran out) and
+// `pass_size` bytes in and out. Returns true when the stream ended (or the input ran out) and
 // every produced byte was taken; `check` receives the adler32 (start 1) of
 // the bytes produced. Stops at the end of the zlib stream: bytes after it are
 // not read. Raises EZlibDataError "zlib: Compressed data is corrupted" for a
 // corrupt stream, EZlibInternalError "zlib: Internal error. Code %d" for an
 // unexpected zlib code, std::bad_alloc when zlib runs out of memory.
 bool InflateStream(InflateReadRoutine ReadRoutine, InflateWriteRoutine WriteRoutine, InflateContext& Context,
-                   uint32_t& check);
+                   uint32_t& check, size_t pass_size = kInflateBufferSize);
 
 // Reads a descrambled entry from `file` (positioned at its first byte),
 // checks its header against UnpackedSize and streams exactly UnpackedSize
@@ -55,6 +55,6 @@ bool InflateStream(InflateReadRoutine ReadRoutine, InflateWriteRoutine WriteRout
 // entry is shorter than its header says, EZlibDataError for every mismatch.
 // The target has received everything only when this returns; a caller that
 // must not show unchecked bytes writes to a side file first.
-void InflateEntry(ByteReader& file, ByteWriter& target, int32_t UnpackedSize);
+void InflateEntry(ByteReader& file, ByteWriter& target, int32_t UnpackedSize, size_t pass_size = kInflateBufferSize);
 
 }  // namespace zpk
