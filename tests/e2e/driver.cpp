@@ -64,13 +64,35 @@ Process::~Process() {
   if (info_.hThread) CloseHandle(info_.hThread);
 }
 
-bool Process::Start(const std::string& exe, const std::string& arguments, const std::string& folder) {
+namespace {
+
+// This process's environment with TMP and TEMP replaced, as a block for CreateProcess.
+std::string EnvironmentWithTemp(const std::string& temp) {
+  std::string block;
+  char* strings = GetEnvironmentStringsA();
+  for (const char* entry = strings; *entry; entry += std::strlen(entry) + 1) {
+    if (!_strnicmp(entry, "TMP=", 4) || !_strnicmp(entry, "TEMP=", 5)) continue;
+    block.append(entry).push_back('\0');
+  }
+  FreeEnvironmentStringsA(strings);
+  block.append("TEMP=" + temp).push_back('\0');
+  block.append("TMP=" + temp).push_back('\0');
+  block.push_back('\0');
+  return block;
+}
+
+}  // namespace
+
+bool Process::Start(const std::string& exe, const std::string& arguments, const std::string& folder,
+                    const std::string& temp) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   std::string command = "\"" + exe + "\"";
   if (!arguments.empty()) command += " " + arguments;
-  return CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.empty() ? nullptr : folder.c_str(), &startup, &info_) != 0;
+  std::string environment = temp.empty() ? std::string() : EnvironmentWithTemp(temp);
+  return CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
+                        environment.empty() ? nullptr : environment.data(), folder.empty() ? nullptr : folder.c_str(),
+                        &startup, &info_) != 0;
 }
 
 long Process::WaitExit(int timeout_ms) {

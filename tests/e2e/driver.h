@@ -21,7 +21,9 @@ class Process {
   Process& operator=(const Process&) = delete;
 
   // Starts `exe` with `arguments` in `folder`; false when it cannot start.
-  bool Start(const std::string& exe, const std::string& arguments, const std::string& folder);
+  // A non-empty `temp` becomes the program's TMP and TEMP.
+  bool Start(const std::string& exe, const std::string& arguments, const std::string& folder,
+             const std::string& temp = "");
   DWORD Id() const { return info_.dwProcessId; }
   // Waits for the end; the exit code, or -1 on a time-out.
   long WaitExit(int timeout_ms);

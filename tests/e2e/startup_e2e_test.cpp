@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 #include "common/files.h"
@@ -16,57 +17,54 @@ namespace {
 
 constexpr int kWait = 20000;
 
-std::set<std::string> TempFolders() {
+// Names in a folder ("." and ".." left out).
+std::set<std::string> Entries(const std::string& folder) {
   std::set<std::string> names;
   WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA((GetTempDir() + "_zpktmp.*").c_str(), &data);
+  HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return names;
-  do names.insert(data.cFileName);
+  do
+    if (std::strcmp(data.cFileName, ".") && std::strcmp(data.cFileName, "..")) names.insert(data.cFileName);
   while (FindNextFileA(find, &data));
   FindClose(find);
   return names;
 }
 
-// Removes a temporary folder that a run of setup.exe left (files only inside).
-void RemoveTempFolder(const std::string& name) {
-  const std::string folder = GetTempDir() + name + "\\";
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do DeleteFileAt(folder + data.cFileName);
-    while (FindNextFileA(find, &data));
-    FindClose(find);
+// Removes a folder with its files and subfolders.
+void RemoveTree(const std::string& folder) {
+  for (const std::string& name : Entries(folder)) {
+    const std::string path = folder + name;
+    if (DirExists(path)) {
+      RemoveTree(path + "\\");
+    } else {
+      DeleteFileAt(path);
+    }
   }
   RemoveFolder(folder);
 }
 
-// A package folder of the test's own with a copy of setup.exe in it; the
-// temporary folders its runs leave are removed afterwards.
+// A package folder of the test's own with a copy of setup.exe in it, and a
+// temporary folder of its own that the program gets as TMP and TEMP (so
+// tests running side by side do not see each other's temporary folders).
 class StartupE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_ = GetTempDir() + "zpk_e2e_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "\\";
-    Clean();
-    ForceFolders(folder_);
+    temp_ = folder_ + "temp\\";
+    RemoveTree(folder_);
+    ForceFolders(temp_);
     ASSERT_TRUE(CopyFileTo(HostPathToWindows(ZPK_SETUP_EXE), folder_ + "setup.exe"));
-    temp_before_ = TempFolders();
   }
   void TearDown() override {
     process_.Kill();
-    Clean();
-    for (const std::string& name : TempFolders())
-      if (!temp_before_.count(name)) RemoveTempFolder(name);
-  }
-  void Clean() {
-    for (const char* f : {"setup.exe", "Setup.idx", "Data.idx", "Setup.zyz"}) DeleteFileAt(folder_ + f);
-    RemoveFolder(folder_);
+    RemoveTree(folder_);
   }
   void Start(const std::string& arguments = "") {
-    ASSERT_TRUE(process_.Start(folder_ + "setup.exe", arguments, folder_));
+    ASSERT_TRUE(process_.Start(folder_ + "setup.exe", arguments, folder_, temp_));
   }
   std::string folder_;
+  std::string temp_;
   Process process_;
-  std::set<std::string> temp_before_;
 };
 
 const char* kScript =
@@ -77,7 +75,6 @@ const char* kScript =
 TEST_F(StartupE2E, MissingVolumeShowsTheFatalErrorAndCreatesNothing) {
   WritePackage(folder_, {{"Setup.idx", "setup.zpk", kScript}});
   DeleteFileAt(folder_ + "Setup.zyz");
-  const auto before = TempFolders();
   Start();
   HWND box = WaitForMessageBox(process_.Id(), kWait);
   ASSERT_NE(box, nullptr);
@@ -89,7 +86,7 @@ TEST_F(StartupE2E, MissingVolumeShowsTheFatalErrorAndCreatesNothing) {
   for (HWND window : WindowsOf(process_.Id(), true)) EXPECT_EQ(window, box);
   ASSERT_TRUE(PressButtonId(box, IDOK));
   EXPECT_EQ(process_.WaitExit(kWait), 0);
-  EXPECT_EQ(TempFolders(), before);
+  EXPECT_TRUE(Entries(temp_).empty());
 }
 
 TEST_F(StartupE2E, GoodPackageShowsTheBackgroundThenTheWizard) {
@@ -103,6 +100,9 @@ TEST_F(StartupE2E, GoodPackageShowsTheBackgroundThenTheWizard) {
   RECT bounds;
   GetWindowRect(main, &bounds);
   EXPECT_EQ(bounds.left, 0);  // placed on screen by the script's defaults
+  // The private temporary folder holds the script and the copy of Data.idx.
+  EXPECT_TRUE(FileExists(temp_ + "_zpktmp.000\\Setup.zpk"));
+  EXPECT_TRUE(FileExists(temp_ + "_zpktmp.000\\Data.idx"));
 }
 
 TEST_F(StartupE2E, DebugSwitchMarksTheCaption) {
@@ -111,7 +111,7 @@ TEST_F(StartupE2E, DebugSwitchMarksTheCaption) {
   EXPECT_NE(WaitForWindow(process_.Id(), nullptr, "E2E Setup [DEBUG]", kWait), nullptr);
   process_.Kill();
   Process plain;
-  ASSERT_TRUE(plain.Start(folder_ + "setup.exe", "/DEBUG", folder_));
+  ASSERT_TRUE(plain.Start(folder_ + "setup.exe", "/DEBUG", folder_, temp_));
   EXPECT_NE(WaitForWindow(plain.Id(), nullptr, "E2E Setup", kWait), nullptr);
   plain.Kill();
 }
