@@ -136,7 +136,8 @@ TEST_F(StartupE2E, ClosingTheMainWindowAsksCancelSetup) {
   Start();
   HWND main = WaitForWindow(process_.Id(), nullptr, "E2E Setup", kWait);
   ASSERT_NE(main, nullptr);
-  ASSERT_NE(WaitForWindow(process_.Id(), nullptr, "Setup", kWait), nullptr);
+  HWND wizard = WaitForWindow(process_.Id(), nullptr, "Setup", kWait);
+  ASSERT_NE(wizard, nullptr);
 
   RequestClose(main);
   HWND dialog = WaitForWindow(process_.Id(), nullptr, "Cancel Setup", kWait);
@@ -151,6 +152,14 @@ TEST_F(StartupE2E, ClosingTheMainWindowAsksCancelSetup) {
   EXPECT_FALSE(IsWindowVisible(dialog));
   EXPECT_TRUE(IsWindowVisible(main));
   EXPECT_TRUE(process_.Running());
+
+  // The wizard hands its own close on to the main window: the same question.
+  RequestClose(wizard);
+  dialog = WaitForWindow(process_.Id(), nullptr, "Cancel Setup", kWait);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(PressButton(dialog, "&No"));
+  for (int i = 0; i < 100 && IsWindowVisible(dialog); ++i) Sleep(20);
+  EXPECT_TRUE(IsWindowVisible(wizard));
 
   RequestClose(main);
   dialog = WaitForWindow(process_.Id(), nullptr, "Cancel Setup", kWait);
