@@ -129,8 +129,9 @@ int RunStartupReader(StartupOutputs& out, const StartupEnvironment& env) {
   const IniFile ini = IniFile::FromFile(state.TempFolder + "Setup.zpk");
   ReadBackground(ini, out.Look);
   out.LookRead = true;
-  extractor.Extract("//BILLBOARD", out.Look.Bill);
-  extractor.Extract("//BACKLOGO", out.Look.Logo);
+  // Without a file name the destination would be the folder itself.
+  if (!out.Look.Bill.empty()) extractor.Extract("//BILLBOARD", out.Look.Bill);
+  if (!out.Look.Logo.empty()) extractor.Extract("//BACKLOGO", out.Look.Logo);
 
   out.Types.Typical = ini.ReadString("Setuptypes", "Typicial", "Typicial");
   out.Types.TypicalDesc = ini.ReadString("Setuptypes", "TypicialDesc", "Recommended for most computers.");

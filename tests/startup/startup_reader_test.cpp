@@ -250,6 +250,14 @@ TEST_F(StartupReaderTest, ReadmeFlagFollowsTheEntry) {
   EXPECT_TRUE(state_.ShowLicense);
 }
 
+TEST_F(StartupReaderTest, PicturesWithoutAFileNameAreNotExtracted) {
+  // The package has both pictures, the script names neither.
+  Package("[General]\r\nAppname=X\r\n", {{"Setup.idx", "//BILLBOARD", "GIF89a"}, {"Setup.idx", "//BACKLOGO", "BM"}});
+  ASSERT_EQ(Run(), kExtracted);
+  EXPECT_EQ(state_.AppName, "X");
+  EXPECT_EQ(look_.Bill, "");
+}
+
 TEST_F(StartupReaderTest, TempFolderTakesTheFirstFreeCandidate) {
   for (int n = 0; n < 3; ++n) CreateFolder(env_.TempDir + "_zpktmp.00" + std::to_string(n));
   Package("[General]\r\nAppname=X\r\n");
