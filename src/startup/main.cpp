@@ -22,7 +22,7 @@ constexpr const char* kPackageMissing =
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const std::string source = zpk::ui::SourceFolder();
   if (!zpk::FileExists(source + "Setup.idx") || !zpk::FileExists(source + "Setup.zyz")) {
-    zpk::ui::ShowMessageBox(nullptr, kPackageMissing, "Fatal Error", MB_OK | MB_ICONERROR);
+    zpk::ui::ShowUnownedMessageBox(kPackageMissing, "Fatal Error", MB_OK | MB_ICONERROR);
     return 0;
   }
   CoInitialize(nullptr);

@@ -103,7 +103,7 @@ void TfMain::StartupReader() {
   }
   if (result != 1) {
     // Nothing of the script is applied; the window keeps its design look.
-    ui::ShowMessageBox(nullptr, ScriptErrorMessage(result), "", MB_OK);
+    ui::ShowUnownedMessageBox(ScriptErrorMessage(result), "", MB_OK);
     return;
   }
   apply();

@@ -30,7 +30,9 @@ MessageBoxScript::MessageBoxScript(std::deque<int> answers) : answers_(std::move
 
 MessageBoxScript::~MessageBoxScript() { g_script = previous_; }
 
-int ShowMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT flags) {
+namespace detail {
+
+int ShowBox(HWND owner, const std::string& text, const std::string& caption, UINT flags) {
   if (g_script) {
     g_script->shown_.push_back({text, caption, flags & MB_TYPEMASK, flags & MB_ICONMASK, flags & MB_DEFMASK});
     if (g_script->answers_.empty()) return DefaultAnswer(flags);
@@ -38,8 +40,17 @@ int ShowMessageBox(HWND owner, const std::string& text, const std::string& capti
     g_script->answers_.pop_front();
     return answer;
   }
-  if (!owner) owner = GetActiveWindow();
   return MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
+}
+
+}  // namespace detail
+
+int ShowMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT flags) {
+  return detail::ShowBox(owner ? owner : GetActiveWindow(), text, caption, flags);
+}
+
+int ShowUnownedMessageBox(const std::string& text, const std::string& caption, UINT flags) {
+  return detail::ShowBox(nullptr, text, caption, flags);
 }
 
 void ShowExceptionBox(const std::exception& e) {

@@ -15,6 +15,8 @@ namespace zpk::ui {
 // Shows a message box (MB_* flags: buttons | icon | default button) and
 // answers the button pressed (IDOK, IDYES, ...). Owner null: the active window.
 int ShowMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT flags);
+// The same for a box that no window owns (it does not block the windows).
+int ShowUnownedMessageBox(const std::string& text, const std::string& caption, UINT flags);
 
 // The general error box: the message followed by ".", caption "Setup",
 // error icon, OK.
@@ -43,6 +45,10 @@ struct ShownMessageBox {
   UINT defaultButton;  // MB_DEFBUTTON1, ... (flags & MB_DEFMASK)
 };
 
+namespace detail {
+int ShowBox(HWND owner, const std::string& text, const std::string& caption, UINT flags);
+}  // namespace detail
+
 // While it lives, message boxes are not shown but recorded; each answers the
 // next scripted answer, or the default button's when the script is used up.
 class MessageBoxScript {
@@ -56,7 +62,7 @@ class MessageBoxScript {
   const std::vector<ShownMessageBox>& Shown() const { return shown_; }
 
  private:
-  friend int ShowMessageBox(HWND, const std::string&, const std::string&, UINT);
+  friend int detail::ShowBox(HWND, const std::string&, const std::string&, UINT);
   std::deque<int> answers_;
   std::vector<ShownMessageBox> shown_;
   MessageBoxScript* previous_;

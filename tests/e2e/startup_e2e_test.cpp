@@ -126,6 +126,7 @@ TEST_F(StartupE2E, UnreadableScriptShowsError09) {
   EXPECT_EQ(TextOf(box), "");
   EXPECT_EQ(MessageBoxText(box),
             "Error 09-6: SETUP.ZYZ / SETUP.IDX corrupted. Please obtain a new copy of the installation package");
+  EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);  // no window owns it
   ASSERT_TRUE(PressButtonId(box, IDOK));
   // The start-up goes on: the wizard opens all the same.
   EXPECT_NE(WaitForWindow(process_.Id(), nullptr, "Setup", kWait), nullptr);
