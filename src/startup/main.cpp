@@ -26,6 +26,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return 0;
   }
   CoInitialize(nullptr);
+  zpk::ui::SetApplicationTitle("Setup");
   int code = 0;
   {
     zpk::SetupApplication app(zpk::IsDebugSwitch(__argc, __argv));

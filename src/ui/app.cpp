@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/strings.h"
+#include "common/system.h"
 #include "ui/form.h"
 
 namespace zpk::ui {
@@ -15,6 +16,7 @@ std::optional<std::string>& SourceOverride() {
   return value;
 }
 
+HWND g_applicationWindow = nullptr;
 bool g_quit = false;
 int g_exitCode = 0;
 QuitRecorder* g_quitRecorder = nullptr;
@@ -29,10 +31,29 @@ void Dispatch(MSG& msg) {
 
 std::string SourceFolder() {
   if (SourceOverride()) return AddBackslash(*SourceOverride());
-  char path[MAX_PATH * 2];
-  DWORD n = GetModuleFileNameA(nullptr, path, sizeof(path));
-  return ExtractFilePath(std::string(path, n));
+  return GetProgramDir();
 }
+
+void SetApplicationTitle(const std::string& title) {
+  if (!g_applicationWindow) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+    wc.lpszClassName = "ZpkApplication";
+    RegisterClassA(&wc);
+    // Shown, but of no size: only its task-bar button is seen.
+    g_applicationWindow = CreateWindowExA(0, wc.lpszClassName, title.c_str(),
+                                          WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                                          GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
+                                          nullptr, nullptr, wc.hInstance, nullptr);
+    ShowWindow(g_applicationWindow, SW_SHOWNOACTIVATE);
+  } else {
+    SetWindowTextA(g_applicationWindow, title.c_str());
+  }
+}
+
+HWND ApplicationWindow() { return g_applicationWindow; }
 
 SourceFolderOverride::SourceFolderOverride(std::string folder)
     : previous_(SourceOverride().value_or("")), hadPrevious_(SourceOverride().has_value()) {

@@ -2,6 +2,8 @@
 // loop, processing pending messages and the quit request with its record.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 namespace zpk::ui {
@@ -9,6 +11,13 @@ namespace zpk::ui {
 // The folder of the running program, ending in "\" (SourceFolder). A test
 // points it at a fixture folder with SourceFolderOverride.
 std::string SourceFolder();
+
+// The application title: the text of the program's one task-bar button.
+// The first call creates the application window that owns every form
+// created after it (owned windows get no task-bar buttons of their own).
+void SetApplicationTitle(const std::string& title);
+// The application window, or null before SetApplicationTitle.
+HWND ApplicationWindow();
 
 class SourceFolderOverride {
  public:

@@ -62,7 +62,7 @@ Form::Form(const FormArgs& args) : Container(args.font) {
   RECT r{0, 0, Px(args.clientWidth), Px(args.clientHeight)};
   AdjustWindowRectEx(&r, style, FALSE, exStyle);
   CreateWindowExA(exStyle, kFormClass, args.caption.c_str(), style, args.left, args.top, r.right - r.left,
-                  r.bottom - r.top, nullptr, nullptr, GetModuleHandleA(nullptr), this);
+                  r.bottom - r.top, ApplicationWindow(), nullptr, GetModuleHandleA(nullptr), this);
   if (args.position == Position::ScreenCenter) CenterOnScreen();
 }
 

@@ -94,9 +94,14 @@ TEST_F(StartupE2E, GoodPackageShowsTheBackgroundThenTheWizard) {
   Start();
   HWND main = WaitForWindow(process_.Id(), nullptr, "E2E Setup", kWait);
   ASSERT_NE(main, nullptr);
-  HWND wizard = WaitForWindow(process_.Id(), nullptr, "Setup", kWait);
+  HWND wizard = WaitForWindow(process_.Id(), "ZpkForm", "Setup", kWait);
   ASSERT_NE(wizard, nullptr);
   EXPECT_NE(FindChild(wizard, "Button", "&Next >"), nullptr);
+  // One task-bar button, "Setup": the application window owns the forms.
+  HWND application = WaitForWindow(process_.Id(), "ZpkApplication", "Setup", kWait);
+  ASSERT_NE(application, nullptr);
+  EXPECT_EQ(GetWindow(main, GW_OWNER), application);
+  EXPECT_EQ(GetWindow(wizard, GW_OWNER), application);
   RECT bounds;
   GetWindowRect(main, &bounds);
   EXPECT_EQ(bounds.left, 0);  // placed on screen by the script's defaults
@@ -129,7 +134,7 @@ TEST_F(StartupE2E, UnreadableScriptShowsError09) {
   EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);  // no window owns it
   ASSERT_TRUE(PressButtonId(box, IDOK));
   // The start-up goes on: the wizard opens all the same.
-  EXPECT_NE(WaitForWindow(process_.Id(), nullptr, "Setup", kWait), nullptr);
+  EXPECT_NE(WaitForWindow(process_.Id(), "ZpkForm", "Setup", kWait), nullptr);
 }
 
 TEST_F(StartupE2E, ClosingTheMainWindowAsksCancelSetup) {
@@ -137,7 +142,7 @@ TEST_F(StartupE2E, ClosingTheMainWindowAsksCancelSetup) {
   Start();
   HWND main = WaitForWindow(process_.Id(), nullptr, "E2E Setup", kWait);
   ASSERT_NE(main, nullptr);
-  HWND wizard = WaitForWindow(process_.Id(), nullptr, "Setup", kWait);
+  HWND wizard = WaitForWindow(process_.Id(), "ZpkForm", "Setup", kWait);
   ASSERT_NE(wizard, nullptr);
 
   RequestClose(main);
