@@ -90,11 +90,7 @@ LRESULT CALLBACK Form::StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (!self) return DefWindowProcA(hwnd, msg, wp, lp);
   LRESULT result = 0;
   // No exception may cross the platform's window procedure.
-  try {
-    result = self->WndProc(msg, wp, lp);
-  } catch (const std::exception& e) {
-    ShowExceptionBox(e);
-  }
+  Guarded([&] { result = self->WndProc(msg, wp, lp); });
   return result;
 }
 

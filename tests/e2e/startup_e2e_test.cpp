@@ -62,6 +62,8 @@ class StartupE2E : public ::testing::Test {
   void Start(const std::string& arguments = "") {
     ASSERT_TRUE(process_.Start(folder_ + "setup.exe", arguments, folder_, temp_));
   }
+  // A sound package: waits for the main window and then the wizard.
+  void StartGoodPackage(HWND& main, HWND& wizard);
   std::string folder_;
   std::string temp_;
   Process process_;
@@ -71,6 +73,15 @@ const char* kScript =
     "[Background]\r\nCaption=E2E Setup\r\nlbl=End to end\r\n"
     "[General]\r\nAppname=E2E App\r\n"
     "[Files]\r\nDefaultFolder=%programfiles%\\E2E\r\nComponents=1\r\nC1=Main\r\n[Main]\r\nSize=1\r\n";
+
+void StartupE2E::StartGoodPackage(HWND& main, HWND& wizard) {
+  WritePackage(folder_, {{"Setup.idx", "setup.zpk", kScript}, {"Data.idx", "%appfolder%\\a.txt", "a"}});
+  ASSERT_NO_FATAL_FAILURE(Start());
+  main = WaitForWindow(process_.Id(), nullptr, "E2E Setup", kWait);
+  ASSERT_NE(main, nullptr);
+  wizard = WaitForWindow(process_.Id(), "ZpkForm", "Setup", kWait);
+  ASSERT_NE(wizard, nullptr);
+}
 
 TEST_F(StartupE2E, MissingVolumeShowsTheFatalErrorAndCreatesNothing) {
   WritePackage(folder_, {{"Setup.idx", "setup.zpk", kScript}});
@@ -90,12 +101,8 @@ TEST_F(StartupE2E, MissingVolumeShowsTheFatalErrorAndCreatesNothing) {
 }
 
 TEST_F(StartupE2E, GoodPackageShowsTheBackgroundThenTheWizard) {
-  WritePackage(folder_, {{"Setup.idx", "setup.zpk", kScript}, {"Data.idx", "%appfolder%\\a.txt", "a"}});
-  Start();
-  HWND main = WaitForWindow(process_.Id(), nullptr, "E2E Setup", kWait);
-  ASSERT_NE(main, nullptr);
-  HWND wizard = WaitForWindow(process_.Id(), "ZpkForm", "Setup", kWait);
-  ASSERT_NE(wizard, nullptr);
+  HWND main = nullptr, wizard = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartGoodPackage(main, wizard));
   EXPECT_NE(FindChild(wizard, "Button", "&Next >"), nullptr);
   // One task-bar button, "Setup": the application window owns the forms.
   HWND application = WaitForWindow(process_.Id(), "ZpkApplication", "Setup", kWait);
@@ -138,12 +145,8 @@ TEST_F(StartupE2E, UnreadableScriptShowsError09) {
 }
 
 TEST_F(StartupE2E, ClosingTheMainWindowAsksCancelSetup) {
-  WritePackage(folder_, {{"Setup.idx", "setup.zpk", kScript}, {"Data.idx", "%appfolder%\\a.txt", "a"}});
-  Start();
-  HWND main = WaitForWindow(process_.Id(), nullptr, "E2E Setup", kWait);
-  ASSERT_NE(main, nullptr);
-  HWND wizard = WaitForWindow(process_.Id(), "ZpkForm", "Setup", kWait);
-  ASSERT_NE(wizard, nullptr);
+  HWND main = nullptr, wizard = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartGoodPackage(main, wizard));
 
   RequestClose(main);
   HWND dialog = WaitForWindow(process_.Id(), nullptr, "Cancel Setup", kWait);
