@@ -74,6 +74,10 @@ inline std::vector<IniCase> AwkwardIniCases() {
        "[N]\r\njust words\r\nk=v\r\nkey only\r\n",
        {{"N", "just words", kDefault}, {"N", "k", "v"}},
        {{"N", {"k"}}}},
+      {"a line without = before the same key with one",
+       "[N]\r\nk\r\nk=1\r\nj=2\r\nj\r\n",
+       {{"N", "k", kDefault}, {"N", "j", "2"}},  // the first line of the name wins, and it has no value
+       {{"N", {"k", "j"}}}},
       {"LF-only line ends",
        "[L]\nk1=a\nk2=b\n[M]\nk=c\n",
        {{"L", "k1", "a"}, {"L", "k2", "b"}, {"M", "k", "c"}},
