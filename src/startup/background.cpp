@@ -54,10 +54,7 @@ void TBackground::SetColor(COLORREF color) {
 }
 
 void TBackground::SetGradient(const TGradient& gradient) {
-  const bool same = gradient.LineSize == gradient_.LineSize && gradient.ColorCount == gradient_.ColorCount &&
-                    gradient.LineDirection == gradient_.LineDirection &&
-                    std::equal(std::begin(gradient.Colors), std::end(gradient.Colors), std::begin(gradient_.Colors));
-  if (same) return;
+  if (gradient == gradient_) return;
   gradient_ = gradient;
   Changed();
 }

@@ -14,6 +14,8 @@ struct TGradient {
   uint32_t Colors[5] = {0x808080, 0xFFFFFF, 0xC0C0C0, 0xFFFFFF, 0x000000};  // Color1..Color5
   int32_t ColorCount = 3;
   GradientDirection LineDirection = GradientDirection::diHorizonal;
+
+  bool operator==(const TGradient&) const = default;
 };
 
 // Colour (0x00BBGGRR) of each of the `extent` lines along the gradient

@@ -1,6 +1,7 @@
 #include "startup/main_form.h"
 
-#include "common/files.h"
+#include <utility>
+
 #include "install/close_form.h"
 #include "startup/setup_app.h"
 #include "startup/startup_reader.h"
@@ -133,16 +134,15 @@ void TfMain::ApplyLook() {
   lbl.SetText(Look.Title.Text);
   lbl.SetLabelFont(CaptionFont(Look.Title));
   lbl.SetColors(ScreenColor(Look.Title.FontColor), ScreenColor(Look.TitleShadowColor));
-  lbl2.SetCaption(Look.Line2.Text);
-  lbl2.SetLabelFont(CaptionFont(Look.Line2));
-  lbl2.SetTextColor(ScreenColor(Look.Line2.FontColor));
-  lblCr.SetCaption(Look.Copyright.Text);
-  lblCr.SetLabelFont(CaptionFont(Look.Copyright));
-  lblCr.SetTextColor(ScreenColor(Look.Copyright.FontColor));
+  for (auto [label, look] : {std::pair{&lbl2, &Look.Line2}, std::pair{&lblCr, &Look.Copyright}}) {
+    label->SetCaption(look->Text);
+    label->SetLabelFont(CaptionFont(*look));
+    label->SetTextColor(ScreenColor(look->FontColor));
+  }
 
+  // A missing name leaves the temporary folder itself, which loads nothing.
   int logoWidth = -2;
-  const std::string logo = Setup.TempFolder + Look.Logo;
-  if (!Look.Logo.empty() && FileExists(logo) && imgLogo.LoadFromFile(logo))
+  if (imgLogo.LoadFromFile(Setup.TempFolder + Look.Logo))
     logoWidth = imgLogo.Width();
   else
     imgLogo.SetBounds(imgLogo.Left(), imgLogo.Top(), -2, imgLogo.Height());

@@ -25,6 +25,7 @@ CaptionLook ReadCaption(const IniFile& ini, const std::string& key, int32_t defa
   look.Font = ini.ReadString("Background", key + "Font", "Arial");
   look.FontSize = ini.ReadInteger("Background", key + "FontSize", default_size);
   look.FontColor = ini.ReadInteger("Background", key + "FontColor", 0);
+  look.FontStyle = ini.ReadString("Background", key + "FontStyle", "0000");
   return look;
 }
 
@@ -51,11 +52,8 @@ void ReadBackground(const IniFile& ini, BackgroundLook& look) {
   look.ShowCaption = ini.ReadBool("Background", "ShowCaption", true);
   look.Title = ReadCaption(ini, "lbl", 16);
   look.TitleShadowColor = ini.ReadInteger("Background", "lblShadowColor", static_cast<int32_t>(0x80000005u));
-  look.Title.FontStyle = ini.ReadString("Background", "lblFontStyle", "0000");
   look.Line2 = ReadCaption(ini, "lbl2", 10);
-  look.Line2.FontStyle = ini.ReadString("Background", "lbl2FontStyle", "0000");
   look.Copyright = ReadCaption(ini, "lblCr", 10);
-  look.Copyright.FontStyle = ini.ReadString("Background", "lblCrFontStyle", "0000");
   look.Logo = ini.ReadString("Background", "logo", "");
 }
 

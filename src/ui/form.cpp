@@ -205,36 +205,28 @@ int Form::ShowModal() {
 void Form::SetMainForm(Form* form) { g_mainForm = form; }
 Form* Form::MainForm() { return g_mainForm; }
 
-int Form::Left() const {
-  RECT r;
+RECT Form::WindowBounds() const {
+  RECT r{};
   GetWindowRect(hwnd_, &r);
-  return r.left;
+  return r;
 }
-int Form::Top() const {
-  RECT r;
-  GetWindowRect(hwnd_, &r);
-  return r.top;
+RECT Form::ClientBounds() const {
+  RECT r{};
+  GetClientRect(hwnd_, &r);
+  return r;
 }
+int Form::Left() const { return WindowBounds().left; }
+int Form::Top() const { return WindowBounds().top; }
 int Form::Width() const {
-  RECT r;
-  GetWindowRect(hwnd_, &r);
+  const RECT r = WindowBounds();
   return r.right - r.left;
 }
 int Form::Height() const {
-  RECT r;
-  GetWindowRect(hwnd_, &r);
+  const RECT r = WindowBounds();
   return r.bottom - r.top;
 }
-int Form::ClientWidth() const {
-  RECT r;
-  GetClientRect(hwnd_, &r);
-  return r.right;
-}
-int Form::ClientHeight() const {
-  RECT r;
-  GetClientRect(hwnd_, &r);
-  return r.bottom;
-}
+int Form::ClientWidth() const { return ClientBounds().right; }
+int Form::ClientHeight() const { return ClientBounds().bottom; }
 
 void Form::SetBounds(int left, int top, int width, int height) {
   SetWindowPos(hwnd_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);

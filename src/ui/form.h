@@ -136,6 +136,8 @@ class Form : public Container {
 
  private:
   static LRESULT CALLBACK StaticProc(HWND, UINT, WPARAM, LPARAM);
+  RECT WindowBounds() const;
+  RECT ClientBounds() const;
   bool RunCloseQuery();
 
   HWND hwnd_ = nullptr;
