@@ -11,6 +11,17 @@
 namespace zpk {
 namespace {
 
+// Runs `call` and expects exactly an exception of type E with `message`.
+template <typename E, typename F>
+void ExpectThrows(F&& call, const std::string& message) {
+  try {
+    call();
+    ADD_FAILURE() << "no exception";
+  } catch (const E& e) {
+    EXPECT_EQ(e.Message(), message);
+  }
+}
+
 std::string Le32(uint32_t v) {
   return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
                      static_cast<char>(v >> 24)};
@@ -108,20 +119,10 @@ TEST(InflateEntry, ChecksHeaderStreamAndData) {
         EXPECT_EQ(Inflated(entry, c.index_unpacked), data.substr(0, static_cast<size_t>(c.index_unpacked)));
         break;
       case kCorrupt:
-        try {
-          Inflated(entry, c.index_unpacked);
-          ADD_FAILURE() << "no exception";
-        } catch (const EZlibDataError& e) {
-          EXPECT_EQ(e.Message(), "zlib: Compressed data is corrupted");
-        }
+        ExpectThrows<EZlibDataError>([&] { Inflated(entry, c.index_unpacked); }, "zlib: Compressed data is corrupted");
         break;
       case kReadBeyond:
-        try {
-          Inflated(entry, c.index_unpacked);
-          ADD_FAILURE() << "no exception";
-        } catch (const EInOutError& e) {
-          EXPECT_EQ(e.Message(), "Read beyond end of file");
-        }
+        ExpectThrows<EInOutError>([&] { Inflated(entry, c.index_unpacked); }, "Read beyond end of file");
         break;
     }
   }
