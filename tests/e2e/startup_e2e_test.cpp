@@ -11,6 +11,7 @@
 #include "common/strings.h"
 #include "driver.h"
 #include "package/writer.h"
+#include "tests/support/temp_folder.h"
 
 namespace zpk::e2e {
 namespace {
@@ -28,19 +29,6 @@ std::set<std::string> Entries(const std::string& folder) {
   while (FindNextFileA(find, &data));
   FindClose(find);
   return names;
-}
-
-// Removes a folder with its files and subfolders.
-void RemoveTree(const std::string& folder) {
-  for (const std::string& name : Entries(folder)) {
-    const std::string path = folder + name;
-    if (DirExists(path)) {
-      RemoveTree(path + "\\");
-    } else {
-      DeleteFileAt(path);
-    }
-  }
-  RemoveFolder(folder);
 }
 
 // What the display shows, not what the window list says (the two part under
@@ -68,23 +56,19 @@ bool CaptionBarOnScreen(HWND window) {
 class StartupE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = GetTempDir() + "zpk_e2e_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "\\";
-    temp_ = folder_ + "temp\\";
-    RemoveTree(folder_);
     ForceFolders(temp_);
     ASSERT_TRUE(CopyFileTo(HostPathToWindows(ZPK_SETUP_EXE), folder_ + "setup.exe"));
   }
-  void TearDown() override {
-    process_.Kill();
-    RemoveTree(folder_);
-  }
+  // Before the folder goes: the program may hold files in it.
+  void TearDown() override { process_.Kill(); }
   void Start(const std::string& arguments = "") {
     ASSERT_TRUE(process_.Start(folder_ + "setup.exe", arguments, folder_, temp_));
   }
   // A sound package: waits for the main window and then the wizard.
   void StartGoodPackage(HWND& main, HWND& wizard);
-  std::string folder_;
-  std::string temp_;
+  testing::TempFolder dir_;
+  std::string folder_ = dir_.Path();
+  std::string temp_ = folder_ + "temp\\";
   Process process_;
 };
 
