@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tests/support/temp_folder.h"
 #include "common/files.h"
 #include "common/ini_file.h"
 #include "ini_cases.h"
+#include "tests/support/temp_folder.h"
 
 namespace zpk {
 namespace {
