@@ -3,7 +3,7 @@
 function(zpk_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} zpk_test_support GTest::gtest_main)
   if(WIN32)
     target_link_options(${name} PRIVATE -mconsole)
   endif()

@@ -22,6 +22,9 @@ bool DirExists(const std::string& path);
 bool ForceFolders(const std::string& path);
 bool CreateFolder(const std::string& path);
 bool RemoveFolder(const std::string& path);
+// Removes a folder with everything in it (read-only entries too); true when
+// it is gone afterwards. Links are removed, never followed.
+bool RemoveTree(const std::string& path);
 
 bool DeleteFileAt(const std::string& path);
 // Copies, replacing an existing destination.

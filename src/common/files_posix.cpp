@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "common/files.h"
 #include "common/strings.h"
@@ -35,6 +36,12 @@ bool DirExists(const std::string& path) {
 bool CreateFolder(const std::string& path) { return mkdir(NativePath(RemoveBackslash(path)).c_str(), 0777) == 0; }
 
 bool RemoveFolder(const std::string& path) { return rmdir(NativePath(RemoveBackslash(path)).c_str()) == 0; }
+
+bool RemoveTree(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove_all(NativePath(RemoveBackslash(path)), error);
+  return !DirExists(path);
+}
 
 bool DeleteFileAt(const std::string& path) { return FileExists(path) && unlink(NativePath(path).c_str()) == 0; }
 

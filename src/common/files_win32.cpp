@@ -53,6 +53,31 @@ bool CreateFolder(const std::string& path) { return CreateDirectoryA(RemoveBacks
 
 bool RemoveFolder(const std::string& path) { return RemoveDirectoryA(RemoveBackslash(path).c_str()) != 0; }
 
+bool RemoveTree(const std::string& path) {
+  const std::string folder = AddBackslash(path);
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = data.cFileName;
+      if (name == "." || name == "..") continue;
+      const std::string entry = folder + name;
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+        SetFileAttributesA(entry.c_str(), data.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+      // A junction is a folder entry that must not be followed.
+      if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        RemoveTree(entry);
+      else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveDirectoryA(entry.c_str());
+      else
+        DeleteFileA(entry.c_str());
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+  }
+  RemoveFolder(folder);
+  return !DirExists(folder);
+}
+
 bool DeleteFileAt(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
 
 bool CopyFileTo(const std::string& from, const std::string& to) {

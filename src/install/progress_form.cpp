@@ -1,7 +1,5 @@
 #include "install/progress_form.h"
 
-#include "startup/main_form.h"
-#include "startup/setup_app.h"
 #include "ui/app.h"
 #include "ui/message_box.h"
 
@@ -17,11 +15,7 @@ TfProgress::TfProgress()
       lblStat(this, {6, 8, 300, 13}, {.wordWrap = false}),
       lblDet(this, {6, 26, 300, 13}, {.wordWrap = false}),
       Prg(this, {6, 46, 300, 22}),
-      btnCnc(this, {116, 76, 75, 23}, {.caption = "&Cancel"}),
-      FileList(this, {0, 0, 10, 10}, {.visible = false}),
-      CmpList(this, {0, 0, 10, 10}, {.visible = false}),
-      FileListOld(this, {0, 0, 10, 10}, {.visible = false}),
-      mIni(this, {21000, 0, 100, 50}) {
+      btnCnc(this, {116, 76, 75, 23}, {.caption = "&Cancel"}) {
   btnCnc.OnClick = [this] { btnCncClick(); };
 }
 
@@ -48,7 +42,7 @@ bool TfProgress::CheckCancel() {
 void TfProgress::FormCloseQuery(bool& canClose) {
   if (CloseAllowed) return;
   canClose = false;
-  Forms().Main->Close();
+  ui::Form::CloseMainForm();
 }
 
 }  // namespace zpk

@@ -2,7 +2,6 @@
 // lines and gauge, and takes the Cancel request.
 #pragma once
 
-#include "controls/hs_list_box.h"
 #include "controls/new_gauge.h"
 #include "install/exists_form.h"
 #include "ui/form.h"
@@ -18,10 +17,6 @@ class TfProgress : public ui::Form {
   ui::Label lblDet;
   TNewGauge Prg;
   ui::Button btnCnc;
-  THSListBox FileList;
-  THSListBox CmpList;
-  THSListBox FileListOld;
-  ui::Memo mIni;
 
   // The run's state.
   bool CloseAllowed = false;

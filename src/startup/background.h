@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "startup/gradient.h"
+#include "setup/gradient.h"
 #include "ui/graphic.h"
 
 namespace zpk {

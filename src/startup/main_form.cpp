@@ -2,12 +2,10 @@
 
 #include <utility>
 
-#include "install/close_form.h"
-#include "startup/setup_app.h"
-#include "startup/startup_reader.h"
+#include "package/archive.h"
+#include "setup/startup_reader.h"
 #include "ui/app.h"
 #include "ui/message_box.h"
-#include "wizard/wizard_form.h"
 
 namespace zpk {
 
@@ -70,8 +68,8 @@ TfMain::TfMain(bool debugMode)
       MD(this, {18, 153, 438, 142}, {.readOnly = false, .vertScroll = true, .horzScroll = true, .wordWrap = false}),
       T(this, {.interval = 1, .enabled = true}),
       ShowCaption(*this) {
-  Setup.DebugMode = debugMode;
-  Setup.SourceFolder = ui::SourceFolder();
+  TheSetup().State.DebugMode = debugMode;
+  TheSetup().State.SourceFolder = ui::SourceFolder();
   SetIcon(LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION)));
   grBk.SetGradient(DesignGradient());
   T.OnTimer = [this] { TTimer(); };
@@ -86,32 +84,29 @@ void TfMain::FormShow() {
 }
 
 void TfMain::StartupReader() {
-  ComponentLists lists;
-  SetupTypeTexts types;
-  StartupOutputs out{Setup, Look, types, lists};
-  // Whatever was read before an error still reaches the windows.
-  const auto apply = [this, &out] {
-    if (out.LookRead) ApplyLook();
-    Forms().Wizard->SetSetupTypes(out.Types);
-    if (!out.Components.Names.empty()) Forms().Wizard->SetComponents(out.Components);
-  };
-  int result = 0;
+  SetupModel& model = TheSetup();
   try {
-    result = RunStartupReader(out, CurrentStartupEnvironment());
+    const int result = RunStartupReader(model, CurrentStartupEnvironment());
+    if (result != kExtracted) {
+      // Nothing of the script is applied; the window keeps its design look.
+      startupMessage_ = [result] {
+        ui::ShowUnownedMessageBox(ScriptErrorMessage(result), "", MB_OK | MB_TOPMOST | MB_SETFOREGROUND);
+      };
+      return;
+    }
   } catch (...) {
-    apply();
-    throw;
+    // The window still takes its place and look from what was read (the
+    // script's defaults for the rest); the general error box follows.
+    startupMessage_ = [error = std::current_exception()] { std::rethrow_exception(error); };
   }
-  if (result != 1) {
-    // Nothing of the script is applied; the window keeps its design look.
-    ui::ShowUnownedMessageBox(ScriptErrorMessage(result), "", MB_OK);
-    return;
-  }
-  apply();
-  MD.SetVisible(Setup.DebugMode);
+  ApplyLook();
+  MD.SetVisible(model.State.DebugMode);
+  for (const std::string& line : model.DebugLines) MD.AddLine(line);
 }
 
 void TfMain::ApplyLook() {
+  const BackgroundLook& Look = TheSetup().Look;
+  const SetupState& State = TheSetup().State;
   SetCaption(Look.Caption);
   TGradient gradient = grBk.Gradient();
   gradient.Colors[0] = static_cast<uint32_t>(Look.Color1);
@@ -121,11 +116,11 @@ void TfMain::ApplyLook() {
 
   const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
   if (Look.Show) SetLeft(0);
-  if (!Look.ShowCaption && !Setup.DebugMode && Look.Show) {
+  if (!Look.ShowCaption && !State.DebugMode && Look.Show) {
     ShowCaption.SetVisible(false);
     SetBounds(-4, -4, screenWidth + 8, screenHeight + 8);
   }
-  if (Setup.DebugMode) {
+  if (State.DebugMode) {
     ShowCaption.SetVisible(true);
     SetLeft(0);
     SetCaption(Caption() + " [DEBUG]");
@@ -140,9 +135,9 @@ void TfMain::ApplyLook() {
     label->SetTextColor(ScreenColor(look->FontColor));
   }
 
-  // A missing name leaves the temporary folder itself, which loads nothing.
   int logoWidth = -2;
-  if (imgLogo.LoadFromFile(Setup.TempFolder + Look.Logo))
+  const std::string logo = PictureFile(State.TempFolder, Look.Logo);
+  if (!logo.empty() && imgLogo.LoadFromFile(logo))
     logoWidth = imgLogo.Width();
   else
     imgLogo.SetBounds(imgLogo.Left(), imgLogo.Top(), -2, imgLogo.Height());
@@ -160,12 +155,13 @@ void TfMain::FormResize() {
 
 void TfMain::TTimer() {
   T.SetEnabled(false);
-  Forms().Wizard->Show();
+  if (OnStartupDone) OnStartupDone();
+  if (startupMessage_) std::exchange(startupMessage_, nullptr)();
 }
 
 void TfMain::FormCloseQuery(bool& canClose) {
   canClose = false;
-  Forms().Close->ShowModal();
+  if (CloseDialog) CloseDialog->ShowModal();
 }
 
 void TfMain::ShowBillboard(const std::string& path) {

@@ -1,13 +1,17 @@
-// TfMain: the full-screen background of the setup and the owner of the Setup
-// state. Its first show runs the start-up reader and lays the window out
-// from the script; its timer then opens the wizard; it refuses every close
-// and asks the Cancel Setup question instead.
+// TfMain: the full-screen background of the setup. Its first show runs the
+// start-up reader into the Setup model and lays the window out from the
+// script; its timer then raises OnStartupDone (the wizard opens), followed by
+// any message that the start-up reading left; it refuses every close and asks
+// the Cancel Setup question instead.
 #pragma once
 
+#include <exception>
+#include <functional>
 #include <string>
 
+#include "setup/setup_model.h"
 #include "startup/background.h"
-#include "startup/setup_state.h"
+#include "startup/close_form.h"
 #include "startup/titlebar.h"
 #include "ui/form.h"
 #include "ui/graphic.h"
@@ -21,9 +25,11 @@ class TfMain : public ui::Form {
  public:
   explicit TfMain(bool debugMode);
 
-  // The Setup state of this run.
-  SetupState Setup;
-  BackgroundLook Look;
+  // The start-up is done: raised once, on the first timer tick.
+  std::function<void()> OnStartupDone;
+  // The question that every close of the setup ends in; set by the owner of
+  // the windows.
+  TfClose* CloseDialog = nullptr;
 
   TBackground grBk;
   ui::ShadowLabel lbl;
@@ -40,7 +46,7 @@ class TfMain : public ui::Form {
   void ShowBillboard(const std::string& path);
   void HideBillboard();
 
-  // Applies the look read from the script (placement, caption bar, gradient,
+  // Applies the look of the Setup model (placement, caption bar, gradient,
   // captions, logo). Public for tests.
   void ApplyLook();
 
@@ -53,6 +59,9 @@ class TfMain : public ui::Form {
   void TTimer();
   void StartupReader();
   bool firstShow_ = true;
+  // What the start-up reading has to tell, shown once the wizard is up, so
+  // that the box comes up in front of it rather than behind.
+  std::function<void()> startupMessage_;
 };
 
 // Font of a caption: face, point size, colour and the four style flags.

@@ -7,6 +7,7 @@
 #include "common/strings.h"
 #include "common/system.h"
 #include "ui/form.h"
+#include "ui/message_box.h"
 
 namespace zpk::ui {
 namespace {
@@ -20,6 +21,17 @@ HWND g_applicationWindow = nullptr;
 bool g_quit = false;
 int g_exitCode = 0;
 QuitRecorder* g_quitRecorder = nullptr;
+
+// The application window only carries the task-bar button. Its close (from
+// the task bar) is the main form's close, which the program may refuse; the
+// default would destroy every form it owns and leave the process running.
+LRESULT CALLBACK ApplicationProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_CLOSE) {
+    Guarded([] { Form::CloseMainForm(); });
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
 
 void Dispatch(MSG& msg) {
   if (Form::IsDialogMessageOfActiveForm(msg)) return;
@@ -37,7 +49,7 @@ std::string SourceFolder() {
 void SetApplicationTitle(const std::string& title) {
   if (!g_applicationWindow) {
     WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpfnWndProc = ApplicationProc;
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
     wc.lpszClassName = "ZpkApplication";

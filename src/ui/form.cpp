@@ -12,6 +12,8 @@ namespace {
 
 const char kFormClass[] = "ZpkForm";
 Form* g_mainForm = nullptr;
+// Posted to the main form: hand the activation on to a form it owns.
+constexpr UINT kActivateOwned = WM_APP + 0x51;
 ModalScript* g_modalScript = nullptr;
 
 void RegisterFormClass(WNDPROC proc) {
@@ -61,8 +63,11 @@ Form::Form(const FormArgs& args) : Container(args.font) {
   if (args.stayOnTop) exStyle |= WS_EX_TOPMOST;
   RECT r{0, 0, Px(args.clientWidth), Px(args.clientHeight)};
   AdjustWindowRectEx(&r, style, FALSE, exStyle);
+  // Forms made after the main form are owned by it: an owned window always
+  // lies in front of its owner, so a click on the main form cannot bury them.
+  HWND owner = g_mainForm ? g_mainForm->hwnd_ : ApplicationWindow();
   CreateWindowExA(exStyle, kFormClass, args.caption.c_str(), style, args.left, args.top, r.right - r.left,
-                  r.bottom - r.top, ApplicationWindow(), nullptr, GetModuleHandleA(nullptr), this);
+                  r.bottom - r.top, owner, nullptr, GetModuleHandleA(nullptr), this);
   if (args.position == Position::ScreenCenter) CenterOnScreen();
 }
 
@@ -114,8 +119,31 @@ LRESULT Form::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       if (defaultButton_ && defaultButton_->Enabled() && defaultButton_->Visible())
         return MAKELRESULT(defaultButton_->Id(), DC_HASDEFID);
       return 0;
+    // The main form is a backdrop while it owns a visible form: a click on it
+    // does not activate it, and an activation from elsewhere (the task bar,
+    // Alt+Tab, a closed dialog giving it back) goes on to the owned form, so
+    // that the owned form is also raised on displays that stack by activation.
+    case WM_MOUSEACTIVATE:
+      if (this == g_mainForm && ActiveOwnedForm()) return MA_NOACTIVATE;
+      break;
+    case WM_ACTIVATE:
+      if (this == g_mainForm && LOWORD(wp) != WA_INACTIVE && ActiveOwnedForm())
+        PostMessageA(hwnd_, kActivateOwned, 0, 0);
+      break;
+    case kActivateOwned:
+      if (HWND owned = ActiveOwnedForm(); owned && GetActiveWindow() == hwnd_) SetActiveWindow(owned);
+      return 0;
   }
   return DefWindowProcA(hwnd_, msg, wp, lp);
+}
+
+HWND Form::ActiveOwnedForm() const {
+  HWND popup = GetLastActivePopup(hwnd_);
+  if (popup != hwnd_ && IsWindowVisible(popup) && IsWindowEnabled(popup)) return popup;
+  // Never active yet: the topmost visible form that this one owns.
+  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
+    if (GetWindow(w, GW_OWNER) == hwnd_ && IsWindowVisible(w) && IsWindowEnabled(w)) return w;
+  return nullptr;
 }
 
 bool Form::IsDialogMessageOfActiveForm(MSG& msg) {
@@ -204,6 +232,9 @@ int Form::ShowModal() {
 
 void Form::SetMainForm(Form* form) { g_mainForm = form; }
 Form* Form::MainForm() { return g_mainForm; }
+void Form::CloseMainForm() {
+  if (g_mainForm) g_mainForm->Close();
+}
 
 RECT Form::WindowBounds() const {
   RECT r{};

@@ -93,9 +93,14 @@ class Form : public Container {
   void SetModalResult(int result) { modalResult_ = result; }
   bool IsModal() const { return modal_; }
 
-  // The main form: its accepted close asks the program to quit.
+  // The main form: its accepted close asks the program to quit, a close of
+  // the application window is handed to it, and forms created after it is
+  // set are owned by it (they stay in front of it).
   static void SetMainForm(Form* form);
   static Form* MainForm();
+  // Hands a close request to the main form, if there is one: how the other
+  // forms turn their own closes into the main form's question.
+  static void CloseMainForm();
 
   // Outer bounds in pixels, and the client area.
   int Left() const;
@@ -138,6 +143,8 @@ class Form : public Container {
   static LRESULT CALLBACK StaticProc(HWND, UINT, WPARAM, LPARAM);
   RECT WindowBounds() const;
   RECT ClientBounds() const;
+  // A visible, enabled form owned by this one (the last active first), or null.
+  HWND ActiveOwnedForm() const;
   bool RunCloseQuery();
 
   HWND hwnd_ = nullptr;

@@ -54,7 +54,8 @@ int ShowUnownedMessageBox(const std::string& text, const std::string& caption, U
 }
 
 void ShowExceptionBox(const std::exception& e) {
-  ShowMessageBox(nullptr, std::string(e.what()) + ".", "Setup", MB_OK | MB_ICONERROR);
+  // In front of every window of ours, the stay-on-top ones included.
+  ShowMessageBox(nullptr, std::string(e.what()) + ".", "Setup", MB_OK | MB_ICONERROR | MB_TOPMOST);
 }
 
 }  // namespace zpk::ui

@@ -19,7 +19,7 @@ int ShowMessageBox(HWND owner, const std::string& text, const std::string& capti
 int ShowUnownedMessageBox(const std::string& text, const std::string& caption, UINT flags);
 
 // The general error box: the message followed by ".", caption "Setup",
-// error icon, OK.
+// error icon, OK; it stays in front of every window.
 void ShowExceptionBox(const std::exception& e);
 
 // Runs one event handler; an exception that escapes it is shown by the

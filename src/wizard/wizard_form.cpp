@@ -1,7 +1,6 @@
 #include "wizard/wizard_form.h"
 
-#include "startup/main_form.h"
-#include "startup/setup_app.h"
+#include <utility>
 
 namespace zpk {
 
@@ -62,52 +61,44 @@ TfWizard::TfWizard()
       lblSpNeCaption(&grpSpace, {8, 18, 200, 14}, {.caption = "Space needed by Setup:"}),
       lblSpNe(&grpSpace, {210, 18, 88, 14}, {.caption = "0 MB"}),
       lblSpAvCaption(&grpSpace, {8, 36, 200, 14}, {.caption = "Totally space available on disk:"}),
-      lblSpAv(&grpSpace, {210, 36, 88, 14}, {.caption = "0 MB"}),
-      lbDesc(this, {0, 0, 10, 10}, {.visible = false}),
-      lbSize(this, {0, 0, 10, 10}, {.visible = false}),
-      lbReq(this, {0, 0, 10, 10}, {.visible = false}),
-      lbComps(this, {0, 0, 10, 10}, {.visible = false}),
-      lbCS(this, {0, 0, 10, 10}, {.visible = false}) {
+      lblSpAv(&grpSpace, {210, 36, 88, 14}, {.caption = "0 MB"}) {
   for (size_t i = 0; i < kHeadings.size(); ++i) {
     if (!kHeadings[i]) continue;
     headings_[i] =
         std::make_unique<ui::Label>(&nWiz.PageAt(static_cast<int>(i)), ui::Place{8, 4, 305, 22},
                                     ui::LabelArgs{.caption = kHeadings[i], .font = ui::FontHeight("Arial", -16, true)});
   }
-  // The placeholders that the start-up reading replaces.
-  lbDesc.Add("DESCS");
-  lbSize.Add("SIZES");
-  lbReq.Add("REQUI");
   btnBack.SetEnabled(false);
-  btnCancel.OnClick = [] { Forms().Main->Close(); };
+  btnCancel.OnClick = [] { ui::Form::CloseMainForm(); };
+  lbCps.OnClickCheck = [this] {
+    ComponentLists& lists = TheSetup().Components;
+    const int index = lbCps.ItemIndex();
+    if (index >= 0 && static_cast<size_t>(index) < lists.Checked.size()) lists.Checked[index] = lbCps.Checked(index);
+  };
 }
 
-void TfWizard::SetSetupTypes(const SetupTypeTexts& texts) {
-  radTypical.SetText(texts.Typical);
-  lblTypical.SetCaption(texts.TypicalDesc);
-  radMinimal.SetText(texts.Minimal);
-  lblMinimal.SetCaption(texts.MinimalDesc);
-}
-
-void TfWizard::SetComponents(const ComponentLists& lists) {
+void TfWizard::ShowModel() {
+  const SetupModel& model = TheSetup();
+  radTypical.SetText(model.Types.Typical);
+  lblTypical.SetCaption(model.Types.TypicalDesc);
+  radMinimal.SetText(model.Types.Minimal);
+  lblMinimal.SetCaption(model.Types.MinimalDesc);
   lbCps.Clear();
-  lbDesc.Clear();
-  lbSize.Clear();
-  lbReq.Clear();
-  for (size_t i = 0; i < lists.Names.size(); ++i) {
-    const int index = lbCps.Add(lists.Names[i]);
-    lbCps.SetChecked(index, lists.Checked[i]);
-    lbDesc.Add(lists.Desc[i]);
-    lbSize.Add(lists.Size[i]);
-    lbReq.Add(lists.Req[i]);
-  }
+  const ComponentLists& lists = model.Components;
+  for (size_t i = 0; i < lists.Names.size(); ++i) lbCps.SetChecked(lbCps.Add(lists.Names[i]), lists.Checked[i]);
+}
+
+void TfWizard::FormShow() {
+  // The start-up reading is done before the wizard first opens.
+  if (!std::exchange(firstShow_, false)) return;
+  ShowModel();
 }
 
 // The wizard never closes itself: the request goes to the main window, whose
 // answer is the Cancel Setup dialog.
 void TfWizard::FormCloseQuery(bool& canClose) {
   canClose = false;
-  Forms().Main->Close();
+  ui::Form::CloseMainForm();
 }
 
 }  // namespace zpk

@@ -1,14 +1,15 @@
 // TfWizard: the wizard window with its notebook of eleven named pages, the
-// side picture and the Back, Next and Cancel buttons.
+// side picture and the Back, Next and Cancel buttons. It shows the Setup
+// model (filled by the start-up before its first show) and writes the
+// user's choices back into it.
 #pragma once
 
 #include <array>
 #include <memory>
 #include <string>
 
-#include "controls/hs_list_box.h"
 #include "controls/new_bevel.h"
-#include "startup/setup_state.h"
+#include "setup/setup_model.h"
 #include "ui/containers.h"
 #include "ui/form.h"
 #include "ui/list_controls.h"
@@ -25,9 +26,8 @@ class TfWizard : public ui::Form {
 
   TfWizard();
 
-  // Start-up fills these from the script.
-  void SetSetupTypes(const SetupTypeTexts& texts);
-  void SetComponents(const ComponentLists& lists);
+  // Shows the setup-type texts and the component list of the model.
+  void ShowModel();
 
   TNewBevel Bevel1;
   ui::Image Image1;
@@ -57,20 +57,15 @@ class TfWizard : public ui::Form {
   ui::Label lblSpNe;
   ui::Label lblSpAvCaption;
   ui::Label lblSpAv;
-  THSListBox lbDesc;
-  THSListBox lbSize;
-  THSListBox lbReq;
-
-  // Hand-over lists for the installation run.
-  THSListBox lbComps;
-  THSListBox lbCS;
 
  protected:
+  void FormShow() override;
   void FormCloseQuery(bool& canClose) override;
 
  private:
   ui::Page& PageOf(const char* name) { return nWiz.PageNamed(name); }
   std::array<std::unique_ptr<ui::Label>, 11> headings_;
+  bool firstShow_ = true;
 };
 
 }  // namespace zpk

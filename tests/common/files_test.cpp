@@ -2,39 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <set>
 #include <vector>
 
 #include "common/errors.h"
 #include "common/strings.h"
-
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
+#include "tests/support/temp_folder.h"
 
 namespace zpk {
 namespace {
 
 // A fresh folder under the temporary directory, in Windows path form on
 // Windows and in native form elsewhere; removed again by the test's end.
-class FilesTest : public ::testing::Test {
+class FilesTest : public testing::TempFolderTest {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = GetTempDir() + "zpk_files_" + info->name();
-#if !defined(_WIN32)
-    root_ += "_" + std::to_string(::getpid());
-#endif
-    Cleanup();
-    ASSERT_TRUE(ForceFolders(root_));
-    root_ = AddBackslash(root_);
-  }
-  void TearDown() override { Cleanup(); }
-  void Cleanup() {
-    std::error_code ignored;
-    std::filesystem::remove_all(NativePath(root_), ignored);
-  }
+  void SetUp() override { root_ = Path(); }
   std::string root_;
 };
 
@@ -140,6 +122,18 @@ TEST_F(FilesTest, UniqueFilesAreNewShortNamesInTheFolder) {
   std::string path = "unchanged";
   EXPECT_FALSE(CreateUniqueFile(root_ + "nofolder\\", "~zpk", file, path));
   EXPECT_EQ(path, "unchanged");
+}
+
+TEST_F(FilesTest, RemoveTreeTakesTheWholeFolderAndNothingBeside) {
+  ASSERT_TRUE(ForceFolders(root_ + "tree\\a\\b\\"));
+  ASSERT_TRUE(ForceFolders(root_ + "tree\\empty\\"));
+  WriteWholeFile(root_ + "tree\\f.txt", "1");
+  WriteWholeFile(root_ + "tree\\a\\b\\g.txt", "2");
+  WriteWholeFile(root_ + "tree.txt", "beside");
+  EXPECT_TRUE(RemoveTree(root_ + "tree\\"));
+  EXPECT_FALSE(DirExists(root_ + "tree"));
+  EXPECT_EQ(ReadWholeFile(root_ + "tree.txt"), "beside");
+  EXPECT_TRUE(RemoveTree(root_ + "tree"));  // nothing there: already gone
 }
 
 TEST(Files, TempDirEndsInASeparatorAndExists) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/support/temp_folder.h"
 #include "common/files.h"
 #include "common/ini_file.h"
 #include "ini_cases.h"
@@ -37,10 +38,11 @@ std::vector<std::string> PlatformKeys(const std::string& path, const char* secti
 
 TEST(IniPlatform, AwkwardInputsReadAsThePlatformReadsThem) {
   const bool report = std::getenv("ZPK_INI_REPORT") != nullptr;  // prints the platform's answers
+  const testing::TempFolder temp;
   int index = 0;
   for (const auto& c : testing::AwkwardIniCases()) {
     // A new name per case: the platform caches profile files by name.
-    const std::string file = GetTempDir() + "zpk_ini_differential" + std::to_string(index++) + ".ini";
+    const std::string file = temp.Path("differential" + std::to_string(index++) + ".ini");
     WriteWholeFile(file, c.text);
     const IniFile ours = IniFile::FromFile(file);
     for (const auto& read : c.reads) {
@@ -56,7 +58,6 @@ TEST(IniPlatform, AwkwardInputsReadAsThePlatformReadsThem) {
       EXPECT_EQ(platform, list.expected) << c.name << ": keys of [" << list.section << "]";
       EXPECT_EQ(ours.ReadSectionKeys(list.section), platform) << c.name;
     }
-    DeleteFileAt(file);
   }
 }
 
@@ -64,13 +65,13 @@ TEST(IniPlatform, AwkwardInputsReadAsThePlatformReadsThem) {
 TEST(IniPlatform, PlatformKeyListIsCutAt8192BytesOursIsNot) {
   std::string text = "[Big]\r\n";
   for (int i = 0; i < 600; ++i) text += "\"%appfolder%\\file" + std::to_string(i) + ".dat\"=\r\n";
-  const std::string file = GetTempDir() + "zpk_ini_big.ini";
+  const testing::TempFolder temp;
+  const std::string file = temp.Path("big.ini");
   WriteWholeFile(file, text);
   std::vector<char> buffer(8192);
   const DWORD length = GetPrivateProfileStringA("Big", nullptr, "", buffer.data(), 8192, file.c_str());
   EXPECT_EQ(length, 8192u - 2);  // the platform's "buffer too small" answer
   EXPECT_EQ(IniFile::FromFile(file).ReadSectionKeys("Big").size(), 600u);
-  DeleteFileAt(file);
 }
 
 }  // namespace

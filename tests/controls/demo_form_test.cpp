@@ -10,7 +10,7 @@
 #include "controls/hs_list_box.h"
 #include "controls/new_bevel.h"
 #include "controls/new_gauge.h"
-#include "tests/ui/ui_test_util.h"
+#include "tests/support/pump.h"
 #include "ui/containers.h"
 #include "ui/form.h"
 #include "ui/graphic.h"

@@ -160,4 +160,26 @@ bool PressButtonId(HWND parent, int id) {
 
 void RequestClose(HWND window) { PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
+void ClickAt(int x, int y) {
+  SetCursorPos(x, y);
+  INPUT input[2] = {};
+  input[0].type = input[1].type = INPUT_MOUSE;
+  input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, input, sizeof(INPUT));
+}
+
+bool Eventually(const std::function<bool()>& done, int timeout_ms) {
+  const DWORD start = GetTickCount();
+  while (!done() && GetTickCount() - start < static_cast<DWORD>(timeout_ms)) Sleep(20);
+  return done();
+}
+
+COLORREF ScreenPixel(int x, int y) {
+  HDC screen = GetDC(nullptr);
+  const COLORREF color = GetPixel(screen, x, y);
+  ReleaseDC(nullptr, screen);
+  return color;
+}
+
 }  // namespace zpk::e2e

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,5 +54,11 @@ bool PressButton(HWND parent, const char* caption);
 bool PressButtonId(HWND parent, int id);
 // Asks the window to close, as its close button would.
 void RequestClose(HWND window);
+// A real left click at a screen point (the mouse moves there), as a user's.
+void ClickAt(int x, int y);
+// Polls `done` until it answers true or the time runs out; answers done().
+bool Eventually(const std::function<bool()>& done, int timeout_ms);
+// The colour on screen at a point, as the display shows it.
+COLORREF ScreenPixel(int x, int y);
 
 }  // namespace zpk::e2e

@@ -11,6 +11,7 @@
 #include "common/strings.h"
 #include "driver.h"
 #include "package/writer.h"
+#include "tests/support/temp_folder.h"
 
 namespace zpk::e2e {
 namespace {
@@ -30,17 +31,23 @@ std::set<std::string> Entries(const std::string& folder) {
   return names;
 }
 
-// Removes a folder with its files and subfolders.
-void RemoveTree(const std::string& folder) {
-  for (const std::string& name : Entries(folder)) {
-    const std::string path = folder + name;
-    if (DirExists(path)) {
-      RemoveTree(path + "\\");
-    } else {
-      DeleteFileAt(path);
-    }
-  }
-  RemoveFolder(folder);
+// What the display shows, not what the window list says (the two part under
+// Wine when a window is buried): a point of the window's client area shows
+// the form colour, and the middle of its caption bar shows something else.
+bool ClientAreaOnScreen(HWND window) {
+  POINT corner{4, 0};
+  RECT client;
+  GetClientRect(window, &client);
+  corner.y = client.bottom - 4;
+  ClientToScreen(window, &corner);
+  return ScreenPixel(corner.x, corner.y) == GetSysColor(COLOR_BTNFACE);
+}
+bool CaptionBarOnScreen(HWND window) {
+  RECT bounds;
+  GetWindowRect(window, &bounds);
+  POINT client{0, 0};
+  ClientToScreen(window, &client);
+  return ScreenPixel((bounds.left + bounds.right) / 2, (bounds.top + client.y) / 2) != GetSysColor(COLOR_BTNFACE);
 }
 
 // A package folder of the test's own with a copy of setup.exe in it, and a
@@ -49,23 +56,19 @@ void RemoveTree(const std::string& folder) {
 class StartupE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = GetTempDir() + "zpk_e2e_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "\\";
-    temp_ = folder_ + "temp\\";
-    RemoveTree(folder_);
     ForceFolders(temp_);
     ASSERT_TRUE(CopyFileTo(HostPathToWindows(ZPK_SETUP_EXE), folder_ + "setup.exe"));
   }
-  void TearDown() override {
-    process_.Kill();
-    RemoveTree(folder_);
-  }
+  // Before the folder goes: the program may hold files in it.
+  void TearDown() override { process_.Kill(); }
   void Start(const std::string& arguments = "") {
     ASSERT_TRUE(process_.Start(folder_ + "setup.exe", arguments, folder_, temp_));
   }
   // A sound package: waits for the main window and then the wizard.
   void StartGoodPackage(HWND& main, HWND& wizard);
-  std::string folder_;
-  std::string temp_;
+  testing::TempFolder dir_;
+  std::string folder_ = dir_.Path();
+  std::string temp_ = folder_ + "temp\\";
   Process process_;
 };
 
@@ -108,7 +111,7 @@ TEST_F(StartupE2E, GoodPackageShowsTheBackgroundThenTheWizard) {
   HWND application = WaitForWindow(process_.Id(), "ZpkApplication", "Setup", kWait);
   ASSERT_NE(application, nullptr);
   EXPECT_EQ(GetWindow(main, GW_OWNER), application);
-  EXPECT_EQ(GetWindow(wizard, GW_OWNER), application);
+  EXPECT_EQ(GetWindow(wizard, GW_OWNER), main);  // so it stays in front of the background
   RECT bounds;
   GetWindowRect(main, &bounds);
   EXPECT_EQ(bounds.left, 0);  // placed on screen by the script's defaults
@@ -175,6 +178,76 @@ TEST_F(StartupE2E, ClosingTheMainWindowAsksCancelSetup) {
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(PressButton(dialog, "&Yes"));
   EXPECT_EQ(process_.WaitExit(kWait), 0);
+  // Nothing reads the private temporary folder after the end: it is gone.
+  EXPECT_TRUE(Entries(temp_).empty());
+}
+
+TEST_F(StartupE2E, ClosingTheTaskBarWindowAsksCancelSetupToo) {
+  HWND main = nullptr, wizard = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartGoodPackage(main, wizard));
+  HWND application = WaitForWindow(process_.Id(), "ZpkApplication", "Setup", kWait);
+  ASSERT_NE(application, nullptr);
+  RequestClose(application);
+  HWND dialog = WaitForWindow(process_.Id(), nullptr, "Cancel Setup", kWait);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(PressButton(dialog, "&No"));
+  for (int i = 0; i < 100 && IsWindowVisible(dialog); ++i) Sleep(20);
+  EXPECT_FALSE(IsWindowVisible(dialog));
+  for (HWND window : {application, main, wizard}) EXPECT_TRUE(IsWindow(window));
+  EXPECT_TRUE(IsWindowVisible(wizard));
+  EXPECT_TRUE(process_.Running());
+}
+
+TEST_F(StartupE2E, TheWizardStaysInFrontOfTheBackground) {
+  HWND main = nullptr, wizard = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartGoodPackage(main, wizard));
+  RECT w;
+  GetWindowRect(wizard, &w);
+  // Clicks on the background beside the wizard, twice, as a user who lost it would.
+  for (int i = 0; i < 2; ++i) {
+    ClickAt(w.left / 2, w.bottom + 40);
+    Sleep(300);
+  }
+  EXPECT_TRUE(IsWindowVisible(wizard));
+  EXPECT_TRUE(Eventually([&] { return ClientAreaOnScreen(wizard); }, 2000));
+  // The Cancel Setup question too, and after No the wizard is still in front.
+  RequestClose(main);
+  HWND dialog = WaitForWindow(process_.Id(), nullptr, "Cancel Setup", kWait);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(Eventually([&] { return CaptionBarOnScreen(dialog); }, 2000));
+  ASSERT_TRUE(PressButton(dialog, "&No"));
+  for (int i = 0; i < 100 && IsWindowVisible(dialog); ++i) Sleep(20);
+  ClickAt(w.left / 2, w.bottom + 40);
+  Sleep(300);
+  EXPECT_TRUE(Eventually([&] { return ClientAreaOnScreen(wizard); }, 2000));
+}
+
+TEST_F(StartupE2E, AStartupErrorIsShownInFrontWithTheBackgroundOnScreen) {
+  // The third character of Groups is not a digit: the reading stops there.
+  WritePackage(folder_, {{"Setup.idx", "setup.zpk",
+                          "[Background]\r\nCaption=E2E Setup\r\n[Files]\r\nComponents=1\r\nC1=Main\r\n"
+                          "[Main]\r\nGroups=11x\r\n"},
+                         {"Data.idx", "%appfolder%\\a.txt", "a"}});
+  ASSERT_NO_FATAL_FAILURE(Start());
+  HWND box = WaitForMessageBox(process_.Id(), kWait);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(TextOf(box), "Setup");
+  EXPECT_EQ(MessageBoxText(box), "'x' is not a valid integer value.");
+  HWND wizard = WaitForWindow(process_.Id(), "ZpkForm", "Setup", kWait);
+  HWND main = WaitForWindow(process_.Id(), nullptr, "E2E Setup", kWait);
+  ASSERT_NE(wizard, nullptr);
+  ASSERT_NE(main, nullptr);
+  EXPECT_TRUE(IsWindowVisible(wizard));
+  // The box lies inside the wizard's area: it is not covered by it.
+  EXPECT_TRUE(Eventually([&] { return CaptionBarOnScreen(box); }, 3000));
+  RECT bounds;
+  GetWindowRect(main, &bounds);
+  EXPECT_EQ(bounds.left, 0);
+  EXPECT_TRUE(IsWindowVisible(main));
+  ASSERT_TRUE(PressButtonId(box, IDOK));
+  // The program goes on with the wizard.
+  for (int i = 0; i < 100 && IsWindow(box); ++i) Sleep(20);
+  EXPECT_TRUE(IsWindowVisible(wizard));
 }
 
 }  // namespace

@@ -17,7 +17,10 @@ int Usage() {
       "  close CAPTION              ask the window to close, as its close button does\n"
       "  press CAPTION BUTTON       click the button (by its caption, '&' included) in that window\n"
       "  text CAPTION               print the window's message text (message boxes) or caption\n"
-      "  list                       print every visible top-level window: class and caption");
+      "  click X Y                  a left click at that screen point, as a user's\n"
+      "  pixel X Y                  print the colour on screen there (0xBBGGRR)\n"
+      "  list                       print every visible top-level window in z-order (top first):\n"
+      "                             class and caption; the foreground window is marked with *");
   return 2;
 }
 
@@ -30,11 +33,20 @@ int main(int argc, char** argv) {
   if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) return Usage();
   const std::string command = argv[1];
   if (command == "list") {
+    const HWND foreground = GetForegroundWindow();
     for (HWND window : WindowsOf(0, true)) {
       char name[256] = {};
       GetClassNameA(window, name, sizeof name);
-      std::printf("%s\t%s\n", name, TextOf(window).c_str());
+      std::printf("%s%s\t%s\n", window == foreground ? "*" : "", name, TextOf(window).c_str());
     }
+    return 0;
+  }
+  if (command == "pixel" && argc >= 4) {
+    std::printf("0x%06lX\n", static_cast<unsigned long>(ScreenPixel(std::atoi(argv[2]), std::atoi(argv[3]))));
+    return 0;
+  }
+  if (command == "click" && argc >= 4) {
+    ClickAt(std::atoi(argv[2]), std::atoi(argv[3]));
     return 0;
   }
   if (argc < 3) return Usage();

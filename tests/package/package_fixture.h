@@ -1,40 +1,22 @@
-// A fresh folder per test and deterministic test data for the package tests.
+// A fresh folder per test (root_, removed whole) and deterministic test data
+// for the package tests.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <random>
 #include <string>
 
 #include "common/files.h"
 #include "common/strings.h"
-
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
+#include "tests/support/temp_folder.h"
 
 namespace zpk {
 
-class PackageTest : public ::testing::Test {
+class PackageTest : public testing::TempFolderTest {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("zpk_pkg_") + info->test_suite_name() + "_" + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-#if !defined(_WIN32)
-    name += "_" + std::to_string(::getpid());
-#endif
-    root_ = GetTempDir() + name;
-    std::filesystem::remove_all(NativePath(root_));
-    ASSERT_TRUE(ForceFolders(root_));
-    root_ = AddBackslash(root_);
-  }
-  void TearDown() override { std::filesystem::remove_all(NativePath(root_)); }
-
-  std::string Path(const std::string& name) const { return root_ + name; }
+  void SetUp() override { root_ = Path(); }
 
  public:
   // Bytes that do not compress.

@@ -9,7 +9,12 @@
 #include <vector>
 
 #include "common/files.h"
-#include "startup/setup_app.h"
+#include "package/writer.h"
+#include "setup/setup_model.h"
+#include "tests/support/pump.h"
+#include "tests/support/temp_folder.h"
+#include "ui/app.h"
+#include "ui/message_box.h"
 
 namespace zpk {
 namespace {
@@ -51,11 +56,11 @@ TEST(MainForm, PlacementFollowsShowShowCaptionAndDebugMode) {
       {true, false, true, 0, 0, sw + 1, sh, true, "Demo [DEBUG]"},
   };
   for (const Case& c : cases) {
-    SetupApplication app(c.debug);
-    TfMain& main = *Forms().Main;
-    main.Look.Caption = "Demo";
-    main.Look.Show = c.show;
-    main.Look.ShowCaption = c.showCaption;
+    ResetSetup();
+    TfMain main(c.debug);
+    TheSetup().Look.Caption = "Demo";
+    TheSetup().Look.Show = c.show;
+    TheSetup().Look.ShowCaption = c.showCaption;
     main.ApplyLook();
     const std::string name = std::string("show=") + (c.show ? "1" : "0") + " caption=" + (c.showCaption ? "1" : "0") +
                              " debug=" + (c.debug ? "1" : "0");
@@ -76,19 +81,23 @@ TEST(MainForm, PlacementFollowsShowShowCaptionAndDebugMode) {
 }
 
 TEST(MainForm, LabelsFollowTheLogo) {
-  const std::string folder = GetTempDir() + "zpk_main_logo\\";
-  ForceFolders(folder);
-  WriteWholeFile(folder + "logo.bmp", Bitmap(40, 30));
+  const testing::TempFolder temp;
+  ForceFolders(temp.Path("img"));
+  WriteWholeFile(temp.Path("logo.bmp"), Bitmap(40, 30));
+  WriteWholeFile(temp.Path("img\\logo.bmp"), Bitmap(20, 30));
+  const testing::TempFolder outside("outside");
+  WriteWholeFile(outside.Path("logo.bmp"), Bitmap(40, 30));
+  const std::string escaping = "..\\" + ExtractFileName(RemoveBackslash(outside.Path())) + "\\logo.bmp";
   struct Case {
-    const char* logo;
+    std::string logo;
     int labelsLeft;
-  } cases[] = {{"logo.bmp", 50}, {"missing.bmp", 8}, {"", 8}};
+  } cases[] = {{"logo.bmp", 50}, {"img\\logo.bmp", 30}, {"missing.bmp", 8}, {"", 8}, {escaping, 8}};
   for (const Case& c : cases) {
-    SetupApplication app(false);
-    TfMain& main = *Forms().Main;
-    main.Setup.TempFolder = folder;
-    main.Look.Logo = c.logo;
-    main.Look.Title.FontSize = 20;
+    ResetSetup();
+    TfMain main(false);
+    TheSetup().State.TempFolder = temp.Path();
+    TheSetup().Look.Logo = c.logo;
+    TheSetup().Look.Title.FontSize = 20;
     main.ApplyLook();
     EXPECT_EQ(main.lbl.Left(), c.labelsLeft) << c.logo;
     EXPECT_EQ(main.lbl2.Left(), c.labelsLeft) << c.logo;
@@ -96,8 +105,6 @@ TEST(MainForm, LabelsFollowTheLogo) {
     EXPECT_EQ(main.lbl2.Top(), 8 + 20 + 10) << c.logo;  // the point size counts as pixels
     EXPECT_EQ(main.lblCr.Top(), main.Height() - 50) << c.logo;
   }
-  DeleteFileAt(folder + "logo.bmp");
-  RemoveFolder(folder);
 }
 
 TEST(MainForm, CaptionFontStyleFlags) {
@@ -119,11 +126,11 @@ TEST(MainForm, CaptionFontStyleFlags) {
 }
 
 TEST(MainForm, BackgroundBufferReplicatesTheGradientStrip) {
-  SetupApplication app(false);
-  TfMain& main = *Forms().Main;
-  main.Look.Color1 = 0x0000FF;
-  main.Look.Color2 = 0x00FF00;
-  main.Look.Color3 = static_cast<int32_t>(0x80000005u);  // split as stored: red 5
+  ResetSetup();
+  TfMain main(false);
+  TheSetup().Look.Color1 = 0x0000FF;
+  TheSetup().Look.Color2 = 0x00FF00;
+  TheSetup().Look.Color3 = static_cast<int32_t>(0x80000005u);  // split as stored: red 5
   main.ApplyLook();
   main.grBk.SetBounds(0, 0, 37, 601);
   HDC buffer = main.grBk.BufferDC();
@@ -136,9 +143,78 @@ TEST(MainForm, BackgroundBufferReplicatesTheGradientStrip) {
   EXPECT_EQ(GetPixel(buffer, 20, 600), GetPixel(buffer, 20, 599));
 }
 
+// TMP and TEMP point at a folder for as long as it lives.
+class TempDirOverride {
+ public:
+  explicit TempDirOverride(const std::string& folder) {
+    for (const char* name : {"TMP", "TEMP"}) SetEnvironmentVariableA(name, folder.c_str());
+  }
+  ~TempDirOverride() {
+    for (size_t i = 0; i < 2; ++i) SetEnvironmentVariableA(kNames[i], saved_[i].empty() ? nullptr : saved_[i].c_str());
+  }
+
+ private:
+  static constexpr const char* kNames[2] = {"TMP", "TEMP"};
+  std::string saved_[2] = {Get(kNames[0]), Get(kNames[1])};
+  static std::string Get(const char* name) {
+    char buffer[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableA(name, buffer, MAX_PATH);
+    return length < MAX_PATH ? std::string(buffer, length) : std::string();
+  }
+};
+
+TEST(MainForm, WhatTheStartupReadingTellsComesAfterTheWizardOpens) {
+  struct Case {
+    const char* name;
+    std::vector<PackageFile> package;
+    const char* box;
+    bool placed;  // the window took its place from the script
+  } cases[] = {
+      {"a Groups value that is not a number",
+       {{"Setup.idx", "setup.zpk",
+         "[Background]\r\nCaption=Broken\r\n[Files]\r\nComponents=1\r\nC1=A\r\n[A]\r\nGroups=11x\r\n"}},
+       "'x' is not a valid integer value.",
+       true},
+      {"a script missing from the package",
+       {{"Setup.idx", "//README", "r"}},
+       "Error 09-0: SETUP.ZYZ / SETUP.IDX corrupted. Please obtain a new copy of the installation package",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testing::TempFolder source("source"), temp("temp");
+    WritePackage(source.Path(), c.package);
+    const ui::SourceFolderOverride sourceFolder(source.Path());
+    const TempDirOverride tempDir(temp.Path());
+    ResetSetup();
+    ui::MessageBoxScript boxes;
+    TfMain main(false);
+    size_t boxesWhenTheWizardOpened = 99;
+    bool opened = false;
+    main.OnStartupDone = [&] {
+      opened = true;
+      boxesWhenTheWizardOpened = boxes.Shown().size();
+    };
+    main.Show();
+    ASSERT_TRUE(testing::PumpUntil([&] { return !boxes.Shown().empty(); }));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(boxesWhenTheWizardOpened, 0u);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, c.box);
+    if (c.placed) {
+      EXPECT_EQ(main.Left(), 0);
+      EXPECT_EQ(main.Caption(), "Broken");
+      EXPECT_FALSE(main.MD.Visible());
+    } else {
+      EXPECT_LT(main.Left(), 0);  // stays off-screen with its design look
+    }
+    main.Hide();
+    RemoveTree(TheSetup().State.TempFolder);
+  }
+}
+
 TEST(MainForm, BillboardReplacesTheCaptionsWhileShown) {
-  SetupApplication app(false);
-  TfMain& main = *Forms().Main;
+  TfMain main(false);
   // The sample's billboard, a GIF of three frames; Wine shows the host's root as Z:.
   std::string bill = std::string("Z:") + ZPK_SAMPLE_BILLBOARD;
   for (char& c : bill)
@@ -158,22 +234,6 @@ TEST(MainForm, BillboardReplacesTheCaptionsWhileShown) {
   // A missing file shows no picture.
   main.ShowBillboard("C:\\no such folder\\bill.gif");
   EXPECT_FALSE(main.imgGif.Visible());
-}
-
-TEST(MainForm, DebugSwitchIsTheFirstArgumentByteForByte) {
-  struct Case {
-    std::vector<const char*> args;
-    bool debug;
-  } cases[] = {
-      {{"setup.exe", "/debug"}, true},       {{"setup.exe", "/DEBUG"}, false},     {{"setup.exe", "-debug"}, false},
-      {{"setup.exe", "x", "/debug"}, false}, {{"setup.exe", "/debug", "x"}, true}, {{"setup.exe"}, false},
-      {{"setup.exe", "/debug "}, false},
-  };
-  for (const Case& c : cases) {
-    std::vector<char*> argv;
-    for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
-    EXPECT_EQ(IsDebugSwitch(static_cast<int>(argv.size()), argv.data()), c.debug) << c.args.back();
-  }
 }
 
 }  // namespace

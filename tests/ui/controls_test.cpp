@@ -4,6 +4,7 @@
 
 #include "common/errors.h"
 #include "common/files.h"
+#include "tests/support/temp_folder.h"
 #include "ui/containers.h"
 #include "ui/form.h"
 #include "ui/list_controls.h"
@@ -104,7 +105,8 @@ TEST(PageControl, ShowsExactlyOnePage) {
 }
 
 TEST(Memo, LoadsLinesWhateverTheirEndings) {
-  std::string path = GetTempDir() + "zpk_memo_test.txt";
+  const testing::TempFolder temp;
+  const std::string path = temp.Path("memo.txt");
   WriteWholeFile(path, "first\r\nsecond\nthird\r\n");
   Host host;
   Memo memo(&host, {10, 10, 200, 100}, {.readOnly = true});

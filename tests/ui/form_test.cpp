@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "common/errors.h"
-#include "tests/ui/ui_test_util.h"
+#include "tests/support/pump.h"
 #include "ui/app.h"
 #include "ui/message_box.h"
 #include "ui/std_controls.h"

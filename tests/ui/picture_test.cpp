@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "common/files.h"
-#include "tests/ui/ui_test_util.h"
+#include "tests/support/pump.h"
 #include "ui/form.h"
 
 namespace zpk::ui {

@@ -1,5 +1,7 @@
-// The Setup state: the process-wide record of one setup run, and what the
-// start-up reader takes from the script for the windows to show.
+// The Setup model: the process-wide record of one setup run (the Setup
+// state), the looks that the start-up reader takes from the script, and the
+// lists that the windows show and the run reads. The windows read and write
+// it; their list controls only show it. Portable: no window in here.
 #pragma once
 
 #include <cstdint>
@@ -77,12 +79,36 @@ struct SetupTypeTexts {
   std::string MinimalDesc = "To save disk space, none of the optional components will be installed.";
 };
 
+// One entry per component, in component order: the names and check marks
+// that the Custom page's check list shows, and the parallel lists of
+// descriptions, size texts and required flags. The three parallel lists
+// start with placeholders that the start-up reading clears before filling.
 struct ComponentLists {
   std::vector<std::string> Names;  // lbCps
   std::vector<bool> Checked;       // its check marks
-  std::vector<std::string> Desc;   // lbDesc
-  std::vector<std::string> Size;   // lbSize
-  std::vector<std::string> Req;    // lbReq
+  std::vector<std::string> lbDesc{"DESCS"};
+  std::vector<std::string> lbSize{"SIZES"};
+  std::vector<std::string> lbReq{"REQUI"};
 };
+
+struct SetupModel {
+  SetupState State;
+  BackgroundLook Look;
+  SetupTypeTexts Types;
+  ComponentLists Components;
+  // The chosen components (numbers as decimal text, in install order) and
+  // their Size texts, fixed on arrival at the Summary page; read by the run.
+  std::vector<std::string> lbComps;
+  std::vector<std::string> lbCS;
+  // Destination paths of the files to self-register, filled while copying.
+  std::vector<std::string> RegSvrList;
+  // Diagnostic lines for the main window's Debug memo.
+  std::vector<std::string> DebugLines;
+};
+
+// The model of the running setup: one per process.
+SetupModel& TheSetup();
+// Back to a fresh model (tests; a new run in the same process).
+void ResetSetup();
 
 }  // namespace zpk

@@ -1,95 +1,64 @@
-#include "startup/startup_reader.h"
+#include "setup/startup_reader.h"
 
 #include <gtest/gtest.h>
-
-#include <map>
 
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/strings.h"
 #include "package/archive.h"
 #include "package/writer.h"
-
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
+#include "tests/support/fakes.h"
+#include "tests/support/temp_folder.h"
 
 namespace zpk {
 namespace {
 
-// A package folder and a temporary directory of the test's own, both removed
-// at the end; the package is made by the packed-format writer.
-class StartupReaderTest : public ::testing::Test {
+// A package folder and a temporary directory in a folder of the test's own;
+// the package is made by the packed-format writer.
+class StartupReaderTest : public testing::TempFolderTest {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = GetTempDir() + "zpk_startup_" + info->name();
-#if !defined(_WIN32)
-    root_ += "_" + std::to_string(::getpid());
-#endif
-    root_ = AddBackslash(root_);
-    RemoveTree();
-    ForceFolders(root_ + "source");
-    ForceFolders(root_ + "temp");
-    state_.SourceFolder = root_ + "source\\";
-    env_.TempDir = root_ + "temp\\";
+    ForceFolders(Path("source"));
+    ForceFolders(Path("temp"));
+    Fresh();
+    env_.TempDir = Path("temp\\");
     env_.CurrentDir = "C:\\Current";
     env_.System.ProgramFiles = "C:\\Program Files";
     env_.System.Windows = "C:\\WINDOWS";
     env_.System.WindowsSystem = "C:\\WINDOWS\\SYSTEM";
     env_.System.Temp = "C:\\TEMP";
-    env_.ReadRegistry = [this](uint32_t root, const std::string& path, const std::string& name, std::string& value) {
-      const auto it = registry_.find(std::to_string(root) + "|" + path + "|" + name);
-      if (it == registry_.end()) return false;
-      value = it->second;
-      return true;
-    };
+    env_.ReadRegistry = registry_.Reader();
   }
-  void TearDown() override { RemoveTree(); }
 
-  void RemoveTree() {
-    for (const char* f : {"Setup.idx", "Data.idx", "Setup.zyz"}) DeleteFileAt(root_ + "source\\" + f);
-    RemoveFolder(root_ + "source");
-    for (int n = 0; n < 5; ++n) {
-      const std::string folder = root_ + "temp\\_zpktmp.00" + std::to_string(n) + "\\";
-      for (const char* f : {"Data.idx", "Setup.zpk", "_zpk.tmp", "Readme.txt", "License.txt", "logo.bmp", "bill.gif"})
-        DeleteFileAt(folder + f);
-      RemoveFolder(folder);
-    }
-    RemoveFolder(root_ + "temp");
-    RemoveFolder(root_);
+  // A new model, as at the start of a run.
+  void Fresh() {
+    model_ = SetupModel{};
+    state_.SourceFolder = Path("source\\");
   }
 
   void Package(const std::string& script, std::vector<PackageFile> extra = {}) {
     extra.insert(extra.begin(), PackageFile{"Setup.idx", "setup.zpk", script});
     extra.push_back(PackageFile{"Data.idx", "%appfolder%\\a.txt", "a"});
-    WritePackage(root_ + "source\\", extra);
+    WritePackage(Path("source\\"), extra);
   }
 
-  int Run() {
-    StartupOutputs out{state_, look_, types_, lists_};
-    const int result = RunStartupReader(out, env_);
-    look_read_ = out.LookRead;
-    return result;
-  }
+  int Run() { return RunStartupReader(model_, env_); }
 
-  std::string root_;
-  SetupState state_;
-  BackgroundLook look_;
-  SetupTypeTexts types_;
-  ComponentLists lists_;
-  bool look_read_ = false;
+  SetupModel model_;
+  SetupState& state_ = model_.State;
+  BackgroundLook& look_ = model_.Look;
+  SetupTypeTexts& types_ = model_.Types;
+  ComponentLists& lists_ = model_.Components;
   StartupEnvironment env_;
-  std::map<std::string, std::string> registry_;
+  testing::FakeRegistry registry_;
 };
 
 TEST_F(StartupReaderTest, DefaultsOnlyScript) {
   Package("[Background]\r\n");
   ASSERT_EQ(Run(), kExtracted);
-  EXPECT_EQ(state_.TempFolder, root_ + "temp\\_zpktmp.000\\");
+  EXPECT_EQ(state_.TempFolder, Path("temp\\_zpktmp.000\\"));
   EXPECT_TRUE(FileExists(state_.TempFolder + "Data.idx"));
   EXPECT_TRUE(FileExists(state_.TempFolder + "Setup.zpk"));
-  EXPECT_TRUE(look_read_);
   EXPECT_EQ(look_.Color1, 0x808000);
   EXPECT_EQ(look_.Color3, 0x808000);
   EXPECT_TRUE(look_.Show);
@@ -117,9 +86,9 @@ TEST_F(StartupReaderTest, DefaultsOnlyScript) {
   EXPECT_EQ(state_.ComponentCount, 0);
   ASSERT_EQ(lists_.Names.size(), 1u);
   EXPECT_EQ(lists_.Names[0], "");
-  EXPECT_EQ(lists_.Desc[0], "No Description available.");
-  EXPECT_EQ(lists_.Size[0], "0");
-  EXPECT_EQ(lists_.Req[0], "0");
+  EXPECT_EQ(lists_.lbDesc, std::vector<std::string>{"No Description available."});
+  EXPECT_EQ(lists_.lbSize, std::vector<std::string>{"0"});
+  EXPECT_EQ(lists_.lbReq, std::vector<std::string>{"0"});
   EXPECT_TRUE(lists_.Checked[0]);
   EXPECT_EQ(state_.UninstallString, "");
 }
@@ -188,9 +157,9 @@ TEST_F(StartupReaderTest, EveryKeySet) {
   EXPECT_TRUE(state_.CustomSupported);
   EXPECT_EQ(state_.ComponentCount, 2);
   EXPECT_EQ(lists_.Names, (std::vector<std::string>{"Core", "Extras"}));
-  EXPECT_EQ(lists_.Desc, (std::vector<std::string>{"Core files", "No Description available."}));
-  EXPECT_EQ(lists_.Size, (std::vector<std::string>{"1000", "20"}));
-  EXPECT_EQ(lists_.Req, (std::vector<std::string>{"1", "0"}));
+  EXPECT_EQ(lists_.lbDesc, (std::vector<std::string>{"Core files", "No Description available."}));
+  EXPECT_EQ(lists_.lbSize, (std::vector<std::string>{"1000", "20"}));
+  EXPECT_EQ(lists_.lbReq, (std::vector<std::string>{"1", "0"}));
   EXPECT_EQ(lists_.Checked, (std::vector<bool>{false, true}));
   EXPECT_EQ(state_.StartMenuGroup, "Demo Group");
   EXPECT_EQ(state_.UninstallString, "Demo (remove)");
@@ -212,10 +181,9 @@ TEST_F(StartupReaderTest, DefaultFolderFromTheRegistry) {
       {"DefaultFolder=%PROGRAMFILES%\\Demo\r\n", "%PROGRAMFILES%\\Demo"},
       {"DefaultFolder=%temp%\\%windows%\r\n", "C:\\TEMP\\C:\\WINDOWS"},
   };
-  registry_[std::to_string(0x80000002u) + "|Software\\Demo|Path"] = "%programfiles%\\FromRegistry";
+  registry_.Set(0x80000002u, "Software\\Demo", "Path", "%programfiles%\\FromRegistry");
   for (const Case& c : cases) {
-    state_ = SetupState{};
-    state_.SourceFolder = root_ + "source\\";
+    Fresh();
     Package(std::string("[Files]\r\n") + c.files);
     ASSERT_EQ(Run(), kExtracted) << c.files;
     EXPECT_EQ(state_.DefaultFolder, c.expected) << c.files;
@@ -258,6 +226,63 @@ TEST_F(StartupReaderTest, PicturesWithoutAFileNameAreNotExtracted) {
   EXPECT_EQ(look_.Bill, "");
 }
 
+TEST_F(StartupReaderTest, PictureNamesStayInsideTheTemporaryFolder) {
+  struct Case {
+    const char* bill;
+    const char* logo;
+    const char* billFile;  // where the billboard lands inside TempFolder, or null
+    const char* logoFile;
+  } cases[] = {
+      {"gfx\\bill.gif", "img\\logo.bmp", "gfx\\bill.gif", "img\\logo.bmp"},
+      {"a/b/bill.gif", "logo.bmp", "a\\b\\bill.gif", "logo.bmp"},
+      {"..\\..\\escaped.gif", "x\\..\\..\\..\\escaped.bmp", nullptr, nullptr},
+      {"C:\\escaped.gif", "\\escaped.bmp", nullptr, nullptr},
+      {"\\\\server\\share\\escaped.gif", "/escaped.bmp", nullptr, nullptr},
+      {"gfx\\", "C:escaped.bmp", nullptr, nullptr},
+      // A folder that cannot be made (a file is in the way): not extracted.
+      {"Setup.zpk\\bill.gif", "Data.idx\\logo.bmp", nullptr, nullptr},
+  };
+  // Two levels above TempFolder: a file that an escaping name would replace.
+  WriteWholeFile(Path("escaped.gif"), "mine");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bill);
+    Fresh();
+    Package(std::string("[Background]\r\nBill=") + c.bill + "\r\nlogo=" + c.logo +
+                "\r\n[General]\r\nAppname=Pictures\r\nPassword=" + std::string(1, static_cast<char>('x' ^ 0x96)) +
+                "\r\n",
+            {{"Setup.idx", "//BILLBOARD", "GIF89a"}, {"Setup.idx", "//BACKLOGO", "BM"}});
+    ASSERT_EQ(Run(), kExtracted);
+    // The reading went on to the end whatever became of the pictures.
+    EXPECT_EQ(state_.AppName, "Pictures");
+    EXPECT_EQ(state_.SetupPassword, "x");
+    if (c.billFile) {
+      EXPECT_EQ(ReadWholeFile(state_.TempFolder + c.billFile), "GIF89a");
+    }
+    if (c.logoFile) {
+      EXPECT_EQ(ReadWholeFile(state_.TempFolder + c.logoFile), "BM");
+    }
+    const size_t refused = (c.billFile ? 0 : 1) + (c.logoFile ? 0 : 1);
+    EXPECT_EQ(model_.DebugLines.size(), refused);
+    RemoveTree(state_.TempFolder);
+  }
+  EXPECT_EQ(ReadWholeFile(Path("escaped.gif")), "mine");
+  EXPECT_FALSE(FileExists(Path("escaped.bmp")));
+  EXPECT_FALSE(FileExists(Path("temp\\escaped.gif")));
+  EXPECT_FALSE(FileExists(Path("temp\\escaped.bmp")));
+}
+
+TEST_F(StartupReaderTest, ZeroComponentsLeaveEmptyLists) {
+  ASSERT_EQ(lists_.lbDesc, std::vector<std::string>{"DESCS"});  // the placeholders before reading
+  Package("[Files]\r\nComponents=0\r\n");
+  ASSERT_EQ(Run(), kExtracted);
+  EXPECT_EQ(state_.ComponentCount, 0);
+  EXPECT_TRUE(lists_.Names.empty());
+  EXPECT_TRUE(lists_.Checked.empty());
+  EXPECT_TRUE(lists_.lbDesc.empty());
+  EXPECT_TRUE(lists_.lbSize.empty());
+  EXPECT_TRUE(lists_.lbReq.empty());
+}
+
 TEST_F(StartupReaderTest, TempFolderTakesTheFirstFreeCandidate) {
   for (int n = 0; n < 3; ++n) CreateFolder(env_.TempDir + "_zpktmp.00" + std::to_string(n));
   Package("[General]\r\nAppname=X\r\n");
@@ -279,20 +304,18 @@ TEST_F(StartupReaderTest, ADamagedScriptStopsAfterTheTempFolder) {
     result = -1;  // a damaged stream is an exception, shown by the general error box
   }
   EXPECT_NE(result, kExtracted);
-  EXPECT_FALSE(look_read_);
+  EXPECT_EQ(look_.Caption, "");
   EXPECT_EQ(state_.AppName, "");
   EXPECT_TRUE(DirExists(state_.TempFolder));
 
   // A missing script entry is a result, reported with its number.
-  state_ = SetupState{};
-  state_.SourceFolder = root_ + "source\\";
+  Fresh();
   WritePackage(state_.SourceFolder, {{"Setup.idx", "//README", "r"}});
   EXPECT_EQ(Run(), kEntryMissing);
   EXPECT_EQ(ScriptErrorMessage(kEntryMissing),
             "Error 09-0: SETUP.ZYZ / SETUP.IDX corrupted. Please obtain a new copy of the installation package");
   DeleteFileAt(state_.SourceFolder + "Setup.idx");
-  state_ = SetupState{};
-  state_.SourceFolder = root_ + "source\\";
+  Fresh();
   EXPECT_EQ(Run(), kIndexMissing);
 }
 

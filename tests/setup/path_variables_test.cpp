@@ -1,9 +1,10 @@
-#include "install/path_variables.h"
+#include "setup/path_variables.h"
 
 #include <gtest/gtest.h>
 
 #include "common/files.h"
 #include "common/strings.h"
+#include "tests/support/temp_folder.h"
 
 namespace zpk {
 namespace {
@@ -69,13 +70,11 @@ TEST(PathVariables, InstallValuesDeriveDrivesAndDropBackslashes) {
 }
 
 TEST(PathVariables, ScriptFileIsExpandedIntoASecondFile) {
-  const std::string dir = GetTempDir();
-  const std::string from = dir + "zpk_pv_Setup.zpk", to = dir + "zpk_pv_Setup.zp2";
+  const testing::TempFolder dir;
+  const std::string from = dir.Path("Setup.zpk"), to = dir.Path("Setup.zp2");
   WriteWholeFile(from, "[Files]\r\nC1=%appfolder%");
   ExpandScriptFile(from, to, Sample());
   EXPECT_EQ(ReadWholeFile(to), "[Files]\r\nC1=D:\\Apps\\Demo\r\n");
-  DeleteFileAt(from);
-  DeleteFileAt(to);
 }
 
 }  // namespace

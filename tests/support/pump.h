@@ -1,4 +1,4 @@
-// Helpers shared by the layer's and the controls' tests.
+// Keeping windows alive in tests: handling messages until something happens.
 #pragma once
 
 #include <windows.h>
@@ -7,14 +7,14 @@
 
 #include "ui/app.h"
 
-namespace zpk::ui::testing {
+namespace zpk::testing {
 
 // Handles messages until `done` answers true or `limitMs` have passed (a
 // guard against hanging, not a measurement); answers `done()`.
 inline bool PumpUntil(const std::function<bool()>& done, DWORD limitMs = 3000) {
   DWORD start = GetTickCount();
   while (!done() && GetTickCount() - start < limitMs) {
-    ProcessMessages();
+    ui::ProcessMessages();
     Sleep(2);
   }
   return done();
@@ -24,9 +24,9 @@ inline bool PumpUntil(const std::function<bool()>& done, DWORD limitMs = 3000) {
 inline void PumpFor(DWORD ms) {
   DWORD start = GetTickCount();
   while (GetTickCount() - start < ms) {
-    ProcessMessages();
+    ui::ProcessMessages();
     Sleep(2);
   }
 }
 
-}  // namespace zpk::ui::testing
+}  // namespace zpk::testing

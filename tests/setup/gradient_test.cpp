@@ -1,4 +1,4 @@
-#include "startup/gradient.h"
+#include "setup/gradient.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "install/path_variables.h"
+#include "setup/path_variables.h"
 
 #include <utility>
 

@@ -1,7 +1,9 @@
-// The six windows of the setup, created once at start-up in their order and
-// reachable process-wide through one object.
+// The composition root: the six windows of the setup, created once at
+// start-up in their order, wired together and reachable process-wide through
+// one object; and the program's run from the package check to the end.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 namespace zpk {
@@ -27,7 +29,8 @@ const SetupForms& Forms();
 
 // Owns the six windows: creates them in the order TfMain, TfWizard,
 // TfProgress, TfSelectFolder, TfClose, TfExists (TfMain becomes the main
-// form) and destroys them in reverse.
+// form and owns the others), wires their events and destroys them in reverse.
+// Starts a fresh Setup model.
 class SetupApplication {
  public:
   explicit SetupApplication(bool debugMode);
@@ -46,5 +49,14 @@ class SetupApplication {
 
 // The first command-line argument is exactly "/debug" (byte for byte).
 bool IsDebugSwitch(int argc, char** argv);
+
+// The whole program: checks the package beside it, creates the windows, runs
+// the message loop until a window asks to end, then removes the private
+// temporary folder (nothing reads it after the end). Answers the exit code.
+int RunSetup(int argc, char** argv);
+
+// The outermost handler: runs `body`; an exception that escapes it is shown
+// by the general error box and the program ends with exit code 1.
+int RunGuarded(const std::function<int()>& body);
 
 }  // namespace zpk

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "install/path_variables.h"
-#include "startup/setup_state.h"
+#include "setup/path_variables.h"
+#include "setup/setup_model.h"
 
 namespace zpk {
 
@@ -21,23 +21,21 @@ struct StartupEnvironment {
 };
 StartupEnvironment CurrentStartupEnvironment();
 
-// Where the reader's results go; the main window applies them.
-struct StartupOutputs {
-  SetupState& State;
-  BackgroundLook& Look;
-  SetupTypeTexts& Types;
-  ComponentLists& Components;
-  bool LookRead = false;  // set once [Background] has been read
-};
-
 // The text of the box shown when the script cannot be extracted.
 std::string ScriptErrorMessage(int extraction_result);
 
-// Runs every step in order. Returns the script's Extraction result: 1 when
-// the script was read; anything else means the reader stopped after the
-// temporary folder (the caller shows ScriptErrorMessage). Exceptions from the
-// extraction and the Groups conversion propagate with whatever was set so far.
-int RunStartupReader(StartupOutputs& out, const StartupEnvironment& env);
+// Runs every step in order into the model (its SourceFolder and DebugMode set
+// before). Returns the script's Extraction result: 1 when the script was
+// read; anything else means the reader stopped after the temporary folder
+// (the caller shows ScriptErrorMessage). Exceptions from the script's
+// extraction, the readme's and licence's, and the Groups conversion propagate
+// with whatever was set so far; the pictures' extraction is not checked.
+int RunStartupReader(SetupModel& model, const StartupEnvironment& env);
+
+// Where a picture named by the script lies: TempFolder + name, or empty when
+// the name is empty or would leave the temporary folder (a "..", a drive, a
+// leading "" or "/", a UNC path, a name ending in a separator).
+std::string PictureFile(const std::string& temp_folder, const std::string& name);
 
 // Step 1 alone: the first of "_zpktmp.000" to "_zpktmp.999" that does not
 // exist (or 999), created; returned with a trailing "\".

@@ -1,4 +1,4 @@
-#include "startup/startup_reader.h"
+#include "setup/startup_reader.h"
 
 #include "common/errors.h"
 #include "common/files.h"
@@ -34,8 +34,11 @@ class StartupExtractor {
  public:
   explicit StartupExtractor(const SetupState& state) : state_(state) {}
   int Extract(const std::string& entry, const std::string& dest_name) const {
+    return ExtractTo(entry, state_.TempFolder + dest_name);
+  }
+  int ExtractTo(const std::string& entry, const std::string& dest) const {
     return ExtractPackedFile(state_.SourceFolder + "Setup.idx", state_.SourceFolder, entry,
-                             state_.TempFolder + "_zpk.tmp", state_.TempFolder + dest_name, false);
+                             state_.TempFolder + "_zpk.tmp", dest, false);
   }
 
  private:
@@ -70,8 +73,33 @@ std::string ReadDefaultFolder(const IniFile& ini, const StartupEnvironment& env)
   return ExpandStartupVariables(folder, env.System);
 }
 
+// A picture is optional: a name that would leave the temporary folder is
+// refused, sub-folders inside it are created, and a failed extraction only
+// leaves a line for the Debug memo.
+void ExtractPicture(const StartupExtractor& extractor, SetupModel& model, const std::string& entry,
+                    const std::string& name) {
+  if (name.empty()) return;  // the destination would be the folder itself
+  const std::string dest = PictureFile(model.State.TempFolder, name);
+  if (dest.empty()) {
+    model.DebugLines.push_back(entry + ": '" + name + "' lies outside the temporary folder; not extracted");
+    return;
+  }
+  try {
+    ForceFolders(ExtractFilePath(dest));
+    const int result = extractor.ExtractTo(entry, dest);
+    if (result != kExtracted) model.DebugLines.push_back(entry + ": " + DescribeExtractionResult(result));
+  } catch (const std::exception& e) {
+    model.DebugLines.push_back(entry + ": " + e.what());
+  }
+}
+
 void ReadComponents(const IniFile& ini, SetupState& state, ComponentLists& lists) {
-  lists = ComponentLists{};
+  // The placeholders go too, even when no component follows.
+  lists.Names.clear();
+  lists.Checked.clear();
+  lists.lbDesc.clear();
+  lists.lbSize.clear();
+  lists.lbReq.clear();
   state.ComponentCount = ini.ReadInteger("Files", "Components", 0);
   const int32_t count = ini.ReadInteger("Files", "Components", 1);
   for (int32_t i = 1; i <= count; ++i) {
@@ -80,9 +108,9 @@ void ReadComponents(const IniFile& ini, SetupState& state, ComponentLists& lists
     const bool known = ini.ValueExists("Files", key);
     lists.Names.push_back(name);
     lists.Checked.push_back(false);
-    lists.Desc.push_back(ini.ReadString(known ? name : "ERROR1a", "Desc", "No Description available."));
-    lists.Size.push_back(ini.ReadString(known ? name : "ERROR1b", "Size", "0"));
-    lists.Req.push_back(ini.ReadString(known ? name : "ERROR1", "Required", "0"));
+    lists.lbDesc.push_back(ini.ReadString(known ? name : "ERROR1a", "Desc", "No Description available."));
+    lists.lbSize.push_back(ini.ReadString(known ? name : "ERROR1b", "Size", "0"));
+    lists.lbReq.push_back(ini.ReadString(known ? name : "ERROR1", "Required", "0"));
     const std::string groups = ini.ReadString(name, "Groups", "111");
     // The third flag is converted as a number: a short value is an error.
     if (StrToInt(groups.size() >= 3 ? groups.substr(2, 1) : std::string()) == 1) lists.Checked.back() = true;
@@ -115,8 +143,25 @@ std::string MakeTempFolder(const std::string& temp_dir) {
   return AddBackslash(candidate);
 }
 
-int RunStartupReader(StartupOutputs& out, const StartupEnvironment& env) {
-  SetupState& state = out.State;
+std::string PictureFile(const std::string& temp_folder, const std::string& name) {
+  if (name.empty() || name.find(':') != std::string::npos) return std::string();
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (separator(name.front()) || separator(name.back())) return std::string();
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = start;
+    while (end < name.size() && !separator(name[end])) ++end;
+    if (name.compare(start, end - start, "..") == 0) return std::string();
+    start = end + 1;
+  }
+  std::string path = temp_folder + name;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+int RunStartupReader(SetupModel& model, const StartupEnvironment& env) {
+  SetupState& state = model.State;
   state.TempFolder = MakeTempFolder(env.TempDir);
   CopyFileTo(state.SourceFolder + "Data.idx", state.TempFolder + "Data.idx");
 
@@ -125,17 +170,16 @@ int RunStartupReader(StartupOutputs& out, const StartupEnvironment& env) {
   if (script != kExtracted) return script;
 
   const IniFile ini = IniFile::FromFile(state.TempFolder + "Setup.zpk");
-  ReadBackground(ini, out.Look);
-  out.LookRead = true;
-  // Without a file name the destination would be the folder itself.
-  if (!out.Look.Bill.empty()) extractor.Extract("//BILLBOARD", out.Look.Bill);
-  if (!out.Look.Logo.empty()) extractor.Extract("//BACKLOGO", out.Look.Logo);
+  ReadBackground(ini, model.Look);
+  ExtractPicture(extractor, model, "//BILLBOARD", model.Look.Bill);
+  ExtractPicture(extractor, model, "//BACKLOGO", model.Look.Logo);
 
-  out.Types.Typical = ini.ReadString("Setuptypes", "Typicial", "Typicial");
-  out.Types.TypicalDesc = ini.ReadString("Setuptypes", "TypicialDesc", "Recommended for most computers.");
-  out.Types.Minimal = ini.ReadString("Setuptypes", "Minimal", "Minimal");
-  out.Types.MinimalDesc = ini.ReadString("Setuptypes", "MinimalDesc",
-                                         "To save disk space, none of the optional components will be installed.");
+  SetupTypeTexts& types = model.Types;
+  types.Typical = ini.ReadString("Setuptypes", "Typicial", "Typicial");
+  types.TypicalDesc = ini.ReadString("Setuptypes", "TypicialDesc", "Recommended for most computers.");
+  types.Minimal = ini.ReadString("Setuptypes", "Minimal", "Minimal");
+  types.MinimalDesc = ini.ReadString("Setuptypes", "MinimalDesc",
+                                     "To save disk space, none of the optional components will be installed.");
 
   state.AppName = ini.ReadString("General", "Appname", "");
   state.SetupPassword = Unscramble(ini.ReadString("General", "Password", ""));
@@ -170,7 +214,7 @@ int RunStartupReader(StartupOutputs& out, const StartupEnvironment& env) {
   state.ShortFolderName = ini.ReadString("Files", "ShortFolderName", "");
   state.CustomSupported = ini.ReadBool("Files", "CustomSupported", false);
 
-  ReadComponents(ini, state, out.Components);
+  ReadComponents(ini, state, model.Components);
 
   state.StartMenuGroup = ini.ReadString("General", "DefaultStartMenu", "");
   state.UninstallString = ini.ReadString("General", "UninstallString", state.AppName);

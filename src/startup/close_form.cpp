@@ -1,4 +1,4 @@
-#include "install/close_form.h"
+#include "startup/close_form.h"
 
 #include "ui/app.h"
 

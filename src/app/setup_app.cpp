@@ -1,0 +1,109 @@
+#include "app/setup_app.h"
+
+#include <windows.h>
+
+#include <objbase.h>
+
+#include <cstring>
+#include <exception>
+
+#include "common/errors.h"
+#include "common/files.h"
+#include "install/exists_form.h"
+#include "install/progress_form.h"
+#include "setup/setup_model.h"
+#include "startup/close_form.h"
+#include "startup/main_form.h"
+#include "ui/app.h"
+#include "ui/form.h"
+#include "ui/message_box.h"
+#include "wizard/select_folder_form.h"
+#include "wizard/wizard_form.h"
+
+namespace zpk {
+
+namespace {
+
+SetupForms g_forms;
+
+constexpr const char* kPackageMissing =
+    "The files SETUP.ZYZ and SETUP.IDX could not be found. Thees files are required to start the "
+    "installation.\r\n\r\nPlease obtain a new copy of the installation package.";
+
+// COM for the thread, for as long as the windows live.
+class ComApartment {
+ public:
+  ComApartment() { CoInitialize(nullptr); }  // a failure shows later, where shell objects are used
+  ~ComApartment() { CoUninitialize(); }
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+};
+
+}  // namespace
+
+const SetupForms& Forms() { return g_forms; }
+
+SetupApplication::SetupApplication(bool debugMode) {
+  ResetSetup();
+  main_ = std::make_unique<TfMain>(debugMode);
+  g_forms.Main = main_.get();
+  ui::Form::SetMainForm(main_.get());
+  wizard_ = std::make_unique<TfWizard>();
+  g_forms.Wizard = wizard_.get();
+  progress_ = std::make_unique<TfProgress>();
+  g_forms.Progress = progress_.get();
+  selectFolder_ = std::make_unique<TfSelectFolder>();
+  g_forms.SelectFolder = selectFolder_.get();
+  close_ = std::make_unique<TfClose>();
+  g_forms.Close = close_.get();
+  exists_ = std::make_unique<TfExists>(progress_->Exists);
+  g_forms.Exists = exists_.get();
+
+  main_->CloseDialog = close_.get();
+  main_->OnStartupDone = [this] { wizard_->Show(); };
+}
+
+SetupApplication::~SetupApplication() {
+  exists_.reset();
+  close_.reset();
+  selectFolder_.reset();
+  progress_.reset();
+  wizard_.reset();
+  ui::Form::SetMainForm(nullptr);
+  main_.reset();
+  g_forms = SetupForms{};
+}
+
+bool IsDebugSwitch(int argc, char** argv) { return argc > 1 && std::strcmp(argv[1], "/debug") == 0; }
+
+int RunSetup(int argc, char** argv) {
+  const std::string source = ui::SourceFolder();
+  if (!FileExists(source + "Setup.idx") || !FileExists(source + "Setup.zyz")) {
+    ui::ShowUnownedMessageBox(kPackageMissing, "Fatal Error", MB_OK | MB_ICONERROR);
+    return 0;
+  }
+  const ComApartment com;
+  ui::SetApplicationTitle("Setup");
+  int code = 0;
+  {
+    SetupApplication app(IsDebugSwitch(argc, argv));
+    Forms().Main->Show();
+    code = ui::RunMessageLoop();
+  }
+  // After the windows are gone, so that no picture holds a file open.
+  if (!TheSetup().State.TempFolder.empty()) RemoveTree(TheSetup().State.TempFolder);
+  return code;
+}
+
+int RunGuarded(const std::function<int()>& body) {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    ui::ShowExceptionBox(e);
+  } catch (...) {
+    ui::ShowExceptionBox(Exception("Unexpected error"));
+  }
+  return 1;
+}
+
+}  // namespace zpk
