@@ -1,7 +1,9 @@
 // The parts of file handling that both builds share.
 #include "common/files.h"
 
+#include <atomic>
 #include <cerrno>
+#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -79,10 +81,41 @@ bool File::Open(const std::string& path, Mode mode) {
     case Mode::Append:
       flags = "ab";
       break;
+    case Mode::CreateNew:
+      file_ = OpenNew(path);
+      return file_ != nullptr;
   }
   if (mode != Mode::Create && !FileExists(path)) return false;
   file_ = std::fopen(NativePath(path).c_str(), flags);
   return file_ != nullptr;
+}
+
+bool CreateUniqueFile(const std::string& folder, std::string_view prefix, File& file, std::string& path) {
+  // The walk through the 2^16 names starts elsewhere for every call and
+  // every process (the time, and a stack address that differs between
+  // processes), so that the first name tried is seldom taken; it still
+  // reaches every name. (std::chrono's clocks would cost setup.exe 1.7 KB.)
+  static std::atomic<uint32_t> calls{0};
+  const char here = 0;
+  const auto mixed = static_cast<uint64_t>(std::time(nullptr)) * 0x9E3779B1u ^
+                     static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&here)) ^ static_cast<uint64_t>(std::clock());
+  const uint32_t start = static_cast<uint32_t>(mixed ^ (mixed >> 16) ^ (mixed >> 32)) + 0x9E37u * calls++;
+  constexpr uint32_t kNames = 0x10000;
+  static const char kHex[] = "0123456789ABCDEF";
+  for (uint32_t i = 0; i < kNames; ++i) {
+    const uint32_t n = (start + i) % kNames;
+    std::string name = folder;
+    name += prefix;
+    for (int shift = 12; shift >= 0; shift -= 4) name += kHex[(n >> shift) & 0xF];
+    name += ".tmp";
+    if (file.Open(name, File::Mode::CreateNew)) {
+      path = name;
+      return true;
+    }
+    // Only a taken name is worth another try; anything else fails for all.
+    if (!FileExists(name) && !DirExists(name)) return false;
+  }
+  return false;
 }
 
 void File::Close() {

@@ -49,7 +49,9 @@ void WriteWholeFile(const std::string& path, std::string_view data);
 // A file handle that closes itself. Read/Write throw EInOutError on failure.
 class File {
  public:
-  enum class Mode { Read, Create, ReadWrite, Append };
+  // CreateNew creates the file only when nothing of that name exists: it
+  // never replaces a file (Open fails instead).
+  enum class Mode { Read, Create, ReadWrite, Append, CreateNew };
 
   File() = default;
   // Throws EFOpenError (Read, ReadWrite, Append) or EFCreateError (Create).
@@ -77,7 +79,17 @@ class File {
   int64_t Position();
 
  private:
+  // The platform's exclusive create (fail-if-exists), as a write stream.
+  static std::FILE* OpenNew(const std::string& path);
+
   std::FILE* file_ = nullptr;
 };
+
+// Creates a new file of our own in `folder` (a path ending in "\", or empty
+// for the current folder), named `prefix` + four hex digits + ".tmp", and
+// opens it for writing. Never replaces a file: the create is exclusive, and
+// a name that is taken makes it try the next one. False when no name can be
+// created (the folder is missing or not writable, or every name is taken).
+bool CreateUniqueFile(const std::string& folder, std::string_view prefix, File& file, std::string& path);
 
 }  // namespace zpk

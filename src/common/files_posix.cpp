@@ -1,4 +1,5 @@
 // File and folder primitives for the native build.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +56,14 @@ bool CopyFileTo(const std::string& from, const std::string& to) {
     return false;
   }
   return true;
+}
+
+std::FILE* File::OpenNew(const std::string& path) {
+  const int fd = open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* stream = fdopen(fd, "wb");
+  if (!stream) close(fd);
+  return stream;
 }
 
 bool RenameFileTo(const std::string& from, const std::string& to) {

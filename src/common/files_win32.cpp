@@ -1,6 +1,9 @@
 // File and folder primitives for the Windows build (ANSI functions).
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include "common/files.h"
 #include "common/strings.h"
 
@@ -79,6 +82,21 @@ bool DeleteFileAt(const std::string& path) { return DeleteFileA(path.c_str()) !=
 
 bool CopyFileTo(const std::string& from, const std::string& to) {
   return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+}
+
+std::FILE* File::OpenNew(const std::string& path) {
+  // Shared as the runtime's own fopen shares its files.
+  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  std::FILE* stream = _fdopen(fd, "wb");
+  if (!stream) _close(fd);  // closes the handle too
+  return stream;
 }
 
 bool RenameFileTo(const std::string& from, const std::string& to) {

@@ -10,8 +10,8 @@ namespace {
 
 class RegKey {
  public:
-  RegKey(HKEY root, const std::string& path) {
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key_) != ERROR_SUCCESS) key_ = nullptr;
+  RegKey(HKEY root, const std::string& path, REGSAM view) {
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | view, &key_) != ERROR_SUCCESS) key_ = nullptr;
   }
   ~RegKey() {
     if (key_) RegCloseKey(key_);
@@ -24,12 +24,9 @@ class RegKey {
   HKEY key_ = nullptr;
 };
 
-}  // namespace
-
-bool ReadRegistryString(uint32_t root, const std::string& key_path, const std::string& value_name, std::string& value) {
-  // Root keys are pseudo-handles: their 32-bit values sign-extend on 64-bit.
-  const HKEY root_key = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG>(root)));
-  RegKey key(root_key, key_path);
+bool ReadStringIn(HKEY root, const std::string& key_path, const std::string& value_name, REGSAM view,
+                  std::string& value) {
+  RegKey key(root, key_path, view);
   if (!key.get()) return false;
   DWORD type = 0, size = 0;
   if (RegQueryValueExA(key.get(), value_name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
@@ -42,6 +39,17 @@ bool ReadRegistryString(uint32_t root, const std::string& key_path, const std::s
   while (!data.empty() && data.back() == '\0') data.pop_back();
   value = data;
   return true;
+}
+
+}  // namespace
+
+bool ReadRegistryString(uint32_t root, const std::string& key_path, const std::string& value_name, std::string& value) {
+  // Root keys are pseudo-handles: their 32-bit values sign-extend on 64-bit.
+  const HKEY root_key = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG>(root)));
+  // Values that 32-bit programs write land in the 32-bit view (HKLM\Software
+  // is redirected for them), which a 64-bit program does not see by default.
+  return ReadStringIn(root_key, key_path, value_name, 0, value) ||
+         ReadStringIn(root_key, key_path, value_name, KEY_WOW64_32KEY, value);
 }
 
 std::string GetProgramFilesDir() {

@@ -86,22 +86,19 @@ void TNewGauge::SetBackColor(COLORREF value) {
   Repaint();
 }
 
-bool TNewGauge::Ratio(double& ratio) const {
-  if (max_ == min_) return false;
-  ratio = double(int64_t(progress_) - min_) / double(int64_t(max_) - min_);
-  return true;
+int64_t TNewGauge::Scaled(int64_t scale) const {
+  // Exact in 64 bits: the span is below 2^32 and both scales below 2^31, so
+  // no product overflows, and the division truncates as the design asks
+  // (a double product can land just below the whole number: 29 % read 28 %).
+  return (int64_t(progress_) - min_) * scale / (int64_t(max_) - min_);
 }
 
 std::string TNewGauge::PercentText() const {
-  double ratio;
-  if (!Ratio(ratio)) return "error";
-  return std::to_string(static_cast<int>(ratio * 100)) + " %";
+  if (max_ == min_) return "error";
+  return std::to_string(Scaled(100)) + " %";
 }
 
-int TNewGauge::FillWidth(int faceWidth) const {
-  double ratio;
-  return Ratio(ratio) ? static_cast<int>(faceWidth * ratio) : 0;
-}
+int TNewGauge::FillWidth(int faceWidth) const { return max_ == min_ ? 0 : static_cast<int>(Scaled(faceWidth)); }
 
 void TNewGauge::Paint(HDC dc) {
   int width = Width(), height = Height();

@@ -2,6 +2,7 @@
 // inverted colours across the edge of the fill.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "ui/graphic.h"
@@ -39,8 +40,9 @@ class TNewGauge : public ui::GraphicControl {
   void Paint(HDC dc) override;
 
  private:
-  // The ratio of the progress in the range; false for an empty range.
-  bool Ratio(double& ratio) const;
+  // (Progress - MinValue) * scale / (MaxValue - MinValue), truncated; the
+  // range must not be empty.
+  int64_t Scaled(int64_t scale) const;
 
   int min_ = 0;
   int max_ = 100;

@@ -20,8 +20,12 @@ namespace {
 // nothing (32000-byte passes made extraction a fifth slower).
 constexpr size_t kIoBufferSize = 256 * 1024;
 
-// The unchecked output lies here until every check has passed.
-std::string SideFileOf(const std::string& dest) { return dest + ".~zpk"; }
+// The folder part of DestFile, where the unchecked output lies until every
+// check has passed (a rename within one folder replaces at once).
+std::string FolderOf(const std::string& dest) {
+  const size_t cut = dest.find_last_of("\\/:");
+  return cut == std::string::npos ? std::string() : dest.substr(0, cut + 1);
+}
 
 // Writes the packed bytes of `spans` to TempFile as they are (scrambled):
 // a new extraction starts it afresh, a resumed one appends.
@@ -98,9 +102,13 @@ int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFol
     offset = 0;
   }
 
-  const std::string side = SideFileOf(DestFile);
+  // The side file's name is one of ours and created exclusively, so it never
+  // replaces a user's file; it has the 8.3 form ("~zpk1A2B.tmp"), so it fits
+  // into every folder the system lets one create (a folder's path leaves
+  // room for 12 characters below MAX_PATH).
   File out;
-  if (!out.Open(side, File::Mode::Create)) throw EFCreateError::ForFile(DestFile);
+  std::string side;
+  if (!CreateUniqueFile(FolderOf(DestFile), "~zpk", out, side)) throw EFCreateError::ForFile(DestFile);
   try {
     SpanReader packed(std::move(spans));
     DescramblingReader plain(packed);

@@ -28,9 +28,12 @@
 //
 // The entry is streamed from the volumes through descrambling and inflating
 // with fixed-size buffers (TempFile is written only for an interrupted
-// entry), into a side file next to DestFile that is renamed
-// to DestFile only once every check has passed: DestFile never exists
-// partly written, and no side file remains after a failure.
+// entry), into a side file in DestFile's folder that is renamed to DestFile
+// only once every check has passed: DestFile never exists partly written.
+// The side file is named "~zpkXXXX.tmp" (four hex digits) and created
+// exclusively, another name tried while one is taken: it never replaces a
+// file that was there, and its path is no longer than the folder's plus 12
+// characters. It is removed on every failure, so none remains.
 //
 // Not reentrant: one extraction at a time (the state below is process-wide).
 #pragma once

@@ -3,6 +3,7 @@
 #include <objbase.h>
 #include <wincodec.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "common/files.h"
@@ -68,6 +69,17 @@ HBITMAP MakeBitmap(int w, int h, const std::vector<DWORD>& pixels) {
   if (bitmap) std::memcpy(bits, pixels.data(), pixels.size() * 4);
   return bitmap;
 }
+
+// A GIF's header claims its logical screen (up to 65535 x 65535) and the
+// file its frame count; every frame is kept composed at the screen's size.
+// Pictures come from the package, so these bound what one may cost: a
+// picture or screen larger than kMaxSide either way is not shown at all; an
+// animation whose frames together exceed kMaxPixels (64 MB of 32-bit
+// pixels) or kMaxFrames (each frame is a GDI bitmap, and a process has about
+// 10,000 GDI objects for all its windows) is shown as its first frame only.
+constexpr UINT kMaxSide = 4096;
+constexpr uint64_t kMaxPixels = 16 * 1024 * 1024;
+constexpr UINT kMaxFrames = 1000;
 
 std::string Extension(const std::string& path) {
   std::string name = ExtractFileName(path);
@@ -143,6 +155,8 @@ bool Picture::LoadDecoded(const std::string& path, bool allFrames) {
     UINT fw = 0, fh = 0;
     frame->GetSize(&fw, &fh);
     if (w == 0 || h == 0) w = fw, h = fh;
+    if (w > kMaxSide || h > kMaxSide || fw > kMaxSide || fh > kMaxSide) break;
+    if (i == 0 && (count > kMaxFrames || uint64_t(count) * w * h > kMaxPixels)) count = 1;
     if (canvas.empty()) canvas.assign(size_t(w) * h, 0);
     Com<IWICMetadataQueryReader> meta;
     frame->GetMetadataQueryReader(&meta);

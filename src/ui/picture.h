@@ -28,7 +28,9 @@ class Picture {
 
   // Loads ".bmp", ".ico", ".gif", ".wmf" or ".emf" (by the name's extension,
   // any case), or any name as a GIF; false, leaving the picture empty, when
-  // the file is missing, unknown or cannot be decoded.
+  // the file is missing, unknown, cannot be decoded or is wider or higher
+  // than 4096 pixels. A GIF whose frames would take more than 64 MB, or
+  // that has more than 1000 frames, keeps its first frame only.
   bool LoadFromFile(const std::string& path, Kind kind = Kind::ByExtension);
   void Clear();
 

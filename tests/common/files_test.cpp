@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 #include "common/errors.h"
 #include "common/strings.h"
 #include "tests/support/temp_folder.h"
@@ -80,6 +83,45 @@ TEST_F(FilesTest, ReadExactPastTheEndRaisesTheRuntimeError) {
     EXPECT_EQ(e.Message(), "Read beyond end of file");
     EXPECT_EQ(e.Code(), 100);
   }
+}
+
+TEST_F(FilesTest, CreateNewNeverReplacesAFile) {
+  WriteWholeFile(root_ + "f.txt", "mine");
+  File file;
+  EXPECT_FALSE(file.Open(root_ + "f.txt", File::Mode::CreateNew));
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(ReadWholeFile(root_ + "f.txt"), "mine");
+  ASSERT_TRUE(ForceFolders(root_ + "a"));
+  EXPECT_FALSE(file.Open(root_ + "a", File::Mode::CreateNew));  // a folder of that name
+  EXPECT_FALSE(file.Open(root_ + "nofolder\\f.txt", File::Mode::CreateNew));
+  ASSERT_TRUE(file.Open(root_ + "new.txt", File::Mode::CreateNew));
+  file.Write("abc");
+  file.Close();
+  EXPECT_EQ(ReadWholeFile(root_ + "new.txt"), "abc");
+}
+
+TEST_F(FilesTest, UniqueFilesAreNewShortNamesInTheFolder) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 40; ++i) {
+    SCOPED_TRACE(i);
+    File file;
+    std::string path;
+    ASSERT_TRUE(CreateUniqueFile(root_, "~zpk", file, path));
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_EQ(path.size(), root_.size() + 12);  // "~zpkXXXX.tmp"
+    EXPECT_TRUE(path.starts_with(root_ + "~zpk")) << path;
+    EXPECT_TRUE(path.ends_with(".tmp")) << path;
+    EXPECT_EQ(path.find_first_not_of("0123456789ABCDEF", root_.size() + 4), root_.size() + 8) << path;
+    file.Write(std::to_string(i));
+    paths.push_back(path);
+  }
+  EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()).size(), paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(ReadWholeFile(paths[i]), std::to_string(i));
+
+  File file;
+  std::string path = "unchanged";
+  EXPECT_FALSE(CreateUniqueFile(root_ + "nofolder\\", "~zpk", file, path));
+  EXPECT_EQ(path, "unchanged");
 }
 
 TEST_F(FilesTest, RemoveTreeTakesTheWholeFolderAndNothingBeside) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "common/errors.h"
 #include "controls/new_gauge.h"
 #include "ui/form.h"
@@ -90,6 +92,45 @@ TEST(TNewGauge, PaintsTheFillAndTheTextInInvertedColours) {
     EXPECT_EQ(s.Pixel(c.width / 2, 1), GetSysColor(COLOR_3DDKSHADOW));
     EXPECT_EQ(s.Pixel(c.width / 2, 19), GetSysColor(COLOR_BTNHIGHLIGHT));
     EXPECT_EQ(s.Pixel(c.width / 2, 18), GetSysColor(COLOR_3DLIGHT));
+  }
+}
+
+// The percentage and the fill are exact quotients, truncated: a floating-point
+// product lands below a whole number (29 of 100 read "28 %"), and the widest
+// ranges must not overflow.
+TEST(TNewGauge, PercentAndFillAreExactTruncatedQuotients) {
+  struct Case {
+    const char* name;
+    int min, max, progress, face;
+    const char* text;
+    int fill;
+  } cases[] = {
+      {"29 of 100", 0, 100, 29, 100, "29 %", 29},
+      {"57 of 100", 0, 100, 57, 100, "57 %", 57},
+      {"58 of 100 on 50 columns", 0, 100, 58, 50, "58 %", 29},
+      {"empty", 0, 100, 0, 100, "0 %", 0},
+      {"full", 0, 100, 100, 96, "100 %", 96},
+      {"just below full", 0, 1000, 999, 96, "99 %", 95},
+      {"range above 0", 10, 20, 13, 96, "30 %", 28},
+      {"negative range", -300, -100, -158, 33, "71 %", 23},
+      {"whole int range, bottom", INT_MIN, INT_MAX, INT_MIN, INT_MAX, "0 %", 0},
+      {"whole int range, middle", INT_MIN, INT_MAX, 0, 1000, "50 %", 500},
+      {"whole int range, one below the top", INT_MIN, INT_MAX, INT_MAX - 1, INT_MAX, "99 %", INT_MAX - 1},
+      {"whole int range, top", INT_MIN, INT_MAX, INT_MAX, INT_MAX, "100 %", INT_MAX},
+      {"one step of the widest range", INT_MIN, INT_MAX, INT_MIN + 1, INT_MAX, "0 %", 0},
+      {"near the top", INT_MAX - 100, INT_MAX, INT_MAX - 71, 1000, "29 %", 290},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host host;
+    TNewGauge gauge(&host, {});
+    gauge.SetMinValue(INT_MIN);
+    gauge.SetMaxValue(c.max);
+    gauge.SetMinValue(c.min);
+    gauge.SetProgress(c.progress);
+    ASSERT_EQ(gauge.Progress(), c.progress);
+    EXPECT_EQ(gauge.PercentText(), c.text);
+    EXPECT_EQ(gauge.FillWidth(c.face), c.fill);
   }
 }
 

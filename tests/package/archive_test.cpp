@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/errors.h"
@@ -251,6 +252,49 @@ TEST_F(Extract, UnwritableDestinationAndTempFileAreErrors) {
     EXPECT_EQ(e.Message(), "Cannot open file " + temp);
   }
   EXPECT_TRUE(FilesIn(out_).empty());
+}
+
+// The side file is a name of our own, created exclusively: a user's file
+// called like the destination plus a suffix is never touched, whether the
+// extraction succeeds or fails, and nothing of ours remains after a failure.
+TEST_F(Extract, TheSideFileLeavesTheUsersFilesAlone) {
+  const std::string data = TextBytes(200000, 10);
+  Pack({{"Data.idx", "x", data}}, 0);
+  WriteWholeFile(out_ + "x.~zpk", "mine");
+  ASSERT_EQ(Run("x", "x"), kExtracted);
+  EXPECT_EQ(ReadWholeFile(out_ + "x"), data);
+  EXPECT_EQ(ReadWholeFile(out_ + "x.~zpk"), "mine");
+
+  std::string volume = ReadWholeFile(pkg_ + "Setup.zyz");
+  volume[volume.size() / 2] ^= 0x20;  // the stream fails well after the side file was made
+  WriteWholeFile(pkg_ + "Setup.zyz", volume);
+  WriteWholeFile(out_ + "y.~zpk", "mine too");
+  EXPECT_THROW(Run("x", "y"), EZlibDataError);
+  EXPECT_EQ(ReadWholeFile(out_ + "x.~zpk"), "mine");
+  EXPECT_EQ(ReadWholeFile(out_ + "y.~zpk"), "mine too");
+  EXPECT_EQ(FilesIn(out_), (std::vector<std::string>{"x", "x.~zpk", "y.~zpk"}));
+}
+
+// A destination at the path limit (259 characters) extracts whenever its
+// folder leaves room for a short name: the side file's path is never longer
+// than the folder's plus "~zpkXXXX.tmp".
+TEST_F(Extract, ADestinationAtThePathLimitExtracts) {
+  const std::string data = TextBytes(30000, 11);
+  Pack({{"Data.idx", "x", data}}, 0);
+  const std::string name = "twelve-chars";
+  std::string folder = out_;
+  ASSERT_LT(folder.size(), 200u);
+  for (size_t left = 259 - name.size() - folder.size(); left > 0;) {
+    size_t take = std::min<size_t>(left, 60);
+    if (left - take == 1) --take;  // every folder name needs a character besides its "\"
+    folder += std::string(take - 1, 'd') + "\\";
+    left -= take;
+  }
+  ASSERT_EQ(folder.size() + name.size(), 259u);
+  ASSERT_TRUE(ForceFolders(folder));
+  ASSERT_EQ(ExtractPackedFile(pkg_ + "Data.idx", pkg_, "x", Temp(), folder + name, false), kExtracted);
+  EXPECT_EQ(ReadWholeFile(folder + name), data);
+  EXPECT_EQ(FilesIn(folder), std::vector<std::string>{name});
 }
 
 TEST_F(Extract, ARewrittenIndexIsReadAgain) {

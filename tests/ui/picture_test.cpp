@@ -100,6 +100,56 @@ TEST(Picture, AGifKeepsEveryFrameComposedOverThePreviousOne) {
   EXPECT_EQ(DrawnPixel(gif, 1, 0, 0), kRed);
 }
 
+// A GIF of `frames` red 1 x 1 pieces at the top left of a logical screen
+// of w x h pixels.
+std::string SmallFramesGif(uint16_t w, uint16_t h, int frames) {
+  std::string gif = "GIF89a";
+  auto put16 = [&](uint16_t v) { gif += char(v & 0xFF), gif += char(v >> 8); };
+  put16(w);
+  put16(h);
+  gif += std::string("\x80\x00\x00\xff\x00\x00\x00\x00\x00", 9);  // two colours: red, black
+  for (int i = 0; i < frames; ++i) {
+    gif += std::string("\x21\xf9\x04\x00\x05\x00\x00\x00", 8);  // 50 ms
+    gif += std::string("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10);
+    gif += std::string("\x02\x02\x44\x01\x00", 5);  // colour 0
+  }
+  return gif + "\x3b";
+}
+
+// The header's claims decide what composing the frames allocates; a picture
+// from the package beyond the bounds is shown as its first frame, or not at
+// all, and never costs more than the bounds.
+TEST(Picture, AGifBeyondTheBoundsIsCutDownOrRefused) {
+  struct Case {
+    const char* name;
+    uint16_t w, h;
+    int frames;
+    bool loads;
+    int frameCount;
+  } cases[] = {
+      {"small animation", 4, 4, 3, true, 3},
+      {"screen at the bound", 4096, 4096, 1, true, 1},
+      {"screen of 65535 x 65535", 65535, 65535, 1, false, 0},
+      {"screen one wider than the bound", 4097, 16, 2, false, 0},
+      {"screen one higher than the bound", 16, 4097, 2, false, 0},
+      {"frames within the pixel budget", 1024, 1024, 16, true, 16},
+      {"frames beyond the pixel budget", 1024, 1024, 17, true, 1},
+      {"as many frames as allowed", 2, 2, 1000, true, 1000},
+      {"too many frames", 2, 2, 1001, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Picture gif;
+    ASSERT_EQ(gif.LoadFromFile(WriteTemp("zpk_bounds.gif", SmallFramesGif(c.w, c.h, c.frames))), c.loads);
+    EXPECT_EQ(gif.FrameCount(), c.frameCount);
+    EXPECT_EQ(gif.Empty(), !c.loads);
+    if (!c.loads) continue;
+    EXPECT_EQ(gif.Width(), c.w);
+    EXPECT_EQ(gif.Height(), c.h);
+    EXPECT_EQ(DrawnPixel(gif, 0, 0, 0), kRed);
+  }
+}
+
 TEST(PictureBox, AnimatesAGifInALoop) {
   Form host({.caption = "Gif", .clientWidth = 50, .clientHeight = 50});
   ShowWindow(host.Handle(), SW_SHOWNOACTIVATE);
