@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,11 @@ class TfWizard : public ui::Form {
 
   // Shows the setup-type texts and the component list of the model.
   void ShowModel();
+
+  // Leaving the Summary page: the wizard has hidden itself; this runs the
+  // installation (the progress window's, wired by the composition root) and
+  // answers whether it was cancelled (then the program ends).
+  std::function<bool()> OnInstall;
 
   TNewBevel Bevel1;
   ui::Image Image1;
