@@ -23,22 +23,22 @@ TEST(Wizard, FirstShowShowsTheModelAndTheMarksGoBackIntoIt) {
   model.Components.Checked = {true, false, true};
   TfWizard wizard;
   wizard.Show();
-  EXPECT_EQ(wizard.radTypical.Text(), "Normal");
-  EXPECT_EQ(wizard.lblMinimal.Caption(), "Only the program.");
-  ASSERT_EQ(wizard.lbCps.Items(), (std::vector<std::string>{"Core", "Help", "Samples"}));
-  EXPECT_TRUE(wizard.lbCps.Checked(0));
-  EXPECT_FALSE(wizard.lbCps.Checked(1));
-  EXPECT_TRUE(wizard.lbCps.Checked(2));
+  EXPECT_EQ(wizard.pgSetuptype.radTypical.Text(), "Normal");
+  EXPECT_EQ(wizard.pgSetuptype.lblMinimal.Caption(), "Only the program.");
+  ASSERT_EQ(wizard.pgCustomsetup.lbCps.Items(), (std::vector<std::string>{"Core", "Help", "Samples"}));
+  EXPECT_TRUE(wizard.pgCustomsetup.lbCps.Checked(0));
+  EXPECT_FALSE(wizard.pgCustomsetup.lbCps.Checked(1));
+  EXPECT_TRUE(wizard.pgCustomsetup.lbCps.Checked(2));
 
-  wizard.lbCps.SetItemIndex(1);
-  SendMessageA(wizard.lbCps.Handle(), WM_KEYDOWN, VK_SPACE, 0);
+  wizard.pgCustomsetup.lbCps.SetItemIndex(1);
+  SendMessageA(wizard.pgCustomsetup.lbCps.Handle(), WM_KEYDOWN, VK_SPACE, 0);
   EXPECT_EQ(model.Components.Checked, (std::vector<bool>{true, true, true}));
 
   // Shown again later (after the run, say): the list keeps what the user did.
   model.Components.Names = {"Other"};
   wizard.Hide();
   wizard.Show();
-  EXPECT_EQ(wizard.lbCps.Count(), 3);
+  EXPECT_EQ(wizard.pgCustomsetup.lbCps.Count(), 3);
 }
 
 TEST(Wizard, CloseAndCancelGoToTheMainForm) {
