@@ -174,6 +174,12 @@ bool TypeIntoVisibleEdit(HWND parent, const std::string& text) {
   return edit && SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
+std::string VisibleEditText(HWND parent) {
+  HWND edit = nullptr;
+  EnumChildWindows(parent, FindVisibleEdit, reinterpret_cast<LPARAM>(&edit));
+  return edit ? TextOf(edit) : std::string();
+}
+
 void RequestClose(HWND window) { PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
 void ClickAt(int x, int y) {
