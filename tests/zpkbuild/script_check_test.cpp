@@ -189,7 +189,8 @@ TEST_F(Cli, AFailedBuildLeavesThePackageAsItWas) {
 }
 
 TEST_F(Cli, PasswordIsWrittenScrambledAndNeverShown) {
-  const std::string text = "[Build]\r\nPassword=Sesame 42\r\n" + Base();
+  // A repeated [Build] section must not carry the plain password along.
+  const std::string text = "[Build]\r\nPassword=Sesame 42\r\n" + Base() + "[build]\r\npassword=Sesame 42\r\n";
   const std::string script = Script(text);
   const Outcome build = Zpkbuild({"build", script, "-o", Path("out")});
   ASSERT_EQ(build.code, 0) << build.err;

@@ -88,6 +88,12 @@ bool Unstorable(char plain) {
   return scrambled < 0x21;
 }
 
+// A scrambled value in matching quotes would lose them to the script reader.
+bool LosesQuotes(const std::string& scrambled) {
+  return scrambled.size() > 1 && (scrambled.front() == '"' || scrambled.front() == '\'') &&
+         scrambled.back() == scrambled.front();
+}
+
 Plan MakePlan(const BuildOptions& options) {
   const std::string& script = options.Script;
   if (!zpk::FileExists(script)) throw BuildError(script + ": setup script not found");
@@ -133,8 +139,8 @@ Plan MakePlan(const BuildOptions& options) {
             "[General] Password is given as well; write the password once, in plain text in [Build] Password "
             "(or --password)");
     } else if (plain.size() > zpk::IniFile::kMaxValue) {
-      error(line, zpk::Format("the password is longer than %zu characters", zpk::IniFile::kMaxValue));
-    } else if (std::any_of(plain.begin(), plain.end(), Unstorable)) {
+      error(line, zpk::Format("the password is longer than %d characters", static_cast<int>(zpk::IniFile::kMaxValue)));
+    } else if (std::any_of(plain.begin(), plain.end(), Unstorable) || LosesQuotes(ScramblePassword(plain))) {
       error(line,
             "the password holds a character that the script cannot carry once scrambled (scrambled, it "
             "would be a blank or a control character)");

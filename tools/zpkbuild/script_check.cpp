@@ -154,6 +154,9 @@ std::string ExpandedForLength(const std::string& name, const zpk::IniFile& ini) 
 
 constexpr size_t kMaxPath = 259;
 
+// Lines and lengths for messages (Format's %d; they are small).
+int Int(size_t value) { return static_cast<int>(value); }
+
 }  // namespace
 
 ScriptLines::ScriptLines(const std::string& text) {
@@ -207,9 +210,20 @@ std::string ScriptLines::WithValue(const std::string& section, const std::string
 }
 
 std::string ScriptLines::WithoutKey(const std::string& section, const std::string& key) const {
-  std::vector<std::string> lines = lines_;
-  if (const size_t at = KeyLine(section, key); at != 0)
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at - 1));
+  // Every line of the key goes, also from a repeated section: the packed
+  // copy must not keep what the author meant to leave out.
+  std::vector<std::string> lines;
+  std::string current;
+  for (const std::string& raw : lines_) {
+    const std::string line = TrimBlanks(raw);
+    const size_t eq = line.find('=');
+    if (!line.empty() && line.front() == '[' && line.find(']') != std::string::npos)
+      current = Fold(line.substr(1, line.rfind(']') - 1));
+    else if (eq != std::string::npos && line.front() != ';' && current == Fold(section) &&
+             Fold(line.substr(0, eq)) == Fold(key))
+      continue;
+    lines.push_back(raw);
+  }
   return Join(lines);
 }
 
@@ -355,8 +369,8 @@ void CheckScriptText(const std::string& script, const zpk::IniFile& ini, const S
       const auto [it, fresh] = seen_sections.emplace(folded, number);
       in_repeat = !fresh;
       if (in_repeat) {
-        warning(number, zpk::Format("section [%s] appears again (first at line %zu); the setup reads only the first",
-                                    section.c_str(), it->second));
+        warning(number, zpk::Format("section [%s] appears again (first at line %d); the setup reads only the first",
+                                    section.c_str(), Int(it->second)));
         continue;
       }
       is_component = components.count(folded) != 0;
@@ -401,13 +415,13 @@ void CheckScriptText(const std::string& script, const zpk::IniFile& ini, const S
         continue;
       }
       if (!fresh) {
-        error(number, zpk::Format("file entry '%s' appears twice in [%s] (first at line %zu)", Shown(name).c_str(),
-                                  section.c_str(), first->second));
+        error(number, zpk::Format("file entry '%s' appears twice in [%s] (first at line %d)", Shown(name).c_str(),
+                                  section.c_str(), Int(first->second)));
         continue;
       }
       if (const auto [other, new_name] = seen_entries.emplace(zpk::LowerCaseAscii(name), number); !new_name) {
-        error(number, zpk::Format("file entry '%s' appears twice in [%s] (first at line %zu)", Shown(name).c_str(),
-                                  section.c_str(), other->second));
+        error(number, zpk::Format("file entry '%s' appears twice in [%s] (first at line %d)", Shown(name).c_str(),
+                                  section.c_str(), Int(other->second)));
         continue;
       }
       if (name.find('*') != std::string::npos)
@@ -421,14 +435,14 @@ void CheckScriptText(const std::string& script, const zpk::IniFile& ini, const S
         warning(number, "destination '" + Shown(name) +
                             "' holds '..\\', so it can reach outside its folder; name the folder itself");
       if (const size_t length = ExpandedForLength(name, ini).size(); length > kMaxPath)
-        warning(number, zpk::Format("destination '%s' is %zu characters long with the default folder; Windows "
-                                    "takes at most %zu: shorten it or [Files] DefaultFolder",
-                                    Shown(name).c_str(), length, kMaxPath));
+        warning(number, zpk::Format("destination '%s' is %d characters long with the default folder; Windows "
+                                    "takes at most %d: shorten it or [Files] DefaultFolder",
+                                    Shown(name).c_str(), Int(length), Int(kMaxPath)));
       continue;
     }
     if (!fresh) {
-      warning(number, zpk::Format("[%s] %s is given again (first at line %zu); the setup reads only the first",
-                                  section.c_str(), Shown(key).c_str(), first->second));
+      warning(number, zpk::Format("[%s] %s is given again (first at line %d); the setup reads only the first",
+                                  section.c_str(), Shown(key).c_str(), Int(first->second)));
       continue;
     }
     if (!known_section) continue;  // already reported as a section

@@ -25,7 +25,7 @@ class ScriptLines {
   // header when missing, and a section added at the end when that is
   // missing too); line ends are kept as they are.
   std::string WithValue(const std::string& section, const std::string& key, const std::string& value) const;
-  // The text without the line of `key` in `section`.
+  // The text without any line of `key` in `section`.
   std::string WithoutKey(const std::string& section, const std::string& key) const;
   const std::vector<std::string>& Lines() const { return lines_; }
 
