@@ -12,6 +12,7 @@
 #include "package_fixture.h"
 #include "zpkbuild/builder.h"
 #include "zpkbuild/cli.h"
+#include "zpkbuild/package_tool.h"
 
 namespace zpkbuild {
 namespace {
@@ -167,6 +168,21 @@ TEST_F(Cli, AFailedBuildLeavesThePackageAsItWas) {
   ASSERT_EQ(Zpkbuild({"build", script, "-o", Path("out"), "--volume-size", "20000"}).code, 0);
   const auto before = Snapshot(Path("out"));
   ASSERT_EQ(before.count("Setup.z02"), 1u);
+  // The start-up entries are measured before packing, to the byte: exactly
+  // their packed size is enough, one byte less is not.
+  int64_t startup = 0;
+  for (const ListedEntry& e : ListPackage(Path("out"), "Setup.idx")) startup += e.Entry.PackedSize;
+  const std::string fits = std::to_string(startup);
+  const Outcome exact = Zpkbuild({"build", script, "-o", Path("fit"), "--volume-size", fits});
+  EXPECT_EQ(exact.code, 0) << exact.err;
+  const Outcome short_by_one =
+      Zpkbuild({"build", script, "-o", Path("fit"), "--volume-size", std::to_string(startup - 1)});
+  EXPECT_EQ(short_by_one.code, 2);
+  EXPECT_NE(short_by_one.err.find("pack into " + fits + " bytes, more than the " + std::to_string(startup - 1) +
+                                  " bytes of the first volume"),
+            std::string::npos)
+      << short_by_one.err;
+
   // Start-up entries larger than the first volume; tiny volumes; a missing
   // source file: each fails, and the folder holds the same bytes as before.
   for (const std::vector<std::string>& extra :
