@@ -35,6 +35,8 @@ zpk_build() {
   local dir=$ZPK_BUILD/$kind
   local args=(-S "$ZPK_ROOT" -B "$dir" -G "Unix Makefiles")
   [ "$kind" = windows ] && args+=(-DCMAKE_TOOLCHAIN_FILE="$ZPK_ROOT/cmake/mingw-w64-x86_64.cmake")
+  # The native test tree runs under the sanitizers; a tree built by hand is optimised.
+  [ "$kind" = native ] && args+=(-DZPK_SANITIZE=ON)
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     cmake "${args[@]}" "$@" >"$ZPK_BUILD/$kind-configure.log" 2>&1 || {
       cat "$ZPK_BUILD/$kind-configure.log" >&2; return 1; }
