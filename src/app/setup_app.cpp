@@ -61,6 +61,8 @@ SetupApplication::SetupApplication(bool debugMode) {
 
   main_->CloseDialog = close_.get();
   main_->OnStartupDone = [this] { wizard_->Show(); };
+  wizard_->SelectFolder = selectFolder_.get();
+  wizard_->OnDebugLine = [this](const std::string& line) { main_->MD.AddLine(line); };
   // The installation run: the progress window runs it and reaches the main
   // window's billboard and Debug memo through these.
   progress_->ExistsDialog = exists_.get();
