@@ -146,6 +146,11 @@ TEST_F(WizardTest, EveryPageWithItsStepThroughTheControls) {
   EXPECT_STREQ(wizard.Flow().PageName(), "Destination");
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_EQ(shown_[0].text, kNotAFullPath);
+  wizard.pgDestination.edtDest.SetText("C:\\");  // a drive root is stored as "C:", which exists
+  Next(wizard, {IDNO});
+  EXPECT_EQ(TheSetup().State.DestFolder, "C:");
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].text, kFolderExists);
   wizard.pgDestination.edtDest.SetText(Path());  // exists; typed with its backslash
   Next(wizard, {IDNO});
   EXPECT_STREQ(wizard.Flow().PageName(), "Destination");
