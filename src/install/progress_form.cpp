@@ -37,7 +37,7 @@ void TfProgress::ShowForRun() {
 
 void TfProgress::Install() {
   WindowsInstallSystem windows;
-  InstallRun run(TheSetup(), *this, System ? *System : windows);
+  InstallRun run(TheSetup(), *this, windows);
   // Until the run says otherwise: an exception leaves the setup's end to the
   // Cancel Setup question.
   Outcome = RunOutcome::Aborted;

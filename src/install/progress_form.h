@@ -37,8 +37,6 @@ class TfProgress : public ui::Form, public InstallReporter {
   std::function<void(const std::string& path)> OnShowBillboard;
   std::function<void()> OnHideBillboard;
   std::function<void(const std::string& line)> OnDebugLine;
-  // The system the run works on; the real one unless a test sets another.
-  InstallSystem* System = nullptr;
 
   // Before the run (Part 4.6): the top from the main window's geometry, 40
   // pixels above its bottom edge; the left off the screen (32000); shown

@@ -149,6 +149,28 @@ TEST_F(InstallRunTest, AKeyWithoutQuotesIsSkippedWithADebugLine) {
   EXPECT_FALSE(FileExists(Dest("bare.txt")));
 }
 
+// The same decision when the unexpanded script has no entry at that place
+// (a section name that holds a path variable is another name there).
+TEST_F(InstallRunTest, AnEntryWithoutItsUnexpandedNameIsSkippedWithADebugLine) {
+  Package("[Files]\r\nC1=For %username%\r\n[For %username%]\r\n\"%appfolder%\\a.txt\"=\r\n",
+          {{"%appfolder%\\a.txt", "a"}});
+  Choose({"1"}, {"1"});
+  ASSERT_EQ(Run(), RunOutcome::Completed);
+  EXPECT_FALSE(FileExists(Dest("a.txt")));
+  EXPECT_EQ(model_.DebugLines,
+            Events{"File entry skipped, no quoted destination: [For Ann] \"" + Path("dest") + "\\a.txt\""});
+}
+
+TEST_F(InstallRunTest, AnUndoLogThatCannotBeCreatedRecordsNothingAndTheRunGoesOn) {
+  Package(OneComponent("\"%appfolder%\\a.txt\"=\r\n", "[General]\r\nUndoFileName=no such folder\\x.uni\r\n"),
+          {{"%appfolder%\\a.txt", "a"}});
+  Choose({"1"}, {"1"});
+  ASSERT_EQ(Run(), RunOutcome::Completed);
+  EXPECT_EQ(ReadWholeFile(Dest("a.txt")), "a");
+  EXPECT_FALSE(FileExists(Dest("no such folder\\x.uni")));
+  EXPECT_TRUE(ui_.boxes.empty());
+}
+
 TEST(FileEntryPath, QuotedFirstFieldOnly) {
   struct Case {
     const char* key;
