@@ -4,7 +4,7 @@
 
 #include <objbase.h>
 #include <objidl.h>
-#include <shlobj.h>
+#include <shlobj.h>  // IShellLinkA, CLSID_ShellLink
 
 #include <vector>
 
@@ -65,10 +65,6 @@ std::string WindowsInstallSystem::ProgramsFolder() {
   std::string folder;
   ReadRegistryString(kHkeyCurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
                      "Programs", folder);
-  if (folder.empty()) {
-    char buffer[MAX_PATH];
-    if (SHGetFolderPathA(nullptr, CSIDL_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, buffer) == S_OK) folder = buffer;
-  }
   return folder.empty() ? folder : AddBackslash(folder);
 }
 
