@@ -133,7 +133,7 @@ std::vector<std::string> StartMenuGroups(const std::string& programs_folder) {
       groups.push_back(entry.Name);
   }
   std::sort(groups.begin(), groups.end(),
-            [](const std::string& a, const std::string& b) { return LowerCaseAscii(a) < LowerCaseAscii(b); });
+            [](const std::string& a, const std::string& b) { return LessTextAscii(a, b); });
   return groups;
 }
 

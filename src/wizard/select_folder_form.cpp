@@ -78,7 +78,7 @@ void TfSelectFolder::SetDirectory(const std::string& folder) {
   for (const FolderEntry& entry : ListFolder(directory_))
     if (entry.IsFolder) folders.push_back(entry.Name);
   std::sort(folders.begin(), folders.end(),
-            [](const std::string& a, const std::string& b) { return LowerCaseAscii(a) < LowerCaseAscii(b); });
+            [](const std::string& a, const std::string& b) { return LessTextAscii(a, b); });
   for (const std::string& name : folders) {
     lbDir.Add(std::string(chain.size() * 2, ' ') + name);
     paths_.push_back(AddBackslash(directory_) + name);
