@@ -11,6 +11,7 @@ set(allowed_controls common ui controls)
 set(allowed_startup common package setup ui controls startup)
 set(allowed_wizard common package setup ui controls wizard)
 set(allowed_install common package setup ui controls install)
+set(allowed_uninstall common setup ui controls uninstall)
 set(allowed_app common package setup ui controls startup wizard install app)
 set(portable common package setup)
 
