@@ -7,10 +7,12 @@
 #include <cstring>
 #include <exception>
 
+#include "app/carried_uninstaller.h"
 #include "common/errors.h"
 #include "common/files.h"
 #include "install/exists_form.h"
 #include "install/progress_form.h"
+#include "setup/install_run.h"
 #include "setup/setup_model.h"
 #include "startup/close_form.h"
 #include "startup/main_form.h"
@@ -70,6 +72,11 @@ SetupApplication::SetupApplication(bool debugMode) {
   progress_->OnHideBillboard = [this] { main_->HideBillboard(); };
   progress_->OnDebugLine = [this](const std::string& line) { main_->MD.AddLine(line); };
   wizard_->OnInstall = [this] {
+    // The run copies TempFolder\unzpk32.ex_ to the Windows folder: the
+    // uninstaller that this program carries, unless the folder already holds
+    // one of that name (supplied by the package).
+    const std::string uninstaller = TheSetup().State.TempFolder + kUninstallerSource;
+    if (!TheSetup().State.TempFolder.empty() && !FileExists(uninstaller)) WriteCarriedUninstaller(uninstaller);
     progress_->ShowForRun();
     progress_->Install();
     return progress_->RunEndedSetup();

@@ -15,35 +15,24 @@ namespace zpk {
 
 namespace {
 
-// A named mutex per undo log (its path without regard to case), held while
-// the uninstaller runs: a second uninstaller of the same log finds it taken.
-class LogLock {
- public:
-  explicit LogLock(const std::string& logPath) {
-    uint32_t hash = 2166136261u;
-    for (char c : LowerCaseAscii(logPath)) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    char name[48];
-    std::snprintf(name, sizeof name, "zpk-unplenvast-%08x", static_cast<unsigned>(hash));
-    mutex_ = CreateMutexA(nullptr, TRUE, name);
-    taken_ = mutex_ != nullptr && GetLastError() == ERROR_ALREADY_EXISTS;
-  }
-  ~LogLock() {
-    if (!mutex_) return;
-    if (!taken_) ReleaseMutex(mutex_);
-    CloseHandle(mutex_);
-  }
-  LogLock(const LogLock&) = delete;
-  LogLock& operator=(const LogLock&) = delete;
-  bool TakenByAnother() const { return taken_; }
-
- private:
-  HANDLE mutex_ = nullptr;
-  bool taken_ = false;
-};
-
 int Box(const std::string& text, UINT flags) { return ui::ShowMessageBox(nullptr, text, kUninstallCaption, flags); }
 
 }  // namespace
+
+UninstallLock::UninstallLock(const std::string& logPath) {
+  uint32_t hash = 2166136261u;
+  for (char c : LowerCaseAscii(logPath)) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  char name[48];
+  std::snprintf(name, sizeof name, "zpk-unplenvast-%08x", static_cast<unsigned>(hash));
+  mutex_ = CreateMutexA(nullptr, TRUE, name);
+  taken_ = mutex_ != nullptr && GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+UninstallLock::~UninstallLock() {
+  if (!mutex_) return;
+  if (!taken_) ReleaseMutex(mutex_);
+  CloseHandle(mutex_);
+}
 
 std::string UninstallQuestion(const std::string& appName) {
   return "Are you sure you want to remove " + appName + " and all of its components?";
@@ -55,7 +44,7 @@ int RunUninstaller(const std::string& commandLine, UninstallSystem& system) {
     if (!command.Silent) Box("Start the uninstaller with the path of an undo log.", MB_OK | MB_ICONERROR);
     return kUninstallUsage;
   }
-  LogLock lock(command.LogPath);
+  UninstallLock lock(command.LogPath);
   if (lock.TakenByAnother()) {
     if (!command.Silent) Box("The uninstaller is already removing this application.", MB_OK | MB_ICONEXCLAMATION);
     return kUninstallRunning;

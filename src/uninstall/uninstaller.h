@@ -14,6 +14,21 @@ namespace zpk {
 // The caption of the uninstaller's window and boxes.
 constexpr const char* kUninstallCaption = "Uninstall";
 
+// A named mutex per undo log (its path without regard to case), held while
+// the uninstaller runs: a second uninstaller of the same log finds it taken.
+class UninstallLock {
+ public:
+  explicit UninstallLock(const std::string& logPath);
+  ~UninstallLock();
+  UninstallLock(const UninstallLock&) = delete;
+  UninstallLock& operator=(const UninstallLock&) = delete;
+  bool TakenByAnother() const { return taken_; }
+
+ private:
+  void* mutex_ = nullptr;
+  bool taken_ = false;
+};
+
 // Runs the uninstaller with this command line (without the program's name)
 // against this system; answers the exit code.
 int RunUninstaller(const std::string& commandLine, UninstallSystem& system);
