@@ -12,7 +12,7 @@ set(allowed_startup common package setup ui controls startup)
 set(allowed_wizard common package setup ui controls wizard)
 set(allowed_install common package setup ui controls install)
 set(allowed_uninstall common setup ui controls uninstall)
-set(allowed_app common package setup ui controls startup wizard install app)
+set(allowed_app common package setup ui controls startup wizard install uninstall app)
 set(portable common package setup)
 
 set(faults "")

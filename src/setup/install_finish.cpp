@@ -62,7 +62,8 @@ void InstallRun::WriteEntryDetails(const std::string& key, const std::string& un
   number("EstimatedSize", static_cast<uint32_t>(std::min<int64_t>((installedBytes_ + 1023) / 1024, UINT32_MAX)));
   number("NoModify", 1);
   number("NoRepair", 1);
-  for (const char* name : {"Publisher", "DisplayVersion", "URLInfoAbout"}) text(name, script_.ReadString("General", name, ""));
+  for (const char* name : {"Publisher", "DisplayVersion", "URLInfoAbout"})
+    text(name, script_.ReadString("General", name, ""));
 }
 
 }  // namespace zpk

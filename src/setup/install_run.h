@@ -129,7 +129,7 @@ class InstallRun {
   int32_t gaugeMax_ = 0;
   int32_t gauge_ = 0;
   int64_t installedBytes_ = 0;  // the files copied or kept, for the entry's EstimatedSize
-  uint32_t root_ = 0;  // the registry accessor's root
+  uint32_t root_ = 0;           // the registry accessor's root
 };
 
 }  // namespace zpk

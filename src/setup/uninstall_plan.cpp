@@ -75,8 +75,8 @@ bool IsInFolder(const std::string& path, const std::string& folder) {
   const std::string base = LowerCaseAscii(WithoutBackslash(folder));
   const std::string lower = LowerCaseAscii(path);
   if (base.empty()) return false;
-  return lower == base || (lower.size() > base.size() && lower.compare(0, base.size(), base) == 0 &&
-                           lower[base.size()] == '\\');
+  return lower == base ||
+         (lower.size() > base.size() && lower.compare(0, base.size(), base) == 0 && lower[base.size()] == '\\');
 }
 
 UninstallResult RunUninstall(const std::string& logPath, const std::string& logText, UninstallSystem& system,
@@ -202,6 +202,19 @@ UninstallCommand ParseUninstallCommand(const std::string& commandLine) {
     command.LogPath = Trim(joined);
   }
   return command;
+}
+
+std::string CommandLineArguments(const std::string& commandLine) {
+  size_t at = commandLine.find_first_not_of(" \t");
+  if (at == std::string::npos) return std::string();
+  if (commandLine[at] == '"') {
+    at = commandLine.find('"', at + 1);
+    at = at == std::string::npos ? commandLine.size() : at + 1;
+  } else {
+    at = commandLine.find_first_of(" \t", at);
+    if (at == std::string::npos) at = commandLine.size();
+  }
+  return commandLine.substr(at);
 }
 
 }  // namespace zpk

@@ -63,10 +63,10 @@ struct UninstallResult {
   // touched.
   bool LogRead = false;
   std::string AppName;
-  std::vector<std::string> Removed;      // files and folders, in order
-  std::vector<std::string> NotRemoved;   // still there (a file in use)
-  std::vector<std::string> Kept;         // in the Windows folder, left alone
-  std::vector<std::string> Skipped;      // log lines that are no full path
+  std::vector<std::string> Removed;     // files and folders, in order
+  std::vector<std::string> NotRemoved;  // still there (a file in use)
+  std::vector<std::string> Kept;        // in the Windows folder, left alone
+  std::vector<std::string> Skipped;     // log lines that are no full path
   bool KeyRemoved = false;
   bool LogRemoved = false;
   // True when nothing that the log names was left behind unwillingly.
@@ -86,12 +86,12 @@ std::string UninstallReport(const UninstallResult& result);
 
 // Exit codes of the silent uninstaller.
 enum UninstallExit : int {
-  kUninstallDone = 0,         // everything removed (kept system files do not count)
-  kUninstallIncomplete = 1,   // something could not be removed; log and key stay
-  kUninstallNoLog = 2,        // no undo log at that path, or not an undo log
-  kUninstallRunning = 3,      // another uninstaller works on the same log
-  kUninstallDeclined = 4,     // the user answered No (window mode only)
-  kUninstallUsage = 5,        // no undo log named on the command line
+  kUninstallDone = 0,        // everything removed (kept system files do not count)
+  kUninstallIncomplete = 1,  // something could not be removed; log and key stay
+  kUninstallNoLog = 2,       // no undo log at that path, or not an undo log
+  kUninstallRunning = 3,     // another uninstaller works on the same log
+  kUninstallDeclined = 4,    // the user answered No (window mode only)
+  kUninstallUsage = 5,       // no undo log named on the command line
 };
 
 // The uninstaller's command line: the undo log's path (quoted or not) and
@@ -101,5 +101,7 @@ struct UninstallCommand {
   bool Silent = false;
 };
 UninstallCommand ParseUninstallCommand(const std::string& commandLine);
+// A whole command line without its first part, the program (quoted or not).
+std::string CommandLineArguments(const std::string& commandLine);
 
 }  // namespace zpk

@@ -72,9 +72,10 @@ TEST_F(FinishTest, TheUninstallerAndItsEntry) {
   EXPECT_EQ(system_.copies[0].second, Path("windows") + "\\unplenvast.exe");
   const std::string key = "software\\microsoft\\windows\\currentversion\\uninstall\\My App 2";
   ASSERT_GE(system_.calls.size(), 3u);
-  EXPECT_EQ(Events(system_.calls.begin(), system_.calls.begin() + 3), (Events{"create " + std::to_string(kHkeyLocalMachine) + " " + key,
-                                   "string " + std::to_string(kHkeyLocalMachine) + " " + key + " [DisplayName]",
-                                   "string " + std::to_string(kHkeyLocalMachine) + " " + key + " [UninstallString]"}));
+  EXPECT_EQ(Events(system_.calls.begin(), system_.calls.begin() + 3),
+            (Events{"create " + std::to_string(kHkeyLocalMachine) + " " + key,
+                    "string " + std::to_string(kHkeyLocalMachine) + " " + key + " [DisplayName]",
+                    "string " + std::to_string(kHkeyLocalMachine) + " " + key + " [UninstallString]"}));
   EXPECT_EQ(system_.Get(kHkeyLocalMachine, key, "DisplayName").bytes, std::string("Test App (remove)\0", 18));
   const std::string command = Path("windows") + "\\unplenvast.exe \"" + Dest("Ann.uni") + "\"";
   EXPECT_EQ(system_.Get(kHkeyLocalMachine, key, "UninstallString").bytes, command + '\0');

@@ -115,6 +115,11 @@ TEST(UninstallCommandLine, QuotedOrNotWithTheSilentSwitch) {
     EXPECT_EQ(command.LogPath, c.path) << c.line;
     EXPECT_EQ(command.Silent, c.silent) << c.line;
   }
+  // The whole command line as the platform gives it.
+  EXPECT_EQ(ParseUninstallCommand(CommandLineArguments("C:\\Windows\\unplenvast.exe \"C:\\A B\\u.uni\"")).LogPath,
+            "C:\\A B\\u.uni");
+  EXPECT_EQ(CommandLineArguments("\"C:\\Win dows\\unplenvast.exe\" /S C:\\A B\\u.uni"), " /S C:\\A B\\u.uni");
+  EXPECT_EQ(CommandLineArguments("unplenvast.exe"), "");
 }
 
 class UninstallPlanTest : public ::testing::Test {
@@ -134,8 +139,8 @@ TEST_F(UninstallPlanTest, RemovesWhatTheLogNamesAndTheFoldersLeftEmpty) {
   std::vector<std::string> shown;
   const UninstallResult result =
       RunUninstall(kLog,
-                   LogText({dest + "\\a.exe", dest + "\\data\\deep\\b.dat", dest + "\\data\\c.dat",
-                            group + "\\App.lnk", group + "\\Sub\\Help.lnk"}),
+                   LogText({dest + "\\a.exe", dest + "\\data\\deep\\b.dat", dest + "\\data\\c.dat", group + "\\App.lnk",
+                            group + "\\Sub\\Help.lnk"}),
                    system_, [&](const std::string& path, int step, int steps) {
                      shown.push_back(path);
                      EXPECT_LE(step, steps);
@@ -153,8 +158,8 @@ TEST_F(UninstallPlanTest, RemovesWhatTheLogNamesAndTheFoldersLeftEmpty) {
     EXPECT_FALSE(system_.Has(gone)) << gone;
   // What the log does not name stays, and so do the folders that hold it and
   // everything above the two bounds.
-  for (const std::string& kept : {dest + "\\copy1.txt", dest + "\\empty-before", dest, system_.programs,
-                                  std::string("C:\\Program Files")})
+  for (const std::string& kept :
+       {dest + "\\copy1.txt", dest + "\\empty-before", dest, system_.programs, std::string("C:\\Program Files")})
     EXPECT_TRUE(system_.Has(kept)) << kept;
   EXPECT_EQ(UninstallReport(result), "");
 }
@@ -203,11 +208,12 @@ TEST_F(UninstallPlanTest, WindowsFolderFilesAreKeptAndOddLinesSkipped) {
   system_.AddFile("C:\\Program Files\\App\\a.exe");
   system_.AddFile("C:\\Program Files\\App\\..\\victim.txt");
   system_.AddFile(kLog);
-  const UninstallResult result = RunUninstall(kLog,
-                                              LogText({"C:\\WINDOWS\\System32\\shared.dll", "C:\\Windows\\app.ini",
-                                                       "a.exe", "C:\\Program Files\\App\\..\\victim.txt",
-                                                       "C:\\Program Files\\App\\gone.txt", "C:\\Program Files\\App\\a.exe"}),
-                                              system_);
+  const UninstallResult result =
+      RunUninstall(kLog,
+                   LogText({"C:\\WINDOWS\\System32\\shared.dll", "C:\\Windows\\app.ini", "a.exe",
+                            "C:\\Program Files\\App\\..\\victim.txt", "C:\\Program Files\\App\\gone.txt",
+                            "C:\\Program Files\\App\\a.exe"}),
+                   system_);
   EXPECT_TRUE(result.Complete());  // a kept file and a missing one are no failure
   EXPECT_TRUE(system_.Has("C:\\WINDOWS\\System32\\shared.dll"));
   EXPECT_TRUE(system_.Has("C:\\Windows\\app.ini"));

@@ -95,8 +95,8 @@ TEST_F(UninstallerTest, SilentRemovesWithoutAWordAndAnEmptiedDestinationGoes) {
 }
 
 TEST_F(UninstallerTest, HeldFileIsReportedTheRestRemovedAndTheEntryStays) {
-  const HANDLE held = CreateFileA((dest_ + "\\data\\b.dat").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, 0, nullptr);
+  const HANDLE held =
+      CreateFileA((dest_ + "\\data\\b.dat").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   ui::MessageBoxScript boxes({IDYES});
   EXPECT_EQ(RunUninstaller(Quoted(), system_), kUninstallIncomplete);
