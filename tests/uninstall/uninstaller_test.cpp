@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/files.h"
+#include "common/strings.h"
 #include "common/system.h"
 #include "setup/install_run.h"
 #include "tests/support/temp_folder.h"
@@ -119,12 +120,12 @@ TEST_F(UninstallerTest, WindowsFolderFileIsKeptAndNamedOddLineSkipped) {
   kept_ = GetWindowsDir() + "\\zpk-kept-" + std::to_string(GetCurrentProcessId()) + ".dll";
   WriteWholeFile(kept_, "shared");
   WriteWholeFile(log_, logText_ + kept_ + "\r\na.exe\r\n");
-  WriteWholeFile(GetCurrentDir() + "a.exe", "not ours");
+  WriteWholeFile(AddBackslash(GetCurrentDir()) + "a.exe", "not ours");
   ui::MessageBoxScript boxes({IDYES});
   EXPECT_EQ(RunUninstaller(Quoted(), system_), kUninstallDone);
   EXPECT_TRUE(FileExists(kept_));
-  EXPECT_TRUE(FileExists(GetCurrentDir() + "a.exe"));
-  DeleteFileAt(GetCurrentDir() + "a.exe");
+  EXPECT_TRUE(FileExists(AddBackslash(GetCurrentDir()) + "a.exe"));
+  DeleteFileAt(AddBackslash(GetCurrentDir()) + "a.exe");
   ASSERT_EQ(boxes.Shown().size(), 2u);
   EXPECT_NE(boxes.Shown()[1].text.find(kept_), std::string::npos) << boxes.Shown()[1].text;
   EXPECT_FALSE(FileExists(log_));
