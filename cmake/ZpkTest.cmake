@@ -1,7 +1,9 @@
-# zpk_add_test(NAME SOURCES... LIBS ...): one GoogleTest program, its cases
-# listed at test time (PRE_TEST) so that building never starts Wine.
+# zpk_add_test(NAME SOURCES... LIBS ... [LOCKS ...]): one GoogleTest program,
+# its cases listed at test time (PRE_TEST) so that building never starts
+# Wine. LOCKS names what its cases share with other programs' cases (a file
+# in the Windows folder, say): CTest never runs two holders of one at once.
 function(zpk_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} zpk_test_support GTest::gtest_main)
   if(WIN32)
@@ -11,5 +13,5 @@ function(zpk_add_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT 120)
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT 120 RESOURCE_LOCK "${T_LOCKS}")
 endfunction()

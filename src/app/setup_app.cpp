@@ -7,10 +7,12 @@
 #include <cstring>
 #include <exception>
 
+#include "app/carried_uninstaller.h"
 #include "common/errors.h"
 #include "common/files.h"
 #include "install/exists_form.h"
 #include "install/progress_form.h"
+#include "setup/install_run.h"
 #include "setup/setup_model.h"
 #include "startup/close_form.h"
 #include "startup/main_form.h"
@@ -70,6 +72,11 @@ SetupApplication::SetupApplication(bool debugMode) {
   progress_->OnHideBillboard = [this] { main_->HideBillboard(); };
   progress_->OnDebugLine = [this](const std::string& line) { main_->MD.AddLine(line); };
   wizard_->OnInstall = [this] {
+    // The run copies TempFolder\unzpk32.ex_ to the Windows folder: this
+    // program, which carries the uninstaller, unless the folder already
+    // holds one of that name (supplied by the package).
+    const std::string uninstaller = TheSetup().State.TempFolder + kUninstallerSource;
+    if (!TheSetup().State.TempFolder.empty() && !FileExists(uninstaller)) WriteCarriedUninstaller(uninstaller);
     progress_->ShowForRun();
     progress_->Install();
     return progress_->RunEndedSetup();
@@ -90,6 +97,7 @@ SetupApplication::~SetupApplication() {
 bool IsDebugSwitch(int argc, char** argv) { return argc > 1 && std::strcmp(argv[1], "/debug") == 0; }
 
 int RunSetup(int argc, char** argv) {
+  if (RunsAsUninstaller()) return RunCarriedUninstaller();
   const std::string source = ui::SourceFolder();
   if (!FileExists(source + "Setup.idx") || !FileExists(source + "Setup.zyz")) {
     ui::ShowUnownedMessageBox(kPackageMissing, "Fatal Error", MB_OK | MB_ICONERROR);

@@ -78,7 +78,9 @@ InstallRun::Flow InstallRun::CopyEntry(const std::string& section, const std::st
   if (kept) keepOutOfLog = true;
   if (!keepOutOfLog) log_.Add(D);
   // A kept file counts with its own size (the archive has not read it).
-  AddGauge(kept ? UnpackedSizeOf(E) : Archive().LastUnpackedSize);
+  const int32_t size = kept ? UnpackedSizeOf(E) : Archive().LastUnpackedSize;
+  installedBytes_ += size;
+  AddGauge(size);
   ui_.ProcessMessages();
   if (ui_.QuitPending()) return Flow::Stop;
   return Flow::Go;

@@ -1,7 +1,10 @@
 // Steps 17 to 19 of the run: self-registration, the uninstaller and the
 // uninstall entry, and the finish (Part 4.5).
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
+#include "common/strings.h"
 #include "common/system.h"
 #include "setup/install_run.h"
 
@@ -34,10 +37,33 @@ InstallRun::Flow InstallRun::Finish() {
   system_.WriteRegistryString(root_, key, "DisplayName", state_.UninstallString);
   system_.WriteRegistryString(root_, key, "UninstallString",
                               windows + "\\" + kUninstallerName + " \"" + UndoFilePath() + "\"");
+  WriteEntryDetails(key, windows + "\\" + kUninstallerName);
   log_.Close();
   ui_.HideBillboard();
   RunPending = false;
   return Flow::Go;
+}
+
+// What today's program lists show beside the name. Written without raising:
+// the entry above is complete without them, so a failure here ends nothing.
+void InstallRun::WriteEntryDetails(const std::string& key, const std::string& uninstaller) {
+  const auto text = [&](const char* name, const std::string& value) {
+    if (!value.empty()) system_.WriteRegistryValue(root_, key, name, 1, RegistryValueBytes(1, value));
+  };
+  const auto number = [&](const char* name, uint32_t value) {
+    const char bytes[4] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),
+                           static_cast<char>((value >> 16) & 0xFF), static_cast<char>(value >> 24)};
+    system_.WriteRegistryValue(root_, key, name, 4, std::string(bytes, 4));  // REG_DWORD, little-endian
+  };
+  const std::string dest = RemoveBackslash(state_.DestFolder);
+  const std::string program = ReplaceAll(state_.ProgramFile, "%appfolder%", dest);
+  text("DisplayIcon", program.empty() ? uninstaller : program);
+  text("InstallLocation", dest);
+  number("EstimatedSize", static_cast<uint32_t>(std::min<int64_t>((installedBytes_ + 1023) / 1024, UINT32_MAX)));
+  number("NoModify", 1);
+  number("NoRepair", 1);
+  for (const char* name : {"Publisher", "DisplayVersion", "URLInfoAbout"})
+    text(name, script_.ReadString("General", name, ""));
 }
 
 }  // namespace zpk

@@ -107,6 +107,7 @@ class InstallRun {
   // Steps 17 to 19 (install_finish.cpp).
   Flow SelfRegister();
   Flow Finish();
+  void WriteEntryDetails(const std::string& key, const std::string& uninstaller);
 
   // The gauge: adds (or sets) and shows, kept within 0..GaugeMax.
   void AddGauge(int64_t amount);
@@ -127,7 +128,8 @@ class InstallRun {
   std::string startMenuFolder_;
   int32_t gaugeMax_ = 0;
   int32_t gauge_ = 0;
-  uint32_t root_ = 0;  // the registry accessor's root
+  int64_t installedBytes_ = 0;  // the files copied or kept, for the entry's EstimatedSize
+  uint32_t root_ = 0;           // the registry accessor's root
 };
 
 }  // namespace zpk

@@ -26,6 +26,8 @@
 #include "tests/support/temp_folder.h"
 #include "ui/app.h"
 #include "ui/message_box.h"
+#include "uninstall/uninstaller.h"
+#include "uninstall/windows_uninstall_system.h"
 #include "wizard/wizard_form.h"
 
 namespace zpk {
@@ -241,6 +243,49 @@ TEST_F(InstallApp, CancelInTheFileExistsDialogAbortsAndAsksTheProgramToEnd) {
   EXPECT_TRUE(Forms().Progress->CloseAllowed);
   EXPECT_EQ(ReadWholeFile(Dest("app.txt")), "mine");
   EXPECT_EQ(SplitLines(ReadWholeFile(Dest("uninstall.uni"))), (std::vector<std::string>{"16", kAppName}));
+}
+
+}  // namespace
+}  // namespace zpk
+
+namespace zpk {
+namespace {
+
+// The run for real, then the uninstaller, silently, on its undo log: the
+// machine is as before except what the log does not name, each named here.
+TEST_F(InstallApp, TheUninstallerRemovesWhatTheRunRecorded) {
+  ASSERT_NO_FATAL_FAILURE(StartUp());
+  SetupState& state = TheSetup().State;
+  cleanup_.files.push_back(GetWindowsDir() + "\\unplenvast.exe");
+  ui::MessageBoxScript boxes;
+  ui::QuitRecorder quit;
+  EXPECT_FALSE(Forms().Wizard->OnInstall());
+  // regsvr32 has let go of the library.
+  ASSERT_TRUE(testing::PumpUntil([&] { return FileExists(Dest("lib dir\\self reg.dll.registered")); }, 30000));
+  testing::PumpFor(300);
+  const std::string group = programs_ + state.StartMenuGroup;
+  const std::string systemFile = GetWindowsDir() + "\\zpk-run-" + kPid + ".dat";
+  ASSERT_TRUE(FileExists(group + "\\App.lnk"));
+
+  WindowsUninstallSystem system;
+  EXPECT_EQ(RunUninstaller("/S \"" + Dest("uninstall.uni") + "\"", system), kUninstallDone);
+  for (const std::string& gone :
+       {Dest("app.txt"), Dest("lib dir\\self reg.dll"), Dest("docs"), Dest("new.ini"), group, Dest("uninstall.uni")})
+    EXPECT_EQ(GetFileAttributesA(gone.c_str()), INVALID_FILE_ATTRIBUTES) << gone;
+  std::string text;
+  EXPECT_FALSE(ReadRegistryString(kHkeyLocalMachine, kUninstall, "UninstallString", text));
+  // Not in the log: the COPY1 file with the INI value written into it, the
+  // marker that the library wrote when it registered (so its folder
+  // stays), the registry values; the file in the Windows folder is kept.
+  char buffer[256];
+  GetPrivateProfileStringA("Options", "Owner", "", buffer, sizeof buffer, Dest("settings.ini").c_str());
+  EXPECT_STREQ(buffer, "Ann Smith");
+  EXPECT_TRUE(FileExists(Dest("lib dir\\self reg.dll.registered")));
+  EXPECT_TRUE(ReadRegistryString(kHkeyCurrentUser, kTestKey, "InstallDir", text));
+  EXPECT_TRUE(FileExists(systemFile));
+
+  // Again: nothing to remove.
+  EXPECT_EQ(RunUninstaller("/S \"" + Dest("uninstall.uni") + "\"", system), kUninstallNoLog);
 }
 
 }  // namespace

@@ -219,3 +219,82 @@ TEST_F(InstallE2E, TheSampleFromWelcomeToComplete) {
 
 }  // namespace
 }  // namespace zpk::e2e
+
+namespace zpk::e2e {
+namespace {
+
+// The round trip: the sample installed through the wizard with the
+// uninstaller that setup.exe carries, then the command of the uninstall
+// entry, started as the program list would start it, answered Yes.
+TEST_F(InstallE2E, RoundTripThroughTheUninstallEntry) {
+  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "License Agreement"));
+  ASSERT_NO_FATAL_FAILURE(Press("&Yes", "Readme information"));
+  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Password"));
+  ASSERT_TRUE(TypeIntoVisibleEdit(wizard_, "demo"));
+  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "User information"));
+  ASSERT_TRUE(TypeIntoVisibleEdit(wizard_, "Ann Example"));
+  ASSERT_TRUE(Eventually([&] { return IsWindowEnabled(FindChild(wizard_, "Button", "&Next >")) != FALSE; }, kWait));
+  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Destination Folder"));
+  ASSERT_TRUE(TypeIntoVisibleEdit(wizard_, dest_));
+  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Setup Type"));
+  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Start Menu entries"));
+  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Start copying files"));
+  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Setup complete"));
+  ASSERT_TRUE(PressButton(wizard_, "&Finish"));
+  ASSERT_EQ(process_.WaitExit(kWait), 0);
+
+  // The carried uninstaller (setup.exe itself, byte for byte) and the entry's details.
+  EXPECT_EQ(ReadWholeFile(GetWindowsDir() + "\\unplenvast.exe"), ReadWholeFile(HostPathToWindows(ZPK_SETUP_EXE)));
+  const std::string d = dest_ + "\\";
+  EXPECT_EQ(RawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "InstallLocation"),
+            std::make_pair(DWORD{REG_SZ}, dest_ + '\0'));
+  EXPECT_EQ(RawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "NoModify"),
+            std::make_pair(DWORD{REG_DWORD}, std::string("\1\0\0\0", 4)));
+  const std::string group = ProgramsFolder() + "Sunrise Notes";
+  ASSERT_TRUE(FileExists(group + "\\Sunrise Notes.lnk"));
+
+  // The command exactly as the entry holds it: program, blank, arguments.
+  std::string command = RawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString").second;
+  command.resize(command.find('\0'));
+  const size_t blank = command.find(' ');
+  ASSERT_NE(blank, std::string::npos);
+  Process uninstaller;
+  ASSERT_TRUE(uninstaller.Start(command.substr(0, blank), command.substr(blank + 1), folder_));
+  HWND question = WaitForMessageBox(uninstaller.Id(), kWait);
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(MessageBoxText(question), "Are you sure you want to remove Sunrise Notes 2.1 and all of its components?");
+  ASSERT_TRUE(PressButtonId(question, IDYES));
+  HWND report = nullptr;
+  ASSERT_TRUE(Eventually(
+      [&] {
+        report = WaitForMessageBox(uninstaller.Id(), 0);
+        return report && report != question && IsWindow(report);
+      },
+      kWait));
+  // The library that the sample puts into the system folder stays, named.
+  EXPECT_NE(MessageBoxText(report).find(GetSystemDir() + "\\sunrise.dat"), std::string::npos) << MessageBoxText(report);
+  ASSERT_TRUE(PressButtonId(report, IDOK));
+  EXPECT_EQ(uninstaller.WaitExit(kWait), 0);
+
+  for (const std::string& gone :
+       {d + "notes.txt", d + "readme.txt", d + "docs", d + "samples", d + "uninstall.uni", group})
+    EXPECT_EQ(GetFileAttributesA(gone.c_str()), INVALID_FILE_ATTRIBUTES) << gone;
+  EXPECT_EQ(RawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName").second, "(no key)");
+  // What the undo log does not name stays: the COPY1 settings.ini with the
+  // INI values written into it (and so its folder), the registry values,
+  // the file in the system folder, and the uninstaller shared by every
+  // application.
+  EXPECT_EQ(IniValue(d + "settings.ini", "Options", "Owner"), "Ann Example");
+  EXPECT_EQ(RawValue(HKEY_CURRENT_USER, "Software\\Sunrise\\Notes", "InstallDir"),
+            std::make_pair(DWORD{REG_SZ}, dest_ + '\0'));
+  EXPECT_TRUE(FileExists(GetSystemDir() + "\\sunrise.dat"));
+  EXPECT_TRUE(FileExists(GetWindowsDir() + "\\unplenvast.exe"));
+
+  // Once more, silently: nothing to remove.
+  Process again;
+  ASSERT_TRUE(again.Start(GetWindowsDir() + "\\unplenvast.exe", "/S \"" + d + "uninstall.uni\"", folder_));
+  EXPECT_EQ(again.WaitExit(kWait), 2);
+}
+
+}  // namespace
+}  // namespace zpk::e2e

@@ -71,13 +71,44 @@ TEST_F(FinishTest, TheUninstallerAndItsEntry) {
   EXPECT_EQ(system_.copies[0].first, Path("temp\\unzpk32.ex_"));
   EXPECT_EQ(system_.copies[0].second, Path("windows") + "\\unplenvast.exe");
   const std::string key = "software\\microsoft\\windows\\currentversion\\uninstall\\My App 2";
-  EXPECT_EQ(system_.calls, (Events{"create " + std::to_string(kHkeyLocalMachine) + " " + key,
-                                   "string " + std::to_string(kHkeyLocalMachine) + " " + key + " [DisplayName]",
-                                   "string " + std::to_string(kHkeyLocalMachine) + " " + key + " [UninstallString]"}));
+  ASSERT_GE(system_.calls.size(), 3u);
+  EXPECT_EQ(Events(system_.calls.begin(), system_.calls.begin() + 3),
+            (Events{"create " + std::to_string(kHkeyLocalMachine) + " " + key,
+                    "string " + std::to_string(kHkeyLocalMachine) + " " + key + " [DisplayName]",
+                    "string " + std::to_string(kHkeyLocalMachine) + " " + key + " [UninstallString]"}));
   EXPECT_EQ(system_.Get(kHkeyLocalMachine, key, "DisplayName").bytes, std::string("Test App (remove)\0", 18));
   const std::string command = Path("windows") + "\\unplenvast.exe \"" + Dest("Ann.uni") + "\"";
   EXPECT_EQ(system_.Get(kHkeyLocalMachine, key, "UninstallString").bytes, command + '\0');
   EXPECT_EQ(ReadWholeFile(Dest("Ann.uni")), "16\r\nMy App 2\r\n");
+}
+
+// The values that program lists show: the optional three only when the
+// script gives them, the size rounded up to whole KB of the copied files.
+TEST_F(FinishTest, TheEntrysDetailsForProgramLists) {
+  const std::string key = std::string(kUninstallKey) + state_.AppName;
+  const std::string dword1("\x01\0\0\0", 4);
+  std::string script = OneComponent("\"%appfolder%\\a.txt\"=\r\n\"%appfolder%\\b.txt\"=\r\n");
+  script.insert(script.find("[Files]"), "Publisher=Ann & Co\r\nDisplayVersion=2.1\r\n");
+  Package(script, {{"%appfolder%\\a.txt", std::string(1500, 'a')}, {"%appfolder%\\b.txt", std::string(1000, 'b')}});
+  Choose({"1"}, {"2"});
+  state_.ProgramFile = "%appfolder%\\app.exe";
+  ASSERT_EQ(Run(), RunOutcome::Completed);
+  EXPECT_EQ(system_.Get(kHkeyLocalMachine, key, "DisplayIcon").bytes, Dest("app.exe") + '\0');
+  EXPECT_EQ(system_.Get(kHkeyLocalMachine, key, "InstallLocation").bytes, Path("dest") + '\0');
+  EXPECT_EQ(system_.Get(kHkeyLocalMachine, key, "EstimatedSize").type, 4u);
+  EXPECT_EQ(system_.Get(kHkeyLocalMachine, key, "EstimatedSize").bytes, std::string("\x03\0\0\0", 4));
+  EXPECT_EQ(system_.Get(kHkeyLocalMachine, key, "NoModify").bytes, dword1);
+  EXPECT_EQ(system_.Get(kHkeyLocalMachine, key, "NoRepair").bytes, dword1);
+  EXPECT_EQ(system_.Get(kHkeyLocalMachine, key, "Publisher").bytes, std::string("Ann & Co") + '\0');
+  EXPECT_EQ(system_.Get(kHkeyLocalMachine, key, "DisplayVersion").bytes, std::string("2.1") + '\0');
+  EXPECT_EQ(system_.Get(kHkeyLocalMachine, key, "URLInfoAbout").type, 0u);  // not in the script: not written
+}
+
+TEST_F(FinishTest, WithoutAProgramFileTheIconIsTheUninstallers) {
+  Package(OneComponent(""), {});
+  ASSERT_EQ(Run(), RunOutcome::Completed);
+  EXPECT_EQ(system_.Get(kHkeyLocalMachine, std::string(kUninstallKey) + state_.AppName, "DisplayIcon").bytes,
+            Path("windows") + "\\unplenvast.exe" + '\0');
 }
 
 class CancelTest : public InstallRunTest {

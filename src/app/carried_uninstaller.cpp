@@ -1,0 +1,41 @@
+#include "app/carried_uninstaller.h"
+
+#include <windows.h>
+
+#include "common/files.h"
+#include "common/strings.h"
+#include "setup/install_run.h"
+#include "setup/uninstall_plan.h"
+#include "uninstall/uninstaller.h"
+#include "uninstall/windows_uninstall_system.h"
+
+namespace zpk {
+
+namespace {
+
+std::string OwnPath() {
+  char path[MAX_PATH + 1] = {};
+  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  return length == 0 || length >= MAX_PATH ? std::string() : std::string(path, length);
+}
+
+}  // namespace
+
+bool RunsAsUninstaller() {
+  const std::string own = OwnPath();
+  const size_t slash = own.find_last_of("\\/");
+  return LowerCaseAscii(slash == std::string::npos ? own : own.substr(slash + 1)) == kUninstallerName;
+}
+
+int RunCarriedUninstaller() {
+  WindowsUninstallSystem system;
+  const char* line = GetCommandLineA();
+  return RunUninstaller(CommandLineArguments(line ? line : ""), system);
+}
+
+bool WriteCarriedUninstaller(const std::string& path) {
+  const std::string own = OwnPath();
+  return !own.empty() && CopyFileTo(own, path);
+}
+
+}  // namespace zpk

@@ -1,0 +1,93 @@
+#include "uninstall/uninstaller.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "common/errors.h"
+#include "common/files.h"
+#include "common/strings.h"
+#include "ui/message_box.h"
+#include "uninstall/uninstall_form.h"
+
+namespace zpk {
+
+namespace {
+
+int Box(const std::string& text, UINT flags) { return ui::ShowMessageBox(nullptr, text, kUninstallCaption, flags); }
+
+}  // namespace
+
+UninstallLock::UninstallLock(const std::string& logPath) {
+  uint32_t hash = 2166136261u;
+  for (char c : LowerCaseAscii(logPath)) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  char name[48];
+  std::snprintf(name, sizeof name, "zpk-unplenvast-%08x", static_cast<unsigned>(hash));
+  mutex_ = CreateMutexA(nullptr, TRUE, name);
+  taken_ = mutex_ != nullptr && GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+UninstallLock::~UninstallLock() {
+  if (!mutex_) return;
+  if (!taken_) ReleaseMutex(mutex_);
+  CloseHandle(mutex_);
+}
+
+std::string UninstallQuestion(const std::string& appName) {
+  return "Are you sure you want to remove " + appName + " and all of its components?";
+}
+
+int RunUninstaller(const std::string& commandLine, UninstallSystem& system) {
+  const UninstallCommand command = ParseUninstallCommand(commandLine);
+  if (command.LogPath.empty()) {
+    if (!command.Silent) Box("Start the uninstaller with the path of an undo log.", MB_OK | MB_ICONERROR);
+    return kUninstallUsage;
+  }
+  UninstallLock lock(command.LogPath);
+  if (lock.TakenByAnother()) {
+    if (!command.Silent) Box("The uninstaller is already removing this application.", MB_OK | MB_ICONEXCLAMATION);
+    return kUninstallRunning;
+  }
+
+  std::string text;
+  try {
+    text = ReadWholeFile(command.LogPath);
+  } catch (const Exception&) {
+    text.clear();
+  }
+  const UndoLogContents log = ParseUndoLog(text);
+  if (!log.Valid) {
+    if (!command.Silent) {
+      Box("There is nothing to remove: " + command.LogPath + " is not there or is no undo log.",
+          MB_OK | MB_ICONEXCLAMATION);
+    }
+    return kUninstallNoLog;
+  }
+  if (!command.Silent && Box(UninstallQuestion(log.AppName), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+    return kUninstallDeclined;
+
+  UninstallResult result;
+  if (command.Silent) {
+    result = RunUninstall(command.LogPath, text, system);
+  } else {
+    TfUninstall window;
+    window.lblStat.SetCaption("Removing " + log.AppName + "...");
+    window.Show();
+    result = RunUninstall(command.LogPath, text, system, [&window](const std::string& path, int step, int steps) {
+      window.ShowStep(path, step, steps);
+    });
+    window.Hide();
+  }
+  if (!command.Silent) {
+    const std::string report = UninstallReport(result);
+    if (report.empty()) {
+      Box(log.AppName + " was removed.", MB_OK | MB_ICONINFORMATION);
+    } else {
+      Box(report, MB_OK | (result.Complete() ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
+    }
+  }
+  return result.Complete() ? kUninstallDone : kUninstallIncomplete;
+}
+
+}  // namespace zpk
