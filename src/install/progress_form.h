@@ -1,6 +1,6 @@
 // TfProgress: the small window that shows the installation run's status
 // lines and gauge, takes the Cancel request, and owns the run itself: it is
-// the run's reporting port (Part 4.6).
+// the run's reporting port.
 #pragma once
 
 #include <functional>
@@ -38,11 +38,11 @@ class TfProgress : public ui::Form, public InstallReporter {
   std::function<void()> OnHideBillboard;
   std::function<void(const std::string& line)> OnDebugLine;
 
-  // Before the run (Part 4.6): the top from the main window's geometry, 40
+  // Before the run: the top from the main window's geometry, 40
   // pixels above its bottom edge; the left off the screen (32000); shown
   // without being modal.
   void ShowForRun();
-  // Runs the installation (Part 4.2) into the Setup model; an exception of
+  // Runs the installation into the Setup model; an exception of
   // a step propagates (the run ends where it stands, the window stays).
   void Install();
   // True when the run ended the setup: cancelled or aborted.

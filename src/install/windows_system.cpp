@@ -109,7 +109,7 @@ void WindowsInstallSystem::WriteIniValue(const std::string& file, const std::str
     throw Exception(Format("Unable to write to %s", file.c_str()));
 }
 
-// The results of the shell-link calls are not examined (Part 4.4); when the
+// The results of the shell-link calls are not examined; when the
 // object cannot be created at all, no file is made and nothing is said.
 void WindowsInstallSystem::CreateShellLink(const std::string& linkFile, const std::string& description,
                                            const std::string& target, const std::string& arguments,

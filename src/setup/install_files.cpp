@@ -1,4 +1,4 @@
-// Step 13 of the run: copying the chosen components' files (Part 4.2), with
+// Step 13 of the run: copying the chosen components' files, with
 // the File Exists answers, the disk prompt and the extraction errors.
 #include <string>
 

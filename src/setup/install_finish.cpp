@@ -1,5 +1,5 @@
 // Steps 17 to 19 of the run: self-registration, the uninstaller and the
-// uninstall entry, and the finish (Part 4.5).
+// uninstall entry, and the finish.
 #include <algorithm>
 #include <cstdint>
 #include <string>

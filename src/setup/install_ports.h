@@ -1,4 +1,4 @@
-// The two ports of the installation run (Parts 4.2 to 4.6): what it reports
+// The two ports of the installation run: what it reports
 // and asks (the progress window and its dialogs: InstallReporter) and what it
 // does to the system (InstallSystem). The run itself is portable; the
 // Windows side (src/install) implements both, the tests use fakes.
@@ -30,7 +30,7 @@ struct RunBox {
   bool SecondIsDefault = false;
 };
 
-// What the run reports and asks: the progress window (Part 4.6), its
+// What the run reports and asks: the progress window, its
 // dialogs, and the main window's billboard and Debug memo.
 class InstallReporter {
  public:
@@ -46,7 +46,7 @@ class InstallReporter {
   virtual void Repaint() = 0;
   // Handles the pending window messages (keeps the windows alive).
   virtual void ProcessMessages() = 0;
-  // Part 4.6: handles messages, repaints and, after a click on Cancel, asks
+  // Handles messages, repaints and, after a click on Cancel, asks
   // "Cancel Installation"; true for a confirmed cancel (the run stops).
   virtual bool CheckCancel() = 0;
   // True once the program has been asked to end (Yes in Cancel Setup).
@@ -55,11 +55,11 @@ class InstallReporter {
   virtual ExistsChoice AskFileExists() = 0;
   // A message box; answers the button pressed.
   virtual BoxAnswer ShowBox(const RunBox& box) = 0;
-  // The main window's billboard (Part 1.3): the picture file at the top-left
+  // The main window's billboard: the picture file at the top-left
   // corner instead of the captions; HideBillboard brings the captions back.
   virtual void ShowBillboard(const std::string& path) = 0;
   virtual void HideBillboard() = 0;
-  // Moves the progress window to its working place (Part 4.6) and repaints.
+  // Moves the progress window to its working place and repaints.
   virtual void MoveToWorkingPlace() = 0;
   // A line for the main window's Debug memo.
   virtual void AddDebugLine(const std::string& line) = 0;
@@ -81,7 +81,7 @@ class InstallSystem {
   // The user's Programs folder with a trailing "\", or empty.
   virtual std::string ProgramsFolder() = 0;
 
-  // Folders (Part 4.2): DirExists tests a drive root ("C:\") unchanged, any
+  // Folders: DirExists tests a drive root ("C:\") unchanged, any
   // other path without its trailing "\"; ForceFolders creates every missing
   // folder of the path, ignoring failures.
   virtual bool DirExists(const std::string& path) = 0;
@@ -107,7 +107,7 @@ class InstallSystem {
   // created when missing); Exception "Unable to write to %s" on failure.
   virtual void WriteIniValue(const std::string& file, const std::string& section, const std::string& name,
                              const std::string& value) = 0;
-  // A shortcut file (Part 4.4). Nothing is reported when it fails.
+  // A shortcut file. Nothing is reported when it fails.
   virtual void CreateShellLink(const std::string& linkFile, const std::string& description, const std::string& target,
                                const std::string& arguments, const std::string& workFolder, const std::string& iconFile,
                                int32_t iconIndex) = 0;

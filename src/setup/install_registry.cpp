@@ -1,4 +1,4 @@
-// Step 14 of the run: the registry entries of the script (Part 4.3).
+// Step 14 of the run: the registry entries of the script.
 #include <string>
 
 #include "common/strings.h"

@@ -1,4 +1,4 @@
-// The frame of the run (Part 4.2, steps 1 to 12 and 20) and its helpers;
+// The frame of the run (steps 1 to 12 and 20) and its helpers;
 // the steps themselves are in install_files.cpp, install_registry.cpp,
 // install_shell.cpp and install_finish.cpp.
 #include "setup/install_run.h"
@@ -76,7 +76,7 @@ void InstallRun::ComputeGaugeMax() {
 }
 
 void InstallRun::Prepare() {
-  // 4. The start-menu group's folder (Part 4.4).
+  // 4. The start-menu group's folder.
   startMenuFolder_ = AddBackslash(system_.ProgramsFolder() + state_.StartMenuGroup);
   // 5.
   if (!system_.DirExists(state_.DestFolder)) system_.ForceFolders(state_.DestFolder);

@@ -1,7 +1,7 @@
-// The installation run (Parts 4.2 to 4.6): expands the script, copies the
+// The installation run: expands the script, copies the
 // chosen components' files, writes the registry, the INI values and the
 // start-menu shortcuts, starts the self-registrations, records the uninstall
-// entry and the undo log, step by step in the Parts' order. It reads and
+// entry and the undo log, step by step in a fixed order. It reads and
 // writes the Setup model and talks to the outside only through its two
 // ports (setup/install_ports.h).
 //
@@ -54,7 +54,7 @@ bool FileEntryPath(const std::string& key, std::string& path);
 std::string RegistryValueBytes(uint32_t type, const std::string& text);
 
 // The longest key path, value name or value text that a registry entry may
-// have (Part 4.3); longer ones are refused with error 110.
+// have; longer ones are refused with error 110.
 constexpr size_t kMaxRegistryText = 256;
 
 // The command line that registers one library: "regsvr32.exe /s " and the
@@ -67,7 +67,7 @@ class InstallRun {
 
   RunOutcome Run();
 
-  // The run state of Part 4.2.
+  // The run state.
   bool RunPending = false;
   bool SkipAll = false;
   bool OverwriteAll = false;

@@ -1,5 +1,5 @@
 // Steps 15 and 16 of the run: the INI entries and the start-menu shortcuts
-// of the script (Part 4.4).
+// of the script.
 #include <string>
 
 #include "common/files.h"

@@ -1,4 +1,4 @@
-// The undo log (Part 4.2): a text file in the destination folder, lines ended
+// The undo log: a text file in the destination folder, lines ended
 // by CR LF: "16", AppName, then one full path per file, new INI file and
 // shortcut that the run created. The uninstaller reads it.
 #pragma once

@@ -1,4 +1,4 @@
-// Copying natively (Part 4.2): every Extraction result with each answer, the
+// Copying natively: every Extraction result with each answer, the
 // File Exists answers and the decisions about them, the disk prompt.
 #include <gtest/gtest.h>
 

@@ -1,5 +1,4 @@
-// Self-registration, the uninstaller and its entry, and cancelling natively
-// (Parts 4.5 and 4.6).
+// Self-registration, the uninstaller and its entry, and cancelling natively.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// The registry step natively (Part 4.3) against the fake registry: the
+// The registry step natively against the fake registry: the
 // cases that catch faults, the error boxes and their answers, the limits
 // and the bytes of string values.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The run's frame natively (Part 4.2): the steps in order with their status
+// The run's frame natively: the steps in order with their status
 // texts and gauge figures, the file entries' values and keys, the undo log.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// INI entries and start-menu shortcuts natively (Part 4.4).
+// INI entries and start-menu shortcuts natively.
 #include <gtest/gtest.h>
 
 #include <algorithm>
