@@ -61,6 +61,8 @@ SetupApplication::SetupApplication(bool debugMode) {
 
   main_->CloseDialog = close_.get();
   main_->OnStartupDone = [this] { wizard_->Show(); };
+  wizard_->SelectFolder = selectFolder_.get();
+  wizard_->OnDebugLine = [this](const std::string& line) { main_->MD.AddLine(line); };
 }
 
 SetupApplication::~SetupApplication() {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zpk {
 
@@ -22,6 +23,13 @@ bool DirExists(const std::string& path);
 bool ForceFolders(const std::string& path);
 bool CreateFolder(const std::string& path);
 bool RemoveFolder(const std::string& path);
+// The entries of a folder ("." and ".." left out), in no particular order;
+// none when it cannot be read.
+struct FolderEntry {
+  std::string Name;
+  bool IsFolder = false;
+};
+std::vector<FolderEntry> ListFolder(const std::string& path);
 // Removes a folder with everything in it (read-only entries too); true when
 // it is gone afterwards. Links are removed, never followed.
 bool RemoveTree(const std::string& path);

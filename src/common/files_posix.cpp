@@ -37,6 +37,14 @@ bool CreateFolder(const std::string& path) { return mkdir(NativePath(RemoveBacks
 
 bool RemoveFolder(const std::string& path) { return rmdir(NativePath(RemoveBackslash(path)).c_str()) == 0; }
 
+std::vector<FolderEntry> ListFolder(const std::string& path) {
+  std::vector<FolderEntry> entries;
+  std::error_code error;
+  for (const auto& item : std::filesystem::directory_iterator(NativePath(RemoveBackslash(path)), error))
+    entries.push_back({item.path().filename().string(), item.is_directory(error)});
+  return entries;
+}
+
 bool RemoveTree(const std::string& path) {
   std::error_code error;
   std::filesystem::remove_all(NativePath(RemoveBackslash(path)), error);

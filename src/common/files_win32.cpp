@@ -53,6 +53,19 @@ bool CreateFolder(const std::string& path) { return CreateDirectoryA(RemoveBacks
 
 bool RemoveFolder(const std::string& path) { return RemoveDirectoryA(RemoveBackslash(path).c_str()) != 0; }
 
+std::vector<FolderEntry> ListFolder(const std::string& path) {
+  std::vector<FolderEntry> entries;
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((AddBackslash(path) + "*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return entries;
+  do {
+    const std::string name = data.cFileName;
+    if (name != "." && name != "..") entries.push_back({name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+  } while (FindNextFileA(find, &data));
+  FindClose(find);
+  return entries;
+}
+
 bool RemoveTree(const std::string& path) {
   const std::string folder = AddBackslash(path);
   WIN32_FIND_DATAA data;

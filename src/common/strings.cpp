@@ -1,5 +1,7 @@
 #include "common/strings.h"
 
+#include <algorithm>
+
 namespace zpk {
 
 std::string AddBackslash(std::string_view path) {
@@ -49,6 +51,11 @@ std::string UpperCaseAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = UpperAscii(c);
   return out;
+}
+
+bool LessTextAscii(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](char x, char y) { return LowerAscii(x) < LowerAscii(y); });
 }
 
 bool SameTextAscii(std::string_view a, std::string_view b) {

@@ -25,6 +25,8 @@ std::string LowerCaseAscii(std::string_view text);
 std::string UpperCaseAscii(std::string_view text);
 // Equality with A-Z and a-z folded together; no other byte is folded.
 bool SameTextAscii(std::string_view a, std::string_view b);
+// Orders names A-Z without regard to ASCII case (folder lists).
+bool LessTextAscii(std::string_view a, std::string_view b);
 bool StartsWithTextAscii(std::string_view text, std::string_view prefix);
 
 // Blanks and control characters (<= ' ') removed from both ends.

@@ -17,6 +17,12 @@ namespace zpk {
 // and the run make), so a damaged script must not make it billions.
 constexpr int32_t kMaxComponents = 10000;
 
+class IniFile;
+// [Files] Components read with `fallback`; Exception "The setup script is
+// damaged: [Files] Components is N, more than 10000" above kMaxComponents.
+// Every reader of the count goes through here.
+int32_t ReadComponentCount(const IniFile& script, int32_t fallback);
+
 // What the reader takes from the system; tests pass their own.
 struct StartupEnvironment {
   std::string TempDir;     // ends in a separator (GetTempDir)

@@ -2,25 +2,48 @@
 
 #include <utility>
 
+#include "common/files.h"
+#include "common/strings.h"
+#include "ui/app.h"
+#include "ui/message_box.h"
+
 namespace zpk {
 
 namespace {
 
 // Headings of the pages, in notebook order (Welcome has none).
-constexpr std::array<const char*, 11> kHeadings = {nullptr,
-                                                   "License Agreement",
-                                                   "Readme information",
-                                                   "Password",
-                                                   "User information",
-                                                   "Destination Folder",
-                                                   "Setup Type",
-                                                   "Select optional components",
-                                                   "Start Menu entries",
-                                                   "Start copying files",
-                                                   "Setup complete"};
+constexpr std::array<const char*, kWizardPages> kHeadings = {nullptr,
+                                                             "License Agreement",
+                                                             "Readme information",
+                                                             "Password",
+                                                             "User information",
+                                                             "Destination Folder",
+                                                             "Setup Type",
+                                                             "Select optional components",
+                                                             "Start Menu entries",
+                                                             "Start copying files",
+                                                             "Setup complete"};
 
 ui::FontInfo WizardFont() { return ui::FontHeight("Arial", -11); }
 ui::FontInfo ButtonFont() { return ui::FontHeight("MS Sans Serif", -11); }
+
+void ReplaceAppName(ui::Label& label, const std::string& app_name) {
+  label.SetCaption(ReplaceAll(label.Caption(), "%APPNAME%", app_name));
+}
+
+// A text that the page must show; its absence ends the setup.
+bool LoadRequiredText(ui::Memo& memo, const std::string& path, const char* name) {
+  if (FileExists(path)) {
+    memo.LoadFromFile(path);
+    return true;
+  }
+  ui::ShowMessageBox(nullptr,
+                     std::string("The required file ") + name +
+                         " could not be found.\r\n\r\nThis file is strongly required for processing the setup process.",
+                     "Fatal Error", MB_OK | MB_ICONERROR);
+  ui::RequestQuit();
+  return false;
+}
 
 }  // namespace
 
@@ -34,71 +57,178 @@ TfWizard::TfWizard()
             .font = WizardFont()}),
       Bevel1(this, {10, 17, 128, 252}, deSunken),
       Image1(this, {11, 18, 125, 250}),
-      nWiz(this, {139, 2, 321, 275}, {.pages = {kPageNames.begin(), kPageNames.end()}}),
+      nWiz(this, {139, 2, 321, 275}, {.pages = {kWizardPageNames.begin(), kWizardPageNames.end()}}),
       Rule1(this, {10, 277, 440, 2}),
       btnBack(this, {217, 293, 75, 23}, {.caption = "< &Back", .font = ButtonFont()}),
       btnNext(this, {293, 293, 75, 23}, {.caption = "&Next >", .font = ButtonFont(), .isDefault = true}),
       btnCancel(this, {376, 293, 75, 23}, {.caption = "&Cancel", .font = ButtonFont()}),
-      lblSetupType(&PageOf("Setuptype"), {8, 40, 300, 30},
-                   {.caption = "Click the kind of Setup you prefer and then click Next."}),
-      radTypical(&PageOf("Setuptype"), {48, 87, 90, 17}, {.caption = "Typicial", .checked = true, .newGroup = true}),
-      lblTypical(&PageOf("Setuptype"), {144, 87, 170, 40}, {.caption = "Recommended for most computers."}),
-      radMinimal(&PageOf("Setuptype"), {48, 136, 90, 17}, {.caption = "Minimal"}),
-      lblMinimal(&PageOf("Setuptype"), {144, 136, 170, 40},
-                 {.caption = "To save disk space, none of the optional components will be installed."}),
-      radCustom(&PageOf("Setuptype"), {48, 185, 90, 17}, {.caption = "C&ustom"}),
-      lblCustom(&PageOf("Setuptype"), {144, 185, 170, 52},
-                {.caption = "For advanced users and system administrators only. You can customize all available "
-                            "Setup options."}),
-      lblComponentsIntro(&PageOf("Customsetup"), {8, 32, 305, 40},
-                         {.caption = "Choose the components you want to install and remove the selection of the "
-                                     "components you do not want to install."}),
-      lblComponents(&PageOf("Customsetup"), {8, 74, 157, 13}, {.caption = "Components:"}),
-      lbCps(&PageOf("Customsetup"), {8, 90, 157, 97}),
-      grpDesc(&PageOf("Customsetup"), {172, 84, 141, 103}, {.caption = "Description"}),
-      lblDesc(&grpDesc, {8, 18, 125, 80}, {.caption = "Click on a component to see its description."}),
-      grpSpace(&PageOf("Customsetup"), {8, 194, 305, 60}, {.caption = "Space Requirements"}),
-      lblSpNeCaption(&grpSpace, {8, 18, 200, 14}, {.caption = "Space needed by Setup:"}),
-      lblSpNe(&grpSpace, {210, 18, 88, 14}, {.caption = "0 MB"}),
-      lblSpAvCaption(&grpSpace, {8, 36, 200, 14}, {.caption = "Totally space available on disk:"}),
-      lblSpAv(&grpSpace, {210, 36, 88, 14}, {.caption = "0 MB"}) {
+      pgWelcome(PageOf(WizardPage::Welcome)),
+      pgLicense(PageOf(WizardPage::License)),
+      pgReadme(PageOf(WizardPage::Readme)),
+      pgPassword(PageOf(WizardPage::Password)),
+      pgUserinfo(PageOf(WizardPage::Userinfo)),
+      pgDestination(PageOf(WizardPage::Destination)),
+      pgSetuptype(PageOf(WizardPage::Setuptype)),
+      pgCustomsetup(PageOf(WizardPage::Customsetup)),
+      pgStartmenu(PageOf(WizardPage::Startmenu)),
+      pgSummary(PageOf(WizardPage::Summary)),
+      pgComplete(PageOf(WizardPage::Complete)),
+      flow_(TheSetup(), *this) {
   for (size_t i = 0; i < kHeadings.size(); ++i) {
     if (!kHeadings[i]) continue;
     headings_[i] =
         std::make_unique<ui::Label>(&nWiz.PageAt(static_cast<int>(i)), ui::Place{8, 4, 305, 22},
                                     ui::LabelArgs{.caption = kHeadings[i], .font = ui::FontHeight("Arial", -16, true)});
   }
-  btnBack.SetEnabled(false);
-  btnCancel.OnClick = [] { ui::Form::CloseMainForm(); };
-  lbCps.OnClickCheck = [this] {
-    ComponentLists& lists = TheSetup().Components;
-    const int index = lbCps.ItemIndex();
-    if (index >= 0 && static_cast<size_t>(index) < lists.Checked.size()) lists.Checked[index] = lbCps.Checked(index);
+  Image1.LoadBitmapResource("WIZSIDE");
+  FreeBytes = DriveFreeBytes;
+  ConnectHandlers();
+  ShowFlow();
+}
+
+void TfWizard::ConnectHandlers() {
+  btnNext.OnClick = [this] { btnNextClick(); };
+  btnBack.OnClick = [this] { btnBackClick(); };
+  btnCancel.OnClick = [this] { btnCancelClick(); };
+  SetupState& state = TheSetup().State;
+  pgSetuptype.radTypical.OnClick = [&state] { state.Type = SetupType::Typical; };
+  pgSetuptype.radMinimal.OnClick = [&state] { state.Type = SetupType::Minimal; };
+  pgSetuptype.radCustom.OnClick = [&state] { state.Type = SetupType::Custom; };
+  ui::CheckListBox& list = pgCustomsetup.lbCps;
+  list.OnClick = [this] { lbCpsClick(); };
+  list.OnDblClick = [this] { lbCpsClick(); };
+  list.OnClickCheck = [this, &list] {
+    std::vector<bool>& marks = TheSetup().Components.Checked;
+    const int index = list.ItemIndex();
+    if (index >= 0 && static_cast<size_t>(index) < marks.size())
+      marks[static_cast<size_t>(index)] = list.Checked(index);
+    lbCpsClick();
   };
+  UserinfoPage& user = pgUserinfo;
+  user.edtN.OnChange = [this, &state, &user] {
+    state.UserName = user.edtN.Text();
+    VerifyUserInfo();
+  };
+  user.edtC.OnChange = [this, &state, &user] {
+    state.UserCompany = user.edtC.Text();
+    VerifyUserInfo();
+  };
+  user.edtS.OnChange = [this, &state, &user] {
+    state.UserSerial = user.edtS.Text();
+    VerifyUserInfo();
+  };
+  pgDestination.edtDest.OnChange = [this, &state] { state.DestFolder = pgDestination.edtDest.Text(); };
+  pgDestination.btnDestFolder.OnClick = [this] { btnDestFolderClick(); };
+  pgStartmenu.cmbSMG.OnChange = [this, &state] { state.StartMenuGroup = pgStartmenu.cmbSMG.Text(); };
+  pgStartmenu.chkNo.OnClick = [this, &state] {
+    state.NoIcons = pgStartmenu.chkNo.Checked();
+    pgStartmenu.lblSMG.SetEnabled(!state.NoIcons);
+    pgStartmenu.cmbSMG.SetEnabled(!state.NoIcons);
+  };
+}
+
+void TfWizard::ShowFlow() {
+  const WizardButtons& buttons = flow_.Buttons();
+  nWiz.SetPageIndex(flow_.PageIndex());
+  btnNext.SetCaption(buttons.Next);
+  btnNext.SetEnabled(buttons.NextEnabled);
+  btnBack.SetEnabled(buttons.BackEnabled);
+  btnCancel.SetCaption(buttons.Cancel);
+  btnCancel.SetEnabled(buttons.CancelEnabled);
+}
+
+void TfWizard::btnNextClick() {
+  flow_.Next();
+  ShowFlow();
+}
+
+void TfWizard::btnBackClick() {
+  flow_.Back();
+  ShowFlow();
+}
+
+// The close is refused and handed to the main window: its Cancel Setup
+// question decides.
+void TfWizard::btnCancelClick() { Close(); }
+
+void TfWizard::FormCloseQuery(bool& canClose) {
+  canClose = false;
+  ui::Form::CloseMainForm();
+}
+
+void TfWizard::FormShow() {
+  // The start-up reading is done before the wizard first opens; later shows
+  // (after the run) change nothing.
+  if (!std::exchange(firstShow_, false)) return;
+  ShowModel();
+  PrepareTexts();
+}
+
+void TfWizard::PrepareTexts() {
+  const SetupState& state = TheSetup().State;
+  const std::string& name = state.AppName;
+  ReplaceAppName(pgWelcome.lblWelcome, name);
+  ReplaceAppName(pgLicense.lblAccept, name);
+  if (state.ShowLicense) LoadRequiredText(pgLicense.mLic, state.TempFolder + "License.txt", "LICENSE.TXT");
+  ReplaceAppName(pgReadme.lblIntro, name);
+  if (state.ShowReadme) LoadRequiredText(pgReadme.mReadme, state.TempFolder + "Readme.txt", "README.TXT");
+  for (ui::Label* label : {&pgPassword.lblProtected, &pgPassword.lblUnknown, &pgDestination.lblInstallTo,
+                           &pgDestination.lblCancel, &pgComplete.lblInstalled})
+    ReplaceAppName(*label, name);
 }
 
 void TfWizard::ShowModel() {
   const SetupModel& model = TheSetup();
-  radTypical.SetText(model.Types.Typical);
-  lblTypical.SetCaption(model.Types.TypicalDesc);
-  radMinimal.SetText(model.Types.Minimal);
-  lblMinimal.SetCaption(model.Types.MinimalDesc);
-  lbCps.Clear();
+  pgSetuptype.radTypical.SetText(model.Types.Typical);
+  pgSetuptype.lblTypical.SetCaption(model.Types.TypicalDesc);
+  pgSetuptype.radMinimal.SetText(model.Types.Minimal);
+  pgSetuptype.lblMinimal.SetCaption(model.Types.MinimalDesc);
+  ui::CheckListBox& list = pgCustomsetup.lbCps;
+  list.Clear();
   const ComponentLists& lists = model.Components;
-  for (size_t i = 0; i < lists.Names.size(); ++i) lbCps.SetChecked(lbCps.Add(lists.Names[i]), lists.Checked[i]);
+  for (size_t i = 0; i < lists.Names.size(); ++i) list.SetChecked(list.Add(lists.Names[i]), lists.Checked[i]);
 }
 
-void TfWizard::FormShow() {
-  // The start-up reading is done before the wizard first opens.
-  if (!std::exchange(firstShow_, false)) return;
-  ShowModel();
+bool TfWizard::LeavePage(WizardPage page) {
+  switch (page) {
+    case WizardPage::Password:
+      return LeavePassword();
+    case WizardPage::Customsetup:
+      return LeaveCustomsetup();
+    case WizardPage::Destination:
+      return LeaveDestination();
+    case WizardPage::Summary:
+      return LeaveSummary();
+    case WizardPage::Complete:
+      return Finish();
+    default:
+      return true;
+  }
 }
 
-// The wizard never closes itself: the request goes to the main window, whose
-// answer is the Cancel Setup dialog.
-void TfWizard::FormCloseQuery(bool& canClose) {
-  canClose = false;
-  ui::Form::CloseMainForm();
+void TfWizard::EnterPage(WizardPage page) {
+  switch (page) {
+    case WizardPage::Userinfo:
+      EnterUserinfo();
+      break;
+    case WizardPage::Destination:
+      pgDestination.edtDest.SetText(TheSetup().State.DestFolder);
+      break;
+    case WizardPage::Customsetup:
+      EnterCustomsetup();
+      break;
+    case WizardPage::Startmenu:
+      EnterStartmenu();
+      break;
+    case WizardPage::Summary:
+      EnterSummary();
+      break;
+    case WizardPage::Complete:
+      EnterComplete();
+      break;
+    default:
+      break;
+  }
 }
 
 }  // namespace zpk

@@ -1,39 +1,45 @@
 // TfWizard: the wizard window with its notebook of eleven named pages, the
-// side picture and the Back, Next and Cancel buttons. It shows the Setup
-// model (filled by the start-up before its first show) and writes the
-// user's choices back into it.
+// side picture and the Back, Next and Cancel buttons. It shows the page that
+// the page flow (setup/wizard_flow.h) makes current, forwards the three
+// buttons to it, runs the page steps, shows the Setup model (filled by the
+// start-up before its first show) and writes the user's choices back into it.
 #pragma once
 
-#include <array>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "controls/new_bevel.h"
 #include "setup/setup_model.h"
+#include "setup/wizard_flow.h"
 #include "ui/containers.h"
 #include "ui/form.h"
-#include "ui/list_controls.h"
 #include "ui/std_controls.h"
+#include "wizard/component_pages.h"
+#include "wizard/final_pages.h"
+#include "wizard/intro_pages.h"
+#include "wizard/user_pages.h"
+#include "wizard/win_reboot.h"
 
 namespace zpk {
 
-class TfWizard : public ui::Form {
+class TfSelectFolder;
+
+class TfWizard : public ui::Form, private WizardSteps {
  public:
-  // The page names, in notebook order; the page flow compares these.
-  static constexpr std::array<const char*, 11> kPageNames = {"Welcome",   "License",     "Readme",    "Password",
-                                                             "Userinfo",  "Destination", "Setuptype", "Customsetup",
-                                                             "Startmenu", "Summary",     "Complete"};
-
   TfWizard();
-
-  // Shows the setup-type texts and the component list of the model.
-  void ShowModel();
 
   // Leaving the Summary page: the wizard has hidden itself; this runs the
   // installation (the progress window's, wired by the composition root) and
   // answers whether it was cancelled (then the program ends).
   std::function<bool()> OnInstall;
+  // A line for the main window's Debug memo.
+  std::function<void(const std::string&)> OnDebugLine;
+  // The "Select Folder" dialog that Browse opens; set by the composition root.
+  TfSelectFolder* SelectFolder = nullptr;
+  // The free bytes of a drive (1 = A:), -1 when the query fails; tests replace it.
+  std::function<int64_t(int drive)> FreeBytes;
+
+  const WizardFlow& Flow() const { return flow_; }
 
   TNewBevel Bevel1;
   ui::Image Image1;
@@ -43,35 +49,58 @@ class TfWizard : public ui::Form {
   ui::Button btnNext;
   ui::Button btnCancel;
 
-  // "Setuptype" page.
-  ui::Label lblSetupType;
-  ui::RadioButton radTypical;
-  ui::Label lblTypical;
-  ui::RadioButton radMinimal;
-  ui::Label lblMinimal;
-  ui::RadioButton radCustom;
-  ui::Label lblCustom;
+  WelcomePage pgWelcome;
+  LicensePage pgLicense;
+  ReadmePage pgReadme;
+  PasswordPage pgPassword;
+  UserinfoPage pgUserinfo;
+  DestinationPage pgDestination;
+  SetuptypePage pgSetuptype;
+  CustomsetupPage pgCustomsetup;
+  StartmenuPage pgStartmenu;
+  SummaryPage pgSummary;
+  CompletePage pgComplete;
+  TWinReboot WinReboot1;
 
-  // "Customsetup" page.
-  ui::Label lblComponentsIntro;
-  ui::Label lblComponents;
-  ui::CheckListBox lbCps;
-  ui::GroupBox grpDesc;
-  ui::Label lblDesc;
-  ui::GroupBox grpSpace;
-  ui::Label lblSpNeCaption;
-  ui::Label lblSpNe;
-  ui::Label lblSpAvCaption;
-  ui::Label lblSpAv;
+  void btnNextClick();
+  void btnBackClick();
+  void btnCancelClick();
+  void lbCpsClick();
+  void VerifyUserInfo();
+  void btnDestFolderClick();
 
  protected:
   void FormShow() override;
   void FormCloseQuery(bool& canClose) override;
 
  private:
-  ui::Page& PageOf(const char* name) { return nWiz.PageNamed(name); }
-  std::array<std::unique_ptr<ui::Label>, 11> headings_;
+  ui::Page& PageOf(WizardPage page) { return nWiz.PageAt(static_cast<int>(page)); }
+  // The page flow's state on screen: the page and the three buttons.
+  void ShowFlow();
+  void PrepareTexts();
+  void ShowModel();
+  void ConnectHandlers();
+
+  bool LeavePage(WizardPage page) override;
+  void EnterPage(WizardPage page) override;
+
+  // Page steps, by page family (intro_steps.cpp, user_steps.cpp, ...).
+  bool LeavePassword();
+  void EnterUserinfo();
+  bool LeaveDestination();
+  void EnterCustomsetup();
+  bool LeaveCustomsetup();
+  void EnterStartmenu();
+  void EnterSummary();
+  bool LeaveSummary();
+  void EnterComplete();
+  bool Finish();
+
+  WizardFlow flow_;
+  std::array<std::unique_ptr<ui::Label>, kWizardPages> headings_;
   bool firstShow_ = true;
+  int64_t needed_ = 0;  // the figures that lblSpNe and lblSpAv show
+  int64_t available_ = 0;
 };
 
 }  // namespace zpk

@@ -158,6 +158,28 @@ bool PressButtonId(HWND parent, int id) {
   return button && PostMessageA(button, BM_CLICK, 0, 0);
 }
 
+namespace {
+BOOL CALLBACK FindVisibleEdit(HWND window, LPARAM data) {
+  if (ClassOf(window) == "Edit" && IsWindowVisible(window)) {
+    *reinterpret_cast<HWND*>(data) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+}  // namespace
+
+bool TypeIntoVisibleEdit(HWND parent, const std::string& text) {
+  HWND edit = nullptr;
+  EnumChildWindows(parent, FindVisibleEdit, reinterpret_cast<LPARAM>(&edit));
+  return edit && SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+std::string VisibleEditText(HWND parent) {
+  HWND edit = nullptr;
+  EnumChildWindows(parent, FindVisibleEdit, reinterpret_cast<LPARAM>(&edit));
+  return edit ? TextOf(edit) : std::string();
+}
+
 void RequestClose(HWND window) { PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
 void ClickAt(int x, int y) {

@@ -52,6 +52,11 @@ HWND FindChild(HWND parent, const char* window_class, const char* caption);
 // posting keeps the driver free while a modal box opens.
 bool PressButton(HWND parent, const char* caption);
 bool PressButtonId(HWND parent, int id);
+// Sets the text of the first visible edit field in the window (as typing
+// would: the program hears of the change).
+bool TypeIntoVisibleEdit(HWND parent, const std::string& text);
+// The text of the window's first visible edit field (empty when none).
+std::string VisibleEditText(HWND parent);
 // Asks the window to close, as its close button would.
 void RequestClose(HWND window);
 // A real left click at a screen point (the mouse moves there), as a user's.

@@ -17,6 +17,7 @@ int Usage() {
       "  close CAPTION              ask the window to close, as its close button does\n"
       "  press CAPTION BUTTON       click the button (by its caption, '&' included) in that window\n"
       "  text CAPTION               print the window's message text (message boxes) or caption\n"
+      "  type CAPTION TEXT          put TEXT into the window's first visible edit field\n"
       "  click X Y                  a left click at that screen point, as a user's\n"
       "  pixel X Y                  print the colour on screen there (0xBBGGRR)\n"
       "  list                       print every visible top-level window in z-order (top first):\n"
@@ -75,5 +76,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "press" && argc >= 4) return PressButton(window, argv[3]) ? 0 : 1;
+  if (command == "type" && argc >= 4) return TypeIntoVisibleEdit(window, argv[3]) ? 0 : 1;
   return Usage();
 }

@@ -1,14 +1,18 @@
 // The start-up reader over any setup script, packed at run time into a
-// package with a readme, a licence and two pictures.
+// package with a readme, a licence and two pictures; then the wizard's page
+// rules over what it read, for every setup type.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "common/errors.h"
 #include "common/files.h"
+#include "common/ini_file.h"
 #include "fuzz_support.h"
+#include "package/archive.h"
 #include "package/writer.h"
 #include "setup/startup_reader.h"
+#include "setup/wizard_rules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string package = zpk::fuzz::ScratchFolder() + "pkg\\";
@@ -39,9 +43,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zpk::SetupModel model;
   model.State.SourceFolder = package;
   try {
-    zpk::RunStartupReader(model, env);
+    if (zpk::RunStartupReader(model, env) != zpk::kExtracted) return 0;
   } catch (const zpk::Exception&) {
-    // the script's own errors (a bad Groups value, a bound passed) are answers
+    return 0;  // the script's own errors (a bad Groups value, a bound passed) are answers
+  }
+  const zpk::IniFile script = zpk::IniFile::FromFile(model.State.TempFolder + "Setup.zpk");
+  for (const zpk::SetupType type : {zpk::SetupType::Typical, zpk::SetupType::Minimal, zpk::SetupType::Custom}) {
+    model.State.Type = type;
+    try {
+      zpk::ChooseComponents(script, model);
+      zpk::SummaryLines(script, model);
+      zpk::NeededMegabytes(model.Components, model.State.ComponentCount);
+    } catch (const zpk::Exception&) {
+      // EConvertError for a Size that is no number
+    }
   }
   return 0;
 }

@@ -1,58 +1,296 @@
-// The wizard in-process (hidden windows under Wine): it shows the Setup
-// model on its first show, writes the user's check marks back into it, and
-// hands its closes to the main form.
+// The wizard in-process (hidden windows under Wine): the model shown on the
+// first show with the application's name put into the texts once, each page
+// with its step through the real controls, the folder dialog, and every
+// close handed to the main form.
 #include "wizard/wizard_form.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include "setup/setup_model.h"
+#include "common/files.h"
+#include "setup/wizard_rules.h"
 #include "tests/support/main_form_stand_in.h"
+#include "tests/support/temp_folder.h"
 #include "ui/app.h"
+#include "ui/message_box.h"
+#include "wizard/select_folder_form.h"
 
 namespace zpk {
 namespace {
 
-TEST(Wizard, FirstShowShowsTheModelAndTheMarksGoBackIntoIt) {
-  ResetSetup();
-  SetupModel& model = TheSetup();
-  model.Types.Typical = "Normal";
-  model.Types.MinimalDesc = "Only the program.";
-  model.Components.Names = {"Core", "Help", "Samples"};
-  model.Components.Checked = {true, false, true};
+const char* kScript =
+    "[Files]\r\nComponents=3\r\nC1=Core\r\nC2=Help\r\nC3=Extras\r\n"
+    "[Core]\r\nSize=2097152\r\nRequired=1\r\nGroups=111\r\n[Help]\r\nSize=1048576\r\nGroups=101\r\n"
+    "[Extras]\r\nSize=10\r\nGroups=000\r\n";
+
+// A model with every page enabled and its files in a temporary folder.
+class WizardTest : public testing::TempFolderTest {
+ protected:
+  void SetUp() override {
+    ResetSetup();
+    SetupModel& model = TheSetup();
+    SetupState& s = model.State;
+    s.TempFolder = Path();
+    s.AppName = "Demo";
+    s.ShowLicense = s.ShowReadme = s.ShowUserdata = s.ShowDestination = s.CustomSupported = s.ShowFinish = true;
+    s.SetupPassword = "Secret";
+    s.AskName = true;
+    s.NameOptional = false;
+    s.CompanyOptional = s.SerialOptional = true;
+    s.DestFolder = Path("dest");
+    s.ShortFolderName = "DEMO";
+    s.StartMenuGroup = "Demo Group";
+    s.ComponentCount = 3;
+    model.Components.Names = {"Core", "Help", "Extras"};
+    model.Components.Checked = {false, true, false};  // a required component that starts unmarked
+    model.Components.lbDesc = {"The core.", "The help.", "Extras."};
+    model.Components.lbSize = {"2097152", "1048576", "10"};
+    model.Components.lbReq = {"1", "0", "0"};
+    WriteWholeFile(Path("License.txt"), "licence line 1\r\nlicence line 2");
+    WriteWholeFile(Path("Readme.txt"), "read me");
+    WriteWholeFile(Path("Setup.zpk"), kScript);
+  }
+  // Next through the message boxes that a step shows, answered in order.
+  void Next(TfWizard& wizard, std::deque<int> answers = {}) {
+    ui::MessageBoxScript boxes(std::move(answers));
+    wizard.btnNextClick();
+    shown_ = boxes.Shown();
+  }
+  std::vector<ui::ShownMessageBox> shown_;
+};
+
+TEST_F(WizardTest, FirstShowPutsTheNameIntoTheTextsOnceAndLoadsTheMemos) {
+  TheSetup().State.AppName = "X %APPNAME% Y";  // inserted once, not again
   TfWizard wizard;
   wizard.Show();
-  EXPECT_EQ(wizard.radTypical.Text(), "Normal");
-  EXPECT_EQ(wizard.lblMinimal.Caption(), "Only the program.");
-  ASSERT_EQ(wizard.lbCps.Items(), (std::vector<std::string>{"Core", "Help", "Samples"}));
-  EXPECT_TRUE(wizard.lbCps.Checked(0));
-  EXPECT_FALSE(wizard.lbCps.Checked(1));
-  EXPECT_TRUE(wizard.lbCps.Checked(2));
-
-  wizard.lbCps.SetItemIndex(1);
-  SendMessageA(wizard.lbCps.Handle(), WM_KEYDOWN, VK_SPACE, 0);
-  EXPECT_EQ(model.Components.Checked, (std::vector<bool>{true, true, true}));
-
-  // Shown again later (after the run, say): the list keeps what the user did.
-  model.Components.Names = {"Other"};
+  EXPECT_EQ(wizard.pgWelcome.lblWelcome.Caption(),
+            "Welcome to the X %APPNAME% Y Setup program. This program will install X %APPNAME% Y on your computer.");
+  EXPECT_EQ(wizard.pgPassword.lblUnknown.Caption(),
+            "If you do not know the password press Cancel now and contact the author of X %APPNAME% Y please.");
+  EXPECT_EQ(wizard.pgComplete.lblInstalled.Caption(),
+            "X %APPNAME% Y has been installed onto your computer successfully.");
+  EXPECT_EQ(wizard.pgLicense.mLic.Lines(), (std::vector<std::string>{"licence line 1", "licence line 2"}));
+  EXPECT_EQ(wizard.pgReadme.mReadme.Text(), "read me");
+  EXPECT_EQ(wizard.pgCustomsetup.lbCps.Items(), (std::vector<std::string>{"Core", "Help", "Extras"}));
+  // Shown again later (after the run): nothing is prepared a second time.
+  TheSetup().State.AppName = "Other";
   wizard.Hide();
   wizard.Show();
-  EXPECT_EQ(wizard.lbCps.Count(), 3);
+  EXPECT_NE(wizard.pgWelcome.lblWelcome.Caption().find("X %APPNAME% Y"), std::string::npos);
 }
 
-TEST(Wizard, CloseAndCancelGoToTheMainForm) {
-  ResetSetup();
+TEST_F(WizardTest, AMissingLicenceEndsTheSetup) {
+  DeleteFileAt(Path("License.txt"));
+  ui::QuitRecorder quit;
+  ui::MessageBoxScript boxes;
+  TfWizard wizard;
+  wizard.Show();
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].caption, "Fatal Error");
+  EXPECT_EQ(boxes.Shown()[0].text,
+            "The required file LICENSE.TXT could not be found.\r\n\r\nThis file is strongly required for processing "
+            "the setup process.");
+  EXPECT_EQ(quit.Count(), 1);
+}
+
+TEST_F(WizardTest, EveryPageWithItsStepThroughTheControls) {
+  ui::QuitRecorder quit;
   testing::MainFormStandIn main;
+  TfWizard wizard;
+  wizard.FreeBytes = [](int) -> int64_t { return 4 * 1048576; };  // 4 MB free on every drive
+  std::vector<std::string> debugLines;
+  wizard.OnDebugLine = [&](const std::string& line) { debugLines.push_back(line); };
+  bool installed = false;
+  wizard.OnInstall = [&] {
+    installed = true;
+    EXPECT_FALSE(wizard.Visible());
+    return false;
+  };
+  wizard.Show();
+  Next(wizard);
+  EXPECT_STREQ(wizard.Flow().PageName(), "License");
+  EXPECT_EQ(wizard.btnNext.Caption(), "&Yes");
+  EXPECT_EQ(wizard.btnCancel.Caption(), "&No");
+  Next(wizard);
+  Next(wizard);
+  ASSERT_STREQ(wizard.Flow().PageName(), "Password");
+
+  // Another letter case is refused; the typed text stays.
+  wizard.pgPassword.edtPwd.SetText("secret");
+  Next(wizard);
+  EXPECT_STREQ(wizard.Flow().PageName(), "Password");
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].text, kWrongPassword);
+  EXPECT_EQ(shown_[0].caption, "Error");
+  EXPECT_EQ(wizard.pgPassword.edtPwd.Text(), "secret");
+  wizard.pgPassword.edtPwd.SetText("Secret");
+  Next(wizard);
+  ASSERT_STREQ(wizard.Flow().PageName(), "Userinfo");
+
+  // A required name: Next waits for it.
+  EXPECT_TRUE(wizard.pgUserinfo.edtN.Visible());
+  EXPECT_FALSE(wizard.pgUserinfo.edtC.Visible());
+  EXPECT_EQ(wizard.pgUserinfo.lblN.Caption(), "Name(*):");
+  EXPECT_FALSE(wizard.btnNext.Enabled());
+  wizard.pgUserinfo.edtN.SetText("Ann");
+  EXPECT_TRUE(wizard.btnNext.Enabled());
+  EXPECT_EQ(TheSetup().State.UserName, "Ann");
+  Next(wizard);
+  ASSERT_STREQ(wizard.Flow().PageName(), "Destination");
+
+  // Not a full path: refused. An existing folder asks; No stays, Yes moves on.
+  EXPECT_EQ(wizard.pgDestination.edtDest.Text(), Path("dest"));
+  wizard.pgDestination.edtDest.SetText("dest");
+  Next(wizard);
+  EXPECT_STREQ(wizard.Flow().PageName(), "Destination");
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].text, kNotAFullPath);
+  wizard.pgDestination.edtDest.SetText("C:\\");  // a drive root is stored as "C:", which exists
+  Next(wizard, {IDNO});
+  EXPECT_EQ(TheSetup().State.DestFolder, "C:");
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].text, kFolderExists);
+  wizard.pgDestination.edtDest.SetText(Path());  // exists; typed with its backslash
+  Next(wizard, {IDNO});
+  EXPECT_STREQ(wizard.Flow().PageName(), "Destination");
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].text, kFolderExists);
+  EXPECT_EQ(shown_[0].defaultButton, static_cast<UINT>(MB_DEFBUTTON1));
+  Next(wizard, {IDYES});
+  ASSERT_STREQ(wizard.Flow().PageName(), "Setuptype");
+  EXPECT_EQ(TheSetup().State.DestFolder, RemoveBackslash(Path()));
+
+  SendMessageA(wizard.pgSetuptype.radCustom.Handle(), BM_CLICK, 0, 0);
+  EXPECT_EQ(TheSetup().State.Type, SetupType::Custom);
+  Next(wizard);
+  ASSERT_STREQ(wizard.Flow().PageName(), "Customsetup");
+  ui::CheckListBox& list = wizard.pgCustomsetup.lbCps;
+  EXPECT_EQ(wizard.pgCustomsetup.lblSpAv.Caption(), "4 MB");
+  EXPECT_EQ(wizard.pgCustomsetup.lblSpNe.Caption(), "2 MB");  // Help: 1 MB, plus one
+  // Selecting the required Core marks it; its mark cannot be taken away.
+  list.SetItemIndex(0);
+  SendMessageA(list.Handle(), WM_KEYDOWN, VK_SPACE, 0);
+  EXPECT_TRUE(list.Checked(0));
+  EXPECT_EQ(wizard.pgCustomsetup.lblDesc.Caption(), "The core.");
+  EXPECT_EQ(wizard.pgCustomsetup.lblSpNe.Caption(), "4 MB");
+  // Available equal to needed asks; No stays.
+  Next(wizard, {IDNO});
+  EXPECT_STREQ(wizard.Flow().PageName(), "Customsetup");
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].text, kNotEnoughSpace);
+  EXPECT_EQ(shown_[0].defaultButton, static_cast<UINT>(MB_DEFBUTTON2));
+  list.SetItemIndex(1);
+  SendMessageA(list.Handle(), WM_KEYDOWN, VK_SPACE, 0);  // Help unmarked: 3 MB of 4
+  Next(wizard);
+  EXPECT_TRUE(shown_.empty());
+  ASSERT_STREQ(wizard.Flow().PageName(), "Startmenu");
+
+  EXPECT_EQ(wizard.pgStartmenu.cmbSMG.Text(), "Demo Group");
+  wizard.pgStartmenu.cmbSMG.SetText("Typed Group");
+  SendMessageA(wizard.pgStartmenu.chkNo.Handle(), BM_CLICK, 0, 0);
+  EXPECT_FALSE(wizard.pgStartmenu.cmbSMG.Enabled());
+  SendMessageA(wizard.pgStartmenu.chkNo.Handle(), BM_CLICK, 0, 0);
+  EXPECT_TRUE(wizard.pgStartmenu.cmbSMG.Enabled());
+  Next(wizard);
+  ASSERT_STREQ(wizard.Flow().PageName(), "Summary");
+  EXPECT_EQ(TheSetup().lbComps, std::vector<std::string>{"1"});
+  EXPECT_EQ(TheSetup().lbCS, std::vector<std::string>{"2097152"});
+  EXPECT_TRUE(debugLines.empty());  // Custom writes no Debug memo line
+  EXPECT_EQ(wizard.pgSummary.mSum.Lines(),
+            (std::vector<std::string>{"Destination Path: ", " " + RemoveBackslash(Path()), "",
+                                      "StartMenu Path: ", " Typed Group", "", "User information:", " Name: Ann", "\r",
+                                      "Components:", " Core"}));
+  // Back and Next again: the typed group survives, the lists are rebuilt.
+  wizard.btnBackClick();
+  EXPECT_STREQ(wizard.Flow().PageName(), "Startmenu");
+  Next(wizard);
+  EXPECT_EQ(TheSetup().State.StartMenuGroup, "Typed Group");
+  EXPECT_EQ(TheSetup().lbComps, std::vector<std::string>{"1"});
+
+  // Leaving Summary runs the installation with the wizard hidden, then Complete.
+  Next(wizard);
+  EXPECT_TRUE(installed);
+  EXPECT_TRUE(wizard.Visible());
+  ASSERT_STREQ(wizard.Flow().PageName(), "Complete");
+  EXPECT_EQ(wizard.btnNext.Caption(), "&Finish");
+  EXPECT_FALSE(wizard.btnBack.Enabled());
+  EXPECT_FALSE(wizard.btnCancel.Enabled());
+  EXPECT_FALSE(wizard.pgComplete.panProgram.Visible());
+  EXPECT_FALSE(wizard.pgComplete.panRestart.Visible());
+  EXPECT_EQ(quit.Count(), 0);
+  // Finish: the temporary folder goes, the program ends.
+  Next(wizard);
+  EXPECT_FALSE(DirExists(Path()));
+  EXPECT_EQ(quit.Count(), 1);
+}
+
+TEST_F(WizardTest, CancelAnsweredNoLeavesPageCaptionsAndFields) {
+  testing::MainFormStandIn main;
+  TfWizard wizard;
+  wizard.Show();
+  Next(wizard);
+  ASSERT_STREQ(wizard.Flow().PageName(), "License");
+  SendMessageA(wizard.btnCancel.Handle(), BM_CLICK, 0, 0);  // reads "&No" here
+  SendMessageA(wizard.Handle(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(main.closeQueries, 2);
+  EXPECT_STREQ(wizard.Flow().PageName(), "License");
+  EXPECT_EQ(wizard.btnNext.Caption(), "&Yes");
+  EXPECT_EQ(wizard.btnCancel.Caption(), "&No");
+  EXPECT_TRUE(wizard.Visible());
+}
+
+TEST_F(WizardTest, NoComponentChosenEndsTheSetupAtTheSummary) {
+  ui::QuitRecorder quit;
+  TheSetup().State.Type = SetupType::Minimal;
+  WriteWholeFile(Path("Setup.zpk"), "[Files]\r\nComponents=1\r\nC1=A\r\n[A]\r\nGroups=100\r\n");
+  TfWizard wizard;
+  wizard.pgPassword.edtPwd.SetText("Secret");
+  wizard.pgUserinfo.edtN.SetText("Ann");
+  wizard.Show();
+  for (int i = 0; i < 8 && wizard.Flow().Page() != WizardPage::Summary; ++i) Next(wizard, {IDYES});
+  ASSERT_STREQ(wizard.Flow().PageName(), "Summary");
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].text, "FATAL ERROR 095.K! NO COMPONENTS AVAILABLE");
+  EXPECT_EQ(shown_[0].caption, "Setup");
+  EXPECT_EQ(shown_[0].icon, 0u);
+  EXPECT_EQ(quit.Count(), 1);
+}
+
+TEST_F(WizardTest, BrowseProposesTheShortFolderNameAndCancelKeepsTheField) {
+  testing::MainFormStandIn main;
+  TfSelectFolder dialog;
+  TfWizard wizard;
+  wizard.SelectFolder = &dialog;
+  ForceFolders(Path("Apps\\Old"));
+  wizard.pgDestination.edtDest.SetText(Path("Apps"));
   {
-    TfWizard wizard;
-    wizard.Show();
-    SendMessageA(wizard.Handle(), WM_CLOSE, 0, 0);
-    EXPECT_EQ(main.closeQueries, 1);
-    EXPECT_TRUE(wizard.Visible());
-    SendMessageA(wizard.btnCancel.Handle(), BM_CLICK, 0, 0);
-    EXPECT_EQ(main.closeQueries, 2);
+    // Opened on an existing folder; a click on its sub-folder proposes DEMO below it; OK takes it.
+    ui::ModalScript script;
+    script.Then([&](ui::Form&) {
+      EXPECT_EQ(dialog.edtFol.Text(), Path("Apps"));
+      const std::vector<std::string> items = dialog.lbDir.Items();
+      ASSERT_FALSE(items.empty());
+      EXPECT_EQ(items.back(), std::string(items.back().size() - 3, ' ') + "Old");
+      dialog.lbDir.SetItemIndex(dialog.lbDir.Count() - 1);
+      dialog.lbDirClick();
+      EXPECT_EQ(dialog.edtFol.Text(), Path("Apps\\Old\\DEMO"));
+      ui::PostClick(dialog.Button1);
+    });
+    wizard.btnDestFolderClick();
   }
+  EXPECT_EQ(wizard.pgDestination.edtDest.Text(), Path("Apps\\Old\\DEMO"));
+  {
+    // A folder that does not exist: the list stays where it was; Cancel keeps the field.
+    wizard.pgDestination.edtDest.SetText(Path("missing\\x"));
+    ui::ModalScript script;
+    script.Then([&](ui::Form&) {
+      EXPECT_EQ(dialog.edtFol.Text(), dialog.Directory());
+      ui::PostClick(dialog.Button2);
+    });
+    wizard.btnDestFolderClick();
+  }
+  EXPECT_EQ(wizard.pgDestination.edtDest.Text(), Path("missing\\x"));
 }
 
 }  // namespace

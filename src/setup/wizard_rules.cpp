@@ -1,0 +1,152 @@
+#include "setup/wizard_rules.h"
+
+#include <algorithm>
+
+#include "common/files.h"
+#include "common/numbers.h"
+#include "common/strings.h"
+#include "setup/startup_reader.h"
+
+namespace zpk {
+
+const char* const kWrongPassword =
+    "The entered password is incorrect.\r\nPlease retype it and press Next or click Cancel to abort Setup.";
+const char* const kNotEnoughSpace =
+    "Setup has detected that there is not enough disk space available.\r\n\r\nYou can change the drive letter by "
+    "click Back until you can modify the Destination Folder.\r\nChange this folder by clicking Browse.\r\nOr you can "
+    "leave the actual folder and start the installation.\r\n\r\nDo you want to continue anyway?";
+const char* const kFolderExists =
+    "The selected folder exists.\r\n\r\nIt is not recommended to install the application to an existing "
+    "folder.\r\nDo you want to use this folder anyway?";
+const char* const kNotAFullPath =
+    "Please enter the full path of the destination folder: a drive letter with a colon and a backslash "
+    "(C:\\Programs\\Application) or a network share (\\\\server\\share\\Application).";
+const char* const kNoComponents = "FATAL ERROR 095.K! NO COMPONENTS AVAILABLE";
+
+namespace {
+
+constexpr int64_t kMegabyte = 1048576;
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+std::string ComponentKey(int32_t i) { return "C" + std::to_string(i); }
+
+}  // namespace
+
+bool PasswordAccepted(const std::string& setup_password, const std::string& typed) {
+  return setup_password.empty() || typed == setup_password;
+}
+
+bool UserInfoComplete(const SetupState& state, const std::string& name, const std::string& company,
+                      const std::string& serial) {
+  return (!name.empty() || state.NameOptional) && (!company.empty() || state.CompanyOptional) &&
+         (!serial.empty() || state.SerialOptional);
+}
+
+bool IsFullPath(const std::string& text) {
+  if (text.size() >= 3 && IsLetter(text[0]) && text[1] == ':' && text[2] == '\\') return true;
+  // \\server\share: both parts present.
+  if (text.size() < 5 || text[0] != '\\' || text[1] != '\\') return false;
+  const size_t share = text.find('\\', 2);
+  return share != std::string::npos && share > 2 && share + 1 < text.size() && text[share + 1] != '\\';
+}
+
+int64_t AvailableMegabytes(const std::string& dest_folder, const FreeSpaceQuery& free_bytes) {
+  if (dest_folder.empty()) return 0;
+  const int drive = static_cast<unsigned char>(UpperAscii(dest_folder[0])) - 64;
+  const int64_t bytes = free_bytes ? free_bytes(drive) : -1;
+  return bytes / kMegabyte;  // a failed query (-1) shows 0
+}
+
+int64_t NeededMegabytes(const ComponentLists& lists, int32_t component_count) {
+  int64_t bytes = 0;
+  for (int32_t i = 0; i < component_count; ++i) {
+    const auto at = static_cast<size_t>(i);
+    if (at >= lists.Checked.size() || at >= lists.lbSize.size()) break;
+    if (lists.Checked[at]) bytes += StrToInt(lists.lbSize[at]);
+  }
+  return bytes / kMegabyte + 1;
+}
+
+std::string MegabytesText(int64_t megabytes) { return std::to_string(megabytes) + " MB"; }
+
+std::optional<std::string> ChooseComponents(const IniFile& script, SetupModel& model) {
+  model.lbComps.clear();
+  model.lbCS.clear();
+  const SetupState& state = model.State;
+  const int32_t n = ReadComponentCount(script, 1);
+  std::optional<std::string> debug_line;
+  if (!state.CustomSupported) {
+    for (int32_t i = 1; i <= n; ++i) {
+      model.lbComps.push_back(std::to_string(i));
+      model.lbCS.push_back(script.ReadString(script.ReadString("Files", ComponentKey(i), "ERROR D4c"), "Size", "0"));
+    }
+  } else if (state.Type == SetupType::Custom) {
+    const std::vector<bool>& marks = model.Components.Checked;
+    for (int32_t j = 0; j < n && static_cast<size_t>(j) < marks.size(); ++j) {
+      if (!marks[static_cast<size_t>(j)]) continue;
+      model.lbComps.push_back(std::to_string(j + 1));
+      model.lbCS.push_back(
+          script.ReadString(script.ReadString("Files", ComponentKey(j + 1), "ERROR D4b"), "Size", "0"));
+    }
+  } else {
+    debug_line = script.ReadString("Application Files", "desc", "ohoh");
+    const size_t type_index = state.Type == SetupType::Typical ? 0 : 1;
+    for (int32_t i = 1; i <= n; ++i) {
+      const std::string groups =
+          script.ReadString(script.ReadString("Files", ComponentKey(i), "ERROR D3"), "Groups", "000");
+      if (groups.size() <= type_index || groups[type_index] != '1') continue;
+      model.lbComps.push_back(std::to_string(i));
+      model.lbCS.push_back(script.ReadString(script.ReadString("Files", ComponentKey(i), "ERROR D4a"), "Size", "0"));
+    }
+  }
+  return debug_line;
+}
+
+SummaryText SummaryLines(const IniFile& script, const SetupModel& model) {
+  const SetupState& state = model.State;
+  SummaryText text;
+  std::vector<std::string>& lines = text.Lines;
+  lines.push_back("Destination Path: \r\n " + state.DestFolder + "\r\n");
+  if (!state.NoIcons) lines.push_back("StartMenu Path: \r\n " + state.StartMenuGroup + "\r\n");
+  const bool user = !state.UserName.empty() || !state.UserCompany.empty() || !state.UserSerial.empty();
+  if (user) lines.push_back("User information:");
+  if (!state.UserName.empty()) lines.push_back(" Name: " + state.UserName);
+  if (!state.UserCompany.empty()) lines.push_back(" Company: " + state.UserCompany);
+  if (!state.UserSerial.empty()) lines.push_back(" Serial Number: " + state.UserSerial);
+  if (user) lines.push_back("\r");
+  lines.push_back("Components:");
+  if (model.lbComps.empty()) {
+    text.Complete = false;
+    return text;
+  }
+  for (const std::string& number : model.lbComps)
+    lines.push_back(" " + script.ReadString("files", "c" + number, "Error139"));
+  return text;
+}
+
+std::vector<std::string> StartMenuGroups(const std::string& programs_folder) {
+  std::vector<std::string> groups;
+  if (programs_folder.empty()) return groups;
+  for (const FolderEntry& entry : ListFolder(programs_folder)) {
+    const std::string lower = LowerCaseAscii(entry.Name);
+    if (entry.IsFolder || (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".dir") == 0))
+      groups.push_back(entry.Name);
+  }
+  std::sort(groups.begin(), groups.end(),
+            [](const std::string& a, const std::string& b) { return LessTextAscii(a, b); });
+  return groups;
+}
+
+int RunFinish(SetupState& state, const FinishChoices& choices, FinishActions& actions) {
+  if (const int error = actions.RemoveTempFolder(state.TempFolder)) return error;
+  const std::string app_folder = RemoveBackslash(state.DestFolder);
+  state.ReadmeFile = ReplaceAll(state.ReadmeFile, "%appfolder%", app_folder);
+  state.ProgramFile = ReplaceAll(state.ProgramFile, "%appfolder%", app_folder);
+  if (choices.LaunchProgram) actions.ShellOpen(state.ProgramFile);
+  if (choices.OpenReadme) actions.ShellOpen(state.ReadmeFile);
+  if (choices.Restart && state.AllowRestart) actions.Reboot();
+  return 0;
+}
+
+}  // namespace zpk

@@ -1,0 +1,81 @@
+#include "wizard/component_pages.h"
+
+#include "setup/wizard_rules.h"
+#include "ui/message_box.h"
+#include "wizard/wizard_form.h"
+
+namespace zpk {
+
+SetuptypePage::SetuptypePage(ui::Page& page)
+    : lblSetupType(&page, {8, 40, 300, 30}, {.caption = "Click the kind of Setup you prefer and then click Next."}),
+      imgTypical(&page, {8, 80, 32, 32}),
+      radTypical(&page, {48, 87, 90, 17}, {.caption = "Typicial", .checked = true, .newGroup = true}),
+      lblTypical(&page, {144, 87, 170, 40}, {.caption = "Recommended for most computers."}),
+      imgMinimal(&page, {8, 129, 32, 32}),
+      radMinimal(&page, {48, 136, 90, 17}, {.caption = "Minimal"}),
+      lblMinimal(&page, {144, 136, 170, 40},
+                 {.caption = "To save disk space, none of the optional components will be installed."}),
+      imgCustom(&page, {8, 178, 32, 32}),
+      radCustom(&page, {48, 185, 90, 17}, {.caption = "C&ustom"}),
+      lblCustom(&page, {144, 185, 170, 52},
+                {.caption = "For advanced users and system administrators only. You can customize all available "
+                            "Setup options."}) {
+  imgTypical.LoadIconResource("TYPICAL");
+  imgMinimal.LoadIconResource("MINIMAL");
+  imgCustom.LoadIconResource("CUSTOM");
+}
+
+CustomsetupPage::CustomsetupPage(ui::Page& page)
+    : lblComponentsIntro(&page, {8, 32, 305, 40},
+                         {.caption = "Choose the components you want to install and remove the selection of the "
+                                     "components you do not want to install."}),
+      lblComponents(&page, {8, 74, 157, 13}, {.caption = "Components:"}),
+      lbCps(&page, {8, 90, 157, 97}),
+      grpDesc(&page, {172, 84, 141, 103}, {.caption = "Description"}),
+      lblDesc(&grpDesc, {8, 18, 125, 80}, {.caption = "Click on a component to see its description."}),
+      grpSpace(&page, {8, 194, 305, 60}, {.caption = "Space Requirements"}),
+      lblSpNeCaption(&grpSpace, {8, 18, 200, 14}, {.caption = "Space needed by Setup:"}),
+      lblSpNe(&grpSpace, {210, 18, 88, 14}, {.caption = "0 MB"}),
+      lblSpAvCaption(&grpSpace, {8, 36, 200, 14}, {.caption = "Totally space available on disk:"}),
+      lblSpAv(&grpSpace, {210, 36, 88, 14}, {.caption = "0 MB"}) {}
+
+int64_t DriveFreeBytes(int drive) {
+  if (drive < 1 || drive > 26) return -1;
+  const char root[] = {static_cast<char>('A' + drive - 1), ':', '\\', '\0'};
+  DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+  if (!GetDiskFreeSpaceA(root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters)) return -1;
+  return static_cast<int64_t>(sectorsPerCluster) * bytesPerSector * freeClusters;
+}
+
+// The steps of these pages.
+
+void TfWizard::EnterCustomsetup() {
+  available_ = AvailableMegabytes(TheSetup().State.DestFolder, FreeBytes);
+  pgCustomsetup.lblSpAv.SetCaption(MegabytesText(available_));
+  lbCpsClick();
+}
+
+void TfWizard::lbCpsClick() {
+  ComponentLists& lists = TheSetup().Components;
+  ui::CheckListBox& list = pgCustomsetup.lbCps;
+  const int index = list.ItemIndex();
+  if (index >= 0) {
+    const auto at = static_cast<size_t>(index);
+    // A required component cannot be unmarked: the mark comes back at once.
+    if (at < lists.lbReq.size() && lists.lbReq[at] == "1") {
+      list.SetChecked(index, true);
+      if (at < lists.Checked.size()) lists.Checked[at] = true;
+    }
+    if (at < lists.lbDesc.size()) pgCustomsetup.lblDesc.SetCaption(lists.lbDesc[at]);
+  }
+  // A Size that is not a number raises here: the figure keeps its text.
+  needed_ = NeededMegabytes(lists, TheSetup().State.ComponentCount);
+  pgCustomsetup.lblSpNe.SetCaption(MegabytesText(needed_));
+}
+
+bool TfWizard::LeaveCustomsetup() {
+  if (TheSetup().State.Type != SetupType::Custom || !SpaceQuestionNeeded(needed_, available_)) return true;
+  return ui::ShowMessageBox(Handle(), kNotEnoughSpace, "Warning", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
+}  // namespace zpk

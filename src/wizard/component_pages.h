@@ -1,0 +1,44 @@
+// The Setuptype and Customsetup pages of the wizard.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/containers.h"
+#include "ui/list_controls.h"
+#include "ui/std_controls.h"
+
+namespace zpk {
+
+// The free bytes of a drive (1 = A:, 3 = C:) from its cluster figures, -1
+// when the platform cannot say.
+int64_t DriveFreeBytes(int drive);
+
+struct SetuptypePage {
+  explicit SetuptypePage(ui::Page& page);
+  ui::Label lblSetupType;
+  ui::Image imgTypical;
+  ui::RadioButton radTypical;
+  ui::Label lblTypical;
+  ui::Image imgMinimal;
+  ui::RadioButton radMinimal;
+  ui::Label lblMinimal;
+  ui::Image imgCustom;
+  ui::RadioButton radCustom;
+  ui::Label lblCustom;
+};
+
+struct CustomsetupPage {
+  explicit CustomsetupPage(ui::Page& page);
+  ui::Label lblComponentsIntro;
+  ui::Label lblComponents;
+  ui::CheckListBox lbCps;
+  ui::GroupBox grpDesc;
+  ui::Label lblDesc;
+  ui::GroupBox grpSpace;
+  ui::Label lblSpNeCaption;
+  ui::Label lblSpNe;
+  ui::Label lblSpAvCaption;
+  ui::Label lblSpAv;
+};
+
+}  // namespace zpk

@@ -1,0 +1,106 @@
+// The sample package walked through the real wizard of the real setup.exe:
+// the licence accepted, a wrong and then the right password, the user's
+// name, a destination of the test's own, the Custom type with one component
+// unmarked, up to the Summary page; then Cancel Setup ends it.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "common/files.h"
+#include "driver.h"
+#include "tests/support/temp_folder.h"
+#include "tools/zpkbuild/builder.h"
+
+namespace zpk::e2e {
+namespace {
+
+constexpr int kWait = 20000;
+
+class WizardE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ForceFolders(temp_);
+    zpkbuild::BuildOptions options;
+    options.Script = HostPathToWindows(ZPK_SAMPLE_SCRIPT);
+    options.OutDir = folder_;
+    zpkbuild::BuildPackage(options);
+    ASSERT_TRUE(CopyFileTo(HostPathToWindows(ZPK_SETUP_EXE), folder_ + "setup.exe"));
+    ASSERT_TRUE(process_.Start(folder_ + "setup.exe", "", folder_, temp_));
+    ASSERT_NE(WaitForWindow(process_.Id(), nullptr, "Sunrise Notes 2.1 Setup", kWait), nullptr);
+    wizard_ = WaitForWindow(process_.Id(), "ZpkForm", "Setup", kWait);
+    ASSERT_NE(wizard_, nullptr);
+  }
+  void TearDown() override { process_.Kill(); }
+
+  // Presses a wizard button and waits until the page heading changes to `heading`.
+  void Press(const char* button, const char* heading) {
+    ASSERT_TRUE(PressButton(wizard_, button)) << button;
+    ASSERT_TRUE(Eventually(
+        [&] { return FindChild(wizard_, "Static", heading) && IsWindowVisible(FindChild(wizard_, "Static", heading)); },
+        kWait))
+        << heading;
+  }
+  bool NextEnabled() { return IsWindowEnabled(FindChild(wizard_, "Button", "&Next >")) != FALSE; }
+
+  testing::TempFolder dir_;
+  std::string folder_ = dir_.Path();
+  std::string temp_ = folder_ + "temp\\";
+  Process process_;
+  HWND wizard_ = nullptr;
+};
+
+TEST_F(WizardE2E, TheSampleFromWelcomeToSummary) {
+  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "License Agreement"));
+  ASSERT_NO_FATAL_FAILURE(Press("&Yes", "Readme information"));
+  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Password"));
+
+  ASSERT_TRUE(TypeIntoVisibleEdit(wizard_, "DEMO"));
+  ASSERT_TRUE(PressButton(wizard_, "&Next >"));
+  HWND box = WaitForMessageBox(process_.Id(), kWait);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(TextOf(box), "Error");
+  EXPECT_EQ(MessageBoxText(box),
+            "The entered password is incorrect.\r\nPlease retype it and press Next or click Cancel to abort Setup.");
+  ASSERT_TRUE(PressButtonId(box, IDOK));
+  ASSERT_TRUE(Eventually([&] { return !IsWindow(box); }, kWait));
+  ASSERT_TRUE(TypeIntoVisibleEdit(wizard_, "demo"));
+  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "User information"));
+
+  EXPECT_FALSE(NextEnabled());  // the name is required
+  ASSERT_TRUE(TypeIntoVisibleEdit(wizard_, "Ann Example"));
+  EXPECT_TRUE(Eventually([&] { return NextEnabled(); }, kWait));
+  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Destination Folder"));
+
+  EXPECT_EQ(VisibleEditText(wizard_), "C:\\Program Files\\Sunrise Notes");
+  ASSERT_TRUE(TypeIntoVisibleEdit(wizard_, folder_ + "Sunrise"));
+  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Setup Type"));
+  ASSERT_TRUE(PressButton(wizard_, "C&ustom"));
+  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Select optional components"));
+
+  // Help Files (the second entry) unmarked with the space bar, as a user would.
+  HWND list = FindChild(wizard_, "ListBox", nullptr);
+  ASSERT_NE(list, nullptr);
+  SendMessageA(list, LB_SETCURSEL, 1, 0);
+  SendMessageA(list, WM_KEYDOWN, VK_SPACE, 0);
+  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Start Menu entries"));
+  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Start copying files"));
+
+  const std::string summary = VisibleEditText(wizard_);
+  EXPECT_NE(summary.find("Destination Path: \r\n " + folder_ + "Sunrise\r\n"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("StartMenu Path: \r\n Sunrise Notes"), std::string::npos) << summary;
+  EXPECT_NE(summary.find(" Name: Ann Example"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("Components:\r\n Program Files"), std::string::npos) << summary;
+  EXPECT_EQ(summary.find("Help Files"), std::string::npos) << summary;
+
+  ASSERT_TRUE(PressButton(wizard_, "&Cancel"));
+  HWND dialog = WaitForWindow(process_.Id(), nullptr, "Cancel Setup", kWait);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(PressButton(dialog, "&Yes"));
+  EXPECT_EQ(process_.WaitExit(kWait), 0);
+  EXPECT_FALSE(DirExists(temp_ + "_zpktmp.000"));
+}
+
+}  // namespace
+}  // namespace zpk::e2e
