@@ -38,6 +38,8 @@ zpk_build() {
   local dir=$ZPK_BUILD/$kind
   local args=(-S "$ZPK_ROOT" -B "$dir" -G "Unix Makefiles")
   [ "$kind" = windows ] && args+=(-DCMAKE_TOOLCHAIN_FILE="$ZPK_ROOT/cmake/mingw-w64-x86_64.cmake")
+  # The native test tree runs under the sanitizers; a tree built by hand is optimised.
+  [ "$kind" = native ] && args+=(-DZPK_SANITIZE=ON)
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     cmake "${args[@]}" "$@" >"$ZPK_BUILD/$kind-configure.log" 2>&1 || {
       cat "$ZPK_BUILD/$kind-configure.log" >&2; return 1; }
@@ -51,7 +53,7 @@ zpk_build() {
 zpk_build_fuzz() {
   local dir=$ZPK_BUILD/fuzz
   if [ ! -f "$dir/CMakeCache.txt" ]; then
-    CC=clang CXX=clang++ cmake -S "$ZPK_ROOT" -B "$dir" -G "Unix Makefiles" -DZPK_FUZZ=ON \
+    CC=clang CXX=clang++ cmake -S "$ZPK_ROOT" -B "$dir" -G "Unix Makefiles" -DZPK_FUZZ=ON -DZPK_SANITIZE=ON \
       >"$ZPK_BUILD/fuzz-configure.log" 2>&1 || { cat "$ZPK_BUILD/fuzz-configure.log" >&2; return 1; }
   fi
   cmake --build "$dir" -j"$ZPK_JOBS" --target zpk_fuzz 2>&1 |

@@ -56,13 +56,24 @@ SetupApplication::SetupApplication(bool debugMode) {
   g_forms.SelectFolder = selectFolder_.get();
   close_ = std::make_unique<TfClose>();
   g_forms.Close = close_.get();
-  exists_ = std::make_unique<TfExists>(progress_->Exists);
+  exists_ = std::make_unique<TfExists>();
   g_forms.Exists = exists_.get();
 
   main_->CloseDialog = close_.get();
   main_->OnStartupDone = [this] { wizard_->Show(); };
   wizard_->SelectFolder = selectFolder_.get();
   wizard_->OnDebugLine = [this](const std::string& line) { main_->MD.AddLine(line); };
+  // The installation run: the progress window runs it and reaches the main
+  // window's billboard and Debug memo through these.
+  progress_->ExistsDialog = exists_.get();
+  progress_->OnShowBillboard = [this](const std::string& path) { main_->ShowBillboard(path); };
+  progress_->OnHideBillboard = [this] { main_->HideBillboard(); };
+  progress_->OnDebugLine = [this](const std::string& line) { main_->MD.AddLine(line); };
+  wizard_->OnInstall = [this] {
+    progress_->ShowForRun();
+    progress_->Install();
+    return progress_->RunEndedSetup();
+  };
 }
 
 SetupApplication::~SetupApplication() {

@@ -16,7 +16,7 @@ constexpr const char* kExistsText =
 
 // The buttons are declared in tab order (Overwrite, Skip, Cancel, Overwrite
 // All, Skip All); their places follow the dialog's row.
-TfExists::TfExists(Answers& answers)
+TfExists::TfExists()
     : Form({.caption = "File Exists",
             .clientWidth = 488,
             .clientHeight = 127,
@@ -28,13 +28,18 @@ TfExists::TfExists(Answers& answers)
       b2(this, {103, 90, 90, 23}, {.caption = "&Skip", .modalResult = ui::mrOk}),
       b5(this, {385, 90, 90, 23}, {.caption = "&Cancel", .modalResult = ui::mrOk}),
       b3(this, {197, 90, 90, 23}, {.caption = "O&verwrite All", .modalResult = ui::mrOk}),
-      b4(this, {291, 90, 90, 23}, {.caption = "S&kip All", .modalResult = ui::mrOk}),
-      answers_(answers) {
-  b1.OnClick = [this] { answers_.ExistsAnswer = 1; };
-  b2.OnClick = [this] { answers_.ExistsAnswer = 2; };
-  b3.OnClick = [this] { answers_.OverwriteAll = true; };
-  b4.OnClick = [this] { answers_.SkipAll = true; };
-  b5.OnClick = [this] { answers_.ExistsAnswer = 3; };
+      b4(this, {291, 90, 90, 23}, {.caption = "S&kip All", .modalResult = ui::mrOk}) {
+  b1.OnClick = [this] { choice_ = ExistsChoice::Overwrite; };
+  b2.OnClick = [this] { choice_ = ExistsChoice::Skip; };
+  b3.OnClick = [this] { choice_ = ExistsChoice::OverwriteAll; };
+  b4.OnClick = [this] { choice_ = ExistsChoice::SkipAll; };
+  b5.OnClick = [this] { choice_ = ExistsChoice::Cancel; };
+}
+
+ExistsChoice TfExists::Ask() {
+  choice_ = ExistsChoice::Cancel;
+  ShowModal();
+  return choice_;
 }
 
 }  // namespace zpk

@@ -2,6 +2,7 @@
 // would overwrite an existing one.
 #pragma once
 
+#include "setup/install_ports.h"
 #include "ui/form.h"
 #include "ui/std_controls.h"
 
@@ -9,14 +10,11 @@ namespace zpk {
 
 class TfExists : public ui::Form {
  public:
-  // What the buttons set; the installation run reads and resets them.
-  struct Answers {
-    int ExistsAnswer = 0;  // 1 overwrite, 2 skip, 3 cancel
-    bool OverwriteAll = false;
-    bool SkipAll = false;
-  };
+  TfExists();
 
-  explicit TfExists(Answers& answers);
+  // Shows the dialog modally and answers the button pressed; closing it by
+  // its close box (or Escape, or the end of the program) answers Cancel.
+  ExistsChoice Ask();
 
   ui::Label Label1;
   ui::Button b1;  // "&Overwrite"
@@ -26,7 +24,7 @@ class TfExists : public ui::Form {
   ui::Button b4;  // "S&kip All"
 
  private:
-  Answers& answers_;
+  ExistsChoice choice_ = ExistsChoice::Cancel;
 };
 
 }  // namespace zpk

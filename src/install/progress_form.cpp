@@ -1,5 +1,7 @@
 #include "install/progress_form.h"
 
+#include "install/windows_system.h"
+#include "setup/setup_model.h"
 #include "ui/app.h"
 #include "ui/message_box.h"
 
@@ -26,6 +28,34 @@ void TfProgress::FormShow() {
 
 void TfProgress::btnCncClick() { CancelRequested = true; }
 
+void TfProgress::ShowForRun() {
+  const ui::Form* main = ui::Form::MainForm();
+  const int top = main ? main->Top() + main->Height() - Height() - 40 : Top();
+  SetBounds(32000, top, Width(), Height());
+  Show();
+}
+
+void TfProgress::Install() {
+  WindowsInstallSystem windows;
+  InstallRun run(TheSetup(), *this, windows);
+  // Until the run says otherwise: an exception leaves the setup's end to the
+  // Cancel Setup question.
+  Outcome = RunOutcome::Aborted;
+  Outcome = run.Run();
+}
+
+void TfProgress::SetStatus(const std::string& text) { lblStat.SetCaption(text); }
+
+void TfProgress::SetDetail(const std::string& text) { lblDet.SetCaption(text); }
+
+void TfProgress::SetGaugeMax(int32_t maximum) { Prg.SetMaxValue(maximum); }
+
+void TfProgress::SetGauge(int32_t progress) { Prg.SetProgress(progress); }
+
+void TfProgress::Repaint() { Refresh(); }
+
+void TfProgress::ProcessMessages() { ui::ProcessMessages(); }
+
 bool TfProgress::CheckCancel() {
   ui::ProcessMessages();
   Refresh();
@@ -37,6 +67,42 @@ bool TfProgress::CheckCancel() {
   if (answer == IDYES) return true;
   CancelRequested = false;
   return false;
+}
+
+bool TfProgress::QuitPending() { return ui::QuitRequested(); }
+
+ExistsChoice TfProgress::AskFileExists() { return ExistsDialog ? ExistsDialog->Ask() : ExistsChoice::Cancel; }
+
+BoxAnswer TfProgress::ShowBox(const RunBox& box) {
+  UINT flags = box.Buttons == BoxButtons::YesNo ? MB_YESNO : box.Buttons == BoxButtons::OkCancel ? MB_OKCANCEL : MB_OK;
+  flags |= box.Icon == BoxIcon::Exclamation ? MB_ICONEXCLAMATION : MB_ICONERROR;
+  if (box.SecondIsDefault) flags |= MB_DEFBUTTON2;
+  return static_cast<BoxAnswer>(ui::ShowMessageBox(Handle(), box.Text, box.Caption, flags));
+}
+
+void TfProgress::ShowBillboard(const std::string& path) {
+  if (OnShowBillboard) OnShowBillboard(path);
+}
+
+void TfProgress::HideBillboard() {
+  if (OnHideBillboard) OnHideBillboard();
+}
+
+void TfProgress::MoveToWorkingPlace() {
+  if (const ui::Form* main = ui::Form::MainForm()) SetLeft(main->Left() + main->Width() - Width() - 40);
+  Refresh();
+}
+
+void TfProgress::AddDebugLine(const std::string& line) {
+  if (OnDebugLine) OnDebugLine(line);
+}
+
+void TfProgress::EndRun(bool aborted) {
+  CloseAllowed = true;
+  if (aborted)
+    ui::RequestQuit();
+  else
+    Close();
 }
 
 void TfProgress::FormCloseQuery(bool& canClose) {

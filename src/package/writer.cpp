@@ -154,6 +154,7 @@ IndexEntry VolumeWriter::Add(Source& source, int level) {
   std::vector<uint8_t> in(kChunk), out(kChunk);
   uLong check = adler32(0, nullptr, 0);
   bool stored = level <= 0;
+  int64_t read = 0;
   if (!stored) {
     z_stream stream{};
     if (deflateInit(&stream, std::min(level, 9)) != Z_OK) throw EZlibInternalError::WithCode(Z_STREAM_ERROR);
@@ -162,6 +163,8 @@ IndexEntry VolumeWriter::Add(Source& source, int level) {
       while (flush != Z_FINISH) {
         const size_t got = source.Read(in.data(), in.size());
         check = adler32(check, in.data(), static_cast<uInt>(got));
+        read += static_cast<int64_t>(got);
+        if (OnRead) OnRead(read);
         flush = got == 0 ? Z_FINISH : Z_NO_FLUSH;
         stream.next_in = in.data();
         stream.avail_in = static_cast<uInt>(got);
@@ -186,8 +189,10 @@ IndexEntry VolumeWriter::Add(Source& source, int level) {
     // Pass 2 of a stored entry: its check comes from reading it once more.
     source.Rewind();
     check = adler32(0, nullptr, 0);
-    for (size_t got; (got = source.Read(in.data(), in.size())) != 0;)
+    for (size_t got; (got = source.Read(in.data(), in.size())) != 0;) {
       check = adler32(check, in.data(), static_cast<uInt>(got));
+      if (level <= 0 && OnRead) OnRead(read += static_cast<int64_t>(got));
+    }
   }
   PutLittleEndian32(header + 4, stored ? kStoredPayload : static_cast<uint32_t>(spool.Length()));
   PutLittleEndian32(header + 8, static_cast<uint32_t>(size));

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +49,10 @@ class VolumeWriter {
   // Closes the last volume (creates an empty Setup.zyz when nothing was
   // added); EInOutError when a volume cannot be written.
   void Finish();
+
+  // When set, called while an entry is read for packing with the bytes of it
+  // read so far (a large file shows progress within itself).
+  std::function<void(int64_t read)> OnRead;
 
   // The names of the volumes written, in order.
   const std::vector<std::string>& Volumes() const { return volumes_; }

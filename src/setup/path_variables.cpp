@@ -40,7 +40,12 @@ PathValues SystemPathValues() {
 PathValues InstallPathValues(const std::string& dest_folder, const std::string& user_name,
                              const std::string& user_company, const std::string& user_serial,
                              const std::string& source_folder) {
-  PathValues values = SystemPathValues();
+  return CompletePathValues(SystemPathValues(), dest_folder, user_name, user_company, user_serial, source_folder);
+}
+
+PathValues CompletePathValues(PathValues values, const std::string& dest_folder, const std::string& user_name,
+                              const std::string& user_company, const std::string& user_serial,
+                              const std::string& source_folder) {
   values.AppFolder = RemoveBackslash(dest_folder);
   values.UserName = user_name;
   values.CompanyName = user_company;

@@ -23,6 +23,11 @@ struct PathValues {
 
 // The first four values, read from the running system (start-up uses only these).
 PathValues SystemPathValues();
+// All eleven: the four system values given, then the user's and the folders
+// of this run (the drives are the first two characters of their folders).
+PathValues CompletePathValues(PathValues system, const std::string& dest_folder, const std::string& user_name,
+                              const std::string& user_company, const std::string& user_serial,
+                              const std::string& source_folder);
 // All eleven: the system's, then the user's and the folders of this run.
 PathValues InstallPathValues(const std::string& dest_folder, const std::string& user_name,
                              const std::string& user_company, const std::string& user_serial,

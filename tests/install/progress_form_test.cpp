@@ -1,5 +1,6 @@
 // The progress window in-process (hidden windows under Wine): the cancel
-// check with its question, and its closes handed to the main form.
+// check with its question, its closes handed to the main form, its place,
+// and what it does as the run's reporting port.
 #include "install/progress_form.h"
 
 #include <windows.h>
@@ -54,6 +55,110 @@ TEST(Progress, ItsCloseGoesToTheMainFormUnlessTheRunAllowsIt) {
     EXPECT_EQ(main.closeQueries, 1);
     EXPECT_FALSE(progress.Visible());
   }
+}
+
+TEST(Progress, PlacedOffScreenAtTheMainWindowsBottomThenMovedToItsCorner) {
+  testing::MainFormStandIn main;
+  main.SetBounds(10, 20, 800, 600);
+  TfProgress progress;
+  progress.ShowForRun();
+  EXPECT_TRUE(progress.Visible());
+  EXPECT_EQ(progress.Left(), 32000);
+  EXPECT_EQ(progress.Top(), 20 + 600 - progress.Height() - 40);
+  progress.MoveToWorkingPlace();
+  EXPECT_EQ(progress.Left(), 10 + 800 - progress.Width() - 40);
+  EXPECT_EQ(progress.Top(), 20 + 600 - progress.Height() - 40);
+  EXPECT_FALSE(progress.CloseAllowed);
+}
+
+TEST(Progress, StatusLinesAndGauge) {
+  TfProgress progress;
+  progress.SetStatus("Initializing copying...");
+  progress.SetDetail("Copying C:\\a.txt ...");
+  EXPECT_EQ(progress.lblStat.Caption(), "Initializing copying...");
+  EXPECT_EQ(progress.lblDet.Caption(), "Copying C:\\a.txt ...");
+  progress.SetGaugeMax(0);  // step 1: the gauge's 25 goes to 0
+  EXPECT_EQ(progress.Prg.Progress(), 0);
+  progress.SetGaugeMax(3300);
+  progress.SetGauge(1000);
+  EXPECT_EQ(progress.Prg.MaxValue(), 3300);
+  EXPECT_EQ(progress.Prg.Progress(), 1000);
+  EXPECT_EQ(progress.Prg.PercentText(), "30 %");
+}
+
+TEST(Progress, TheRunsBoxesAsMessageBoxes) {
+  TfProgress progress;
+  struct Case {
+    RunBox box;
+    int answer;
+    UINT buttons, icon, defaultButton;
+  } cases[] = {
+      {{"Please insert the next disk.", "Need Disk", BoxButtons::OkCancel, BoxIcon::Exclamation, false},
+       IDCANCEL,
+       MB_OKCANCEL,
+       MB_ICONEXCLAMATION,
+       MB_DEFBUTTON1},
+      {{"Fatal File Extraction Error. Installation aborted.", "Error", BoxButtons::Ok, BoxIcon::Error, false},
+       IDOK,
+       MB_OK,
+       MB_ICONERROR,
+       MB_DEFBUTTON1},
+      {{"SETUP.ZPK ERROR 110", "Registry Error", BoxButtons::YesNo, BoxIcon::Error, true},
+       IDYES,
+       MB_YESNO,
+       MB_ICONERROR,
+       MB_DEFBUTTON2},
+  };
+  for (const Case& c : cases) {
+    ui::MessageBoxScript boxes({c.answer});
+    EXPECT_EQ(progress.ShowBox(c.box), c.answer);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, c.box.Text);
+    EXPECT_EQ(boxes.Shown()[0].caption, c.box.Caption);
+    EXPECT_EQ(boxes.Shown()[0].buttons, c.buttons);
+    EXPECT_EQ(boxes.Shown()[0].icon, c.icon);
+    EXPECT_EQ(boxes.Shown()[0].defaultButton, c.defaultButton);
+  }
+}
+
+TEST(Progress, TheEndOfARunClosesTheWindowOrAsksTheProgramToEnd) {
+  testing::MainFormStandIn main;
+  for (const bool aborted : {false, true}) {
+    TfProgress progress;
+    progress.Show();
+    ui::QuitRecorder quit;
+    progress.EndRun(aborted);
+    EXPECT_TRUE(progress.CloseAllowed);
+    EXPECT_EQ(progress.Visible(), aborted);
+    EXPECT_EQ(quit.Count(), aborted ? 1 : 0);
+    EXPECT_EQ(main.closeQueries, 0);
+  }
+}
+
+TEST(Progress, FileExistsGoesToTheDialogAndBillboardAndDebugLinesToTheirOwners) {
+  TfProgress progress;
+  EXPECT_EQ(progress.AskFileExists(), ExistsChoice::Cancel);  // no dialog: nothing is overwritten
+  TfExists exists;
+  progress.ExistsDialog = &exists;
+  ui::ModalScript script;
+  script.Then([](ui::Form& f) { ui::PostClick(static_cast<TfExists&>(f).b4); });
+  EXPECT_EQ(progress.AskFileExists(), ExistsChoice::SkipAll);
+  std::vector<std::string> calls;
+  progress.OnShowBillboard = [&](const std::string& path) { calls.push_back("show " + path); };
+  progress.OnHideBillboard = [&] { calls.push_back("hide"); };
+  progress.OnDebugLine = [&](const std::string& line) { calls.push_back("debug " + line); };
+  progress.ShowBillboard("C:\\t\\bill.gif");
+  progress.AddDebugLine("line");
+  progress.HideBillboard();
+  EXPECT_EQ(calls, (std::vector<std::string>{"show C:\\t\\bill.gif", "debug line", "hide"}));
+}
+
+TEST(Progress, APendingQuitRequestIsSeen) {
+  TfProgress progress;
+  ui::QuitRecorder quit;
+  EXPECT_FALSE(progress.QuitPending());
+  ui::RequestQuit();
+  EXPECT_TRUE(progress.QuitPending());
 }
 
 }  // namespace

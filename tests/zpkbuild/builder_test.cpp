@@ -119,6 +119,23 @@ TEST_F(Builder, SameInputSameBytesAndNoStaleVolumes) {
   EXPECT_FALSE(zpk::FileExists(Path("out\\Setup.z01")));
 }
 
+TEST_F(Builder, ProgressMovesWithinALargeFile) {
+  WriteWholeFile(Path("src\\app.exe"), RandomBytes(2000000, 4));
+  WriteWholeFile(Path("src\\setup.zpk"), Script("0"));
+  BuildOptions options;
+  options.Script = Path("src\\setup.zpk");
+  options.OutDir = Path("out");
+  std::vector<std::pair<int64_t, std::string>> calls;
+  options.Progress = [&](int64_t done, int64_t, const std::string& entry) { calls.emplace_back(done, entry); };
+  BuildPackage(options);
+  // app.exe (2 MB, read in pieces) reports between its start and its end.
+  size_t within = 0;
+  for (size_t i = 1; i < calls.size(); ++i)
+    if (calls[i].second == "%appfolder%\\app.exe" && calls[i].first > calls[i - 1].first) ++within;
+  EXPECT_GE(within, 5u);
+  for (size_t i = 1; i < calls.size(); ++i) EXPECT_GE(calls[i].first, calls[i - 1].first);
+}
+
 TEST(OutputPathFor, KeepsEntriesInsideTheFolder) {
   EXPECT_EQ(OutputPathFor("%appfolder%\\bin\\a.exe"), "appfolder/bin/a.exe");
   EXPECT_EQ(OutputPathFor("//README"), "README");

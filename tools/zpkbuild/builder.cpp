@@ -1,16 +1,23 @@
 #include "zpkbuild/builder.h"
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <set>
+#include <system_error>
 
 #include "common/files.h"
 #include "common/ini_file.h"
 #include "common/numbers.h"
 #include "common/strings.h"
+#include "package/index.h"
+#include "package/inflate.h"
 #include "package/volumes.h"
 #include "package/writer.h"
+#include "zpkbuild/script_check.h"
 
 namespace zpkbuild {
 
@@ -19,83 +26,13 @@ using zpk::IndexEntry;
 
 namespace {
 
-// Where each section and key of the script stands (1-based lines), for
-// messages; the first occurrence wins, as in the script reader.
-class ScriptLines {
- public:
-  explicit ScriptLines(const std::string& text) {
-    std::string section;
-    size_t number = 0;
-    for (size_t start = 0; start <= text.size(); ++number) {
-      size_t end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      lines_.push_back(text.substr(start, end - start));
-      const std::string line = zpk::Trim(lines_.back());
-      if (!line.empty() && line.front() == '[' && line.find(']') != std::string::npos) {
-        section = zpk::LowerCaseAscii(zpk::Trim(line.substr(1, line.rfind(']') - 1)));
-        sections_.emplace(section, number);
-      } else if (const size_t eq = line.find('='); eq != std::string::npos) {
-        keys_.emplace(section + "\n" + zpk::LowerCaseAscii(zpk::Trim(line.substr(0, eq))), number);
-      }
-      start = end + 1;
-    }
-  }
-  // 1-based line of the key, or 0.
-  size_t KeyLine(const std::string& section, const std::string& key) const {
-    const auto it = keys_.find(zpk::LowerCaseAscii(section) + "\n" + zpk::LowerCaseAscii(key));
-    return it == keys_.end() ? 0 : it->second + 1;
-  }
-  size_t SectionLine(const std::string& section) const {
-    const auto it = sections_.find(zpk::LowerCaseAscii(section));
-    return it == sections_.end() ? 0 : it->second + 1;
-  }
-  // The text with `key` of `section` set to `value` (added after the section
-  // header when missing); line ends are kept as they are.
-  std::string WithValue(const std::string& section, const std::string& key, const std::string& value) const {
-    std::vector<std::string> lines = lines_;
-    const std::string eol = !lines.empty() && !lines[0].empty() && lines[0].back() == '\r' ? "\r" : "";
-    if (const size_t at = KeyLine(section, key); at != 0) {
-      lines[at - 1] = key + "=" + value + (lines[at - 1].ends_with("\r") ? "\r" : "");
-    } else if (const size_t header = SectionLine(section); header != 0) {
-      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(header), key + "=" + value + eol);
-    }
-    std::string text;
-    for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
-    return text;
-  }
-  void Replace(const std::string& text) { *this = ScriptLines(text); }
-
- private:
-  std::vector<std::string> lines_;
-  std::map<std::string, size_t> sections_;
-  std::map<std::string, size_t> keys_;
-};
-
-// A file entry key: comma-separated fields, the first in double quotes
-// (a doubled quote inside stands for one); blanks outside quotes ignored.
-std::vector<std::string> SplitKeyFields(const std::string& key) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (size_t i = 0; i < key.size(); ++i) {
-    const char c = key[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < key.size() && key[i + 1] == '"') {
-        fields.back() += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        fields.back() += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      fields.emplace_back();
-    } else if (c != ' ' && c != '\t') {
-      fields.back() += c;
-    }
-  }
-  return fields;
+// A path of the script (Windows separators) relative to the script's folder.
+std::string ResolveSource(const fs::path& folder, std::string relative) {
+#if !defined(_WIN32)
+  std::replace(relative.begin(), relative.end(), '\\', '/');
+#endif
+  const fs::path path(relative);
+  return (path.is_absolute() ? path : folder / path).lexically_normal().string();
 }
 
 // "%appfolder%\bin\a.exe" -> "bin\a.exe"
@@ -107,18 +44,8 @@ std::string WithoutLeadingVariable(const std::string& name) {
   return name;
 }
 
-// A path of the script (Windows separators) relative to the script's folder.
-std::string ResolveSource(const fs::path& folder, std::string relative) {
-#if !defined(_WIN32)
-  std::replace(relative.begin(), relative.end(), '\\', '/');
-#endif
-  const fs::path path(relative);
-  return (path.is_absolute() ? path : folder / path).lexically_normal().string();
-}
-
-std::string Where(const std::string& script, size_t line) {
-  return line ? script + ":" + std::to_string(line) : script;
-}
+// Why the system refused the last file operation, for messages.
+std::string SystemReason(int error) { return std::generic_category().message(error); }
 
 struct Planned {
   std::string index;  // "Setup.idx" or "Data.idx"
@@ -128,12 +55,255 @@ struct Planned {
   int64_t size = 0;
 };
 
-bool IsAttributeKey(const std::string& key) {
-  static const std::set<std::string> kAttributes = {"desc", "groups", "required", "size", "defaultdir"};
-  return kAttributes.count(zpk::LowerCaseAscii(key)) != 0;
+// Everything a build decides before it writes: the checked script, what it
+// packs, and the problems found.
+struct Plan {
+  std::vector<std::string> errors;
+  std::vector<std::string> warnings;
+  std::string text;  // the script as packed
+  std::vector<Planned> startup;
+  std::vector<Planned> data;
+  int64_t volume_size = zpk::kMaxVolumeSize;
+  int level = 9;
+};
+
+// The packed size of an entry (header included), as VolumeWriter packs it.
+int64_t PackedSize(const std::string& bytes, int level) {
+  const int64_t size = static_cast<int64_t>(bytes.size());
+  const int64_t header = static_cast<int64_t>(zpk::kPackedHeaderSize);
+  if (level <= 0) return header + size;
+  uLongf packed = compressBound(static_cast<uLong>(bytes.size()));
+  std::vector<Bytef> out(packed);
+  if (compress2(out.data(), &packed, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()),
+                level) != Z_OK)
+    return header + size;
+  return header + std::min<int64_t>(static_cast<int64_t>(packed), size);
 }
 
+// A password byte whose scrambled form the script cannot hold: a line end,
+// a blank or a control character (blanks would be trimmed, the rest ends or
+// breaks the line).
+bool Unstorable(char plain) {
+  const unsigned char scrambled = static_cast<unsigned char>(plain) ^ 0x96;
+  return scrambled < 0x21;
+}
+
+// A scrambled value in matching quotes would lose them to the script reader.
+bool LosesQuotes(const std::string& scrambled) {
+  return scrambled.size() > 1 && (scrambled.front() == '"' || scrambled.front() == '\'') &&
+         scrambled.back() == scrambled.front();
+}
+
+Plan MakePlan(const BuildOptions& options) {
+  const std::string& script = options.Script;
+  if (!zpk::FileExists(script)) throw BuildError(script + ": setup script not found");
+  Plan plan;
+  try {
+    plan.text = zpk::ReadWholeFile(script);
+  } catch (const zpk::Exception& e) {
+    throw BuildError(script + ": cannot be read: " + SystemReason(errno));
+  }
+  const fs::path folder = fs::path(zpk::NativePath(script)).parent_path();
+  const zpk::IniFile ini(plan.text);
+  const ScriptLines lines(plan.text);  // the author's lines, for messages
+  ScriptLines packed(plan.text);       // the packed copy's, for edits
+  const auto error = [&](size_t line, const std::string& what) {
+    plan.errors.push_back(Where(script, line) + ": " + what);
+  };
+  CheckScriptText(script, ini, lines, plan.errors, plan.warnings);
+
+  // Volume size and level: options, then [Build], then the defaults.
+  int64_t volume_size = options.VolumeSize;
+  if (volume_size < 0 && ini.ValueExists("Build", "VolumeSize")) {
+    try {
+      volume_size = ParseVolumeSize(ini.ReadString("Build", "VolumeSize", ""));
+    } catch (const BuildError& e) {
+      error(lines.KeyLine("Build", "VolumeSize"), e.Message());
+    }
+  }
+  plan.volume_size = volume_size < 0 ? zpk::kMaxVolumeSize : volume_size;
+  if (options.Level > 9) throw BuildError("level must be 0 to 9");
+  int level = options.Level;
+  if (level < 0 && ini.ValueExists("Build", "Level")) {
+    level = zpk::StrToIntDef(ini.ReadString("Build", "Level", ""), -1);
+    if (level < 0 || level > 9) error(lines.KeyLine("Build", "Level"), "Level must be 0 to 9");
+  }
+  plan.level = level < 0 || level > 9 ? 9 : level;
+
+  // The password: plain from the option or [Build], scrambled into [General].
+  if (options.HasPassword || ini.ValueExists("Build", "Password")) {
+    const std::string plain = options.HasPassword ? options.Password : ini.ReadString("Build", "Password", "");
+    const size_t line = options.HasPassword ? 0 : lines.KeyLine("Build", "Password");
+    if (ini.ValueExists("General", "Password")) {
+      error(lines.KeyLine("General", "Password"),
+            "[General] Password is given as well; write the password once, in plain text in [Build] Password "
+            "(or --password)");
+    } else if (plain.size() > zpk::IniFile::kMaxValue) {
+      error(line, zpk::Format("the password is longer than %d characters", static_cast<int>(zpk::IniFile::kMaxValue)));
+    } else if (std::any_of(plain.begin(), plain.end(), Unstorable) || LosesQuotes(ScramblePassword(plain))) {
+      error(line,
+            "the password holds a character that the script cannot carry once scrambled (scrambled, it "
+            "would be a blank or a control character)");
+    } else {
+      plan.text = packed.WithoutKey("Build", "Password");
+      packed = ScriptLines(plan.text);
+      if (!plain.empty()) {
+        plan.text = packed.WithValue("General", "Password", ScramblePassword(plain));
+        packed = ScriptLines(plan.text);
+      }
+    }
+  }
+
+  const auto source_of = [&](const std::string& section, const std::string& key, const std::string& relative) {
+    const std::string path = ResolveSource(folder, relative);
+    if (!zpk::FileExists(path)) {
+      error(lines.KeyLine(section, key), "source file not found: " + path);
+      return std::string();
+    }
+    return path;
+  };
+
+  // Data entries, component by component, in the order the setup installs them.
+  std::map<std::string, std::pair<std::string, size_t>> by_folded_name;  // -> source, line
+  const int components = ComponentsToWalk(ini, lines);
+  for (int i = 1; i <= components; ++i) {
+    const std::string component = ini.ReadString("Files", "C" + std::to_string(i), "");
+    if (component.empty() || !ini.SectionExists(component)) continue;  // reported by the text check
+    int64_t sum = 0;
+    bool complete = true;
+    for (const std::string& key : ini.ReadSectionKeys(component)) {
+      if (IsAttributeKey(key) || ini.ReadString(component, key, "") == "NOT") continue;
+      const size_t line = lines.KeyLine(component, key);
+      const EntryKey fields = SplitEntryKey(key);
+      const std::string& name = fields.Fields[0];
+      if (!fields.Quoted || name.empty()) continue;  // reported by the text check
+      const std::string relative =
+          fields.Fields.size() > 1 && !fields.Fields[1].empty() ? fields.Fields[1] : WithoutLeadingVariable(name);
+      const std::string source = source_of(component, key, relative);
+      if (source.empty()) {
+        complete = false;
+        continue;
+      }
+      const int64_t size = zpk::FileSizeOf(source);
+      sum += size;
+      const auto [it, fresh] = by_folded_name.emplace(zpk::LowerCaseAscii(name), std::make_pair(source, line));
+      if (!fresh) {
+        if (fs::path(it->second.first) != fs::path(source))
+          error(line, "entry '" + name + "' names another file than line " + std::to_string(it->second.second) + " (" +
+                          source + ")");
+        continue;  // the same file under the same name: packed once
+      }
+      plan.data.push_back({"Data.idx", name, source, nullptr, size});
+    }
+    const std::string stated = ini.ReadString(component, "Size", "0");
+    if (complete && stated != std::to_string(sum)) {
+      const size_t line = lines.KeyLine(component, "Size");
+      const std::string where = Where(script, line ? line : lines.SectionLine(component));
+      if (options.FixSizes) {
+        plan.text = packed.WithValue(component, "Size", std::to_string(sum));
+        packed = ScriptLines(plan.text);
+        plan.warnings.push_back(where + ": component '" + component + "': Size " + stated + " set to " +
+                                std::to_string(sum) + " in the packed script");
+      } else {
+        plan.warnings.push_back(where + ": component '" + component + "': Size is " + stated +
+                                ", its files unpack to " + std::to_string(sum) +
+                                " bytes (--fix-sizes writes the sum into the packed script)");
+      }
+    }
+  }
+
+  // Start-up entries: the script first, then the texts and pictures.
+  plan.startup.push_back({"Setup.idx", "setup.zpk", "", nullptr, 0});
+  const std::pair<const char*, const char*> kStartup[] = {
+      {"Readme", "//README"}, {"License", "//LICENSE"}, {"Billboard", "//BILLBOARD"}, {"Logo", "//BACKLOGO"}};
+  for (const auto& [key, name] : kStartup) {
+    const std::string relative = ini.ReadString("Build", key, "");
+    if (relative.empty()) continue;
+    const std::string source = source_of("Build", key, relative);
+    if (!source.empty()) plan.startup.push_back({"Setup.idx", name, source, nullptr, zpk::FileSizeOf(source)});
+  }
+  plan.startup[0].size = static_cast<int64_t>(plan.text.size());
+
+  // They must lie in the first volume: measured before any volume is written.
+  if (plan.errors.empty()) {
+    int64_t packed_startup = 0;
+    for (const Planned& p : plan.startup)
+      packed_startup += PackedSize(p.source.empty() ? plan.text : zpk::ReadWholeFile(p.source), plan.level);
+    if (packed_startup > plan.volume_size)
+      error(options.VolumeSize < 0 ? lines.KeyLine("Build", "VolumeSize") : 0,
+            zpk::Format("the start-up entries (script, readme, licence, pictures) pack into %lld bytes, more than "
+                        "the %lld bytes of the first volume; the setup reads them before it can ask for a disk",
+                        static_cast<long long>(packed_startup), static_cast<long long>(plan.volume_size)));
+  }
+  // In the order of the script's lines.
+  const auto line_of = [&](const std::string& message) -> size_t {
+    if (message.size() <= script.size() + 1 || message.compare(0, script.size(), script) != 0 ||
+        message[script.size()] != ':')
+      return 0;
+    return static_cast<size_t>(std::strtoul(message.c_str() + script.size() + 1, nullptr, 10));
+  };
+  for (auto* list : {&plan.errors, &plan.warnings})
+    std::stable_sort(list->begin(), list->end(),
+                     [&](const std::string& a, const std::string& b) { return line_of(a) < line_of(b); });
+  return plan;
+}
+
+// The work folder inside the output folder; removed again unless the build
+// got to its end, and with it an output folder that the build created.
+class WorkFolder {
+ public:
+  explicit WorkFolder(const std::string& out) : out_(out) {
+    const fs::path native(zpk::NativePath(out));
+    std::error_code error;
+    for (fs::path p = fs::absolute(native, error).lexically_normal(); !p.empty() && !fs::exists(p, error);
+         p = p.parent_path()) {
+      created_ = p;
+      if (p == p.parent_path()) break;
+    }
+    fs::create_directories(native, error);
+    if (error || !fs::is_directory(native))
+      throw BuildError(zpk::NativePath(out) +
+                       ": cannot create the output folder: " + (error ? error.message() : SystemReason(ENOTDIR)));
+    path_ = zpk::VolumePath(out, "~zpkbuild.work");
+    zpk::RemoveTree(path_);
+    if (!fs::create_directory(zpk::NativePath(path_), error)) {
+      const std::string reason = error ? error.message() : SystemReason(EEXIST);
+      Abandon();
+      throw BuildError(zpk::NativePath(out) + ": cannot write into the output folder: " + reason);
+    }
+  }
+  ~WorkFolder() {
+    if (!done_) Abandon();
+  }
+  WorkFolder(const WorkFolder&) = delete;
+  WorkFolder& operator=(const WorkFolder&) = delete;
+  const std::string& Path() const { return path_; }
+  void Done() {
+    zpk::RemoveTree(path_);
+    done_ = true;
+  }
+
+ private:
+  void Abandon() {
+    if (!path_.empty()) zpk::RemoveTree(path_);
+    if (!created_.empty()) {
+      std::error_code ignored;
+      fs::remove_all(created_, ignored);
+    }
+  }
+  std::string out_;
+  std::string path_;
+  fs::path created_;  // the outermost folder the build created, if any
+  bool done_ = false;
+};
+
 }  // namespace
+
+std::string ScramblePassword(const std::string& plain) {
+  std::string scrambled = plain;
+  for (char& c : scrambled) c = static_cast<char>(static_cast<unsigned char>(c) ^ 0x96);
+  return scrambled;
+}
 
 int64_t ParseVolumeSize(const std::string& text) {
   const std::string t = zpk::LowerCaseAscii(zpk::Trim(text));
@@ -146,156 +316,98 @@ int64_t ParseVolumeSize(const std::string& text) {
   return value;
 }
 
+CheckResult CheckScript(const BuildOptions& options) {
+  Plan plan = MakePlan(options);
+  return {std::move(plan.errors), std::move(plan.warnings)};
+}
+
 BuildResult BuildPackage(const BuildOptions& options) {
+  Plan plan = MakePlan(options);
+  if (!plan.errors.empty() || (options.Strict && !plan.warnings.empty()))
+    throw ScriptErrors(std::move(plan.errors), std::move(plan.warnings));
   const std::string& script = options.Script;
-  if (!zpk::FileExists(script)) throw BuildError(script + ": setup script not found");
-  std::string text;
-  try {
-    text = zpk::ReadWholeFile(script);
-  } catch (const zpk::Exception& e) {
-    throw BuildError(script + ": " + e.Message());
-  }
-  const fs::path folder = fs::path(zpk::NativePath(script)).parent_path();
-  const zpk::IniFile ini(text);
-  ScriptLines lines(text);
+  plan.startup[0].bytes = &plan.text;
   BuildResult result;
-
-  // Volume size and level: options, then [Build], then the defaults.
-  int64_t volume_size = options.VolumeSize;
-  if (volume_size < 0 && ini.ValueExists("Build", "VolumeSize")) {
-    try {
-      volume_size = ParseVolumeSize(ini.ReadString("Build", "VolumeSize", ""));
-    } catch (const BuildError& e) {
-      throw BuildError(Where(script, lines.KeyLine("Build", "VolumeSize")) + ": " + e.Message());
-    }
-  }
-  if (volume_size < 0) volume_size = zpk::kMaxVolumeSize;
-  int level = options.Level;
-  if (level < 0 && ini.ValueExists("Build", "Level")) {
-    level = zpk::StrToIntDef(ini.ReadString("Build", "Level", ""), -1);
-    if (level < 0 || level > 9)
-      throw BuildError(Where(script, lines.KeyLine("Build", "Level")) + ": Level must be 0 to 9");
-  }
-  if (level < 0) level = 9;
-  if (level > 9) throw BuildError("level must be 0 to 9");
-
-  const auto source_of = [&](const std::string& section, const std::string& key, const std::string& relative) {
-    const std::string path = ResolveSource(folder, relative);
-    if (!zpk::FileExists(path))
-      throw BuildError(Where(script, lines.KeyLine(section, key)) + ": source file not found: " + path);
-    return path;
-  };
-
-  // Data entries, component by component, in the order the setup installs them.
-  std::vector<Planned> data;
-  std::map<std::string, std::pair<std::string, size_t>> by_folded_name;  // -> source, line
-  const int components = ini.ReadInteger("Files", "Components", 0);
-  for (int i = 1; i <= components; ++i) {
-    const std::string component = ini.ReadString("Files", "C" + std::to_string(i), "");
-    if (component.empty() || !ini.SectionExists(component)) {
-      result.Warnings.push_back(Where(script, lines.KeyLine("Files", "C" + std::to_string(i))) + ": component " +
-                                std::to_string(i) + " has no section '" + component + "'");
-      continue;
-    }
-    int64_t sum = 0;
-    for (const std::string& key : ini.ReadSectionKeys(component)) {
-      if (IsAttributeKey(key) || ini.ReadString(component, key, "") == "NOT") continue;
-      const size_t line = lines.KeyLine(component, key);
-      const std::vector<std::string> fields = SplitKeyFields(key);
-      const std::string& name = fields[0];
-      if (name.empty()) throw BuildError(Where(script, line) + ": file entry without a destination: " + key);
-      const std::string relative = fields.size() > 1 && !fields[1].empty() ? fields[1] : WithoutLeadingVariable(name);
-      const std::string source = source_of(component, key, relative);
-      const int64_t size = zpk::FileSizeOf(source);
-      sum += size;
-      const auto [it, fresh] = by_folded_name.emplace(zpk::LowerCaseAscii(name), std::make_pair(source, line));
-      if (!fresh) {
-        if (fs::path(it->second.first) != fs::path(source))
-          throw BuildError(Where(script, line) + ": entry '" + name + "' names another file than line " +
-                           std::to_string(it->second.second) + " (" + source + ")");
-        continue;  // the same file under the same name: packed once
-      }
-      data.push_back({"Data.idx", name, source, nullptr, size});
-    }
-    const std::string stated = ini.ReadString(component, "Size", "0");
-    if (stated != std::to_string(sum)) {
-      const size_t line = lines.KeyLine(component, "Size");
-      const std::string where = Where(script, line ? line : lines.SectionLine(component));
-      if (options.FixSizes) {
-        text = lines.WithValue(component, "Size", std::to_string(sum));
-        lines.Replace(text);
-        result.Warnings.push_back(where + ": component '" + component + "': Size " + stated + " set to " +
-                                  std::to_string(sum) + " in the packed script");
-      } else {
-        result.Warnings.push_back(where + ": component '" + component + "': Size is " + stated +
-                                  ", its files unpack to " + std::to_string(sum) + " bytes");
-      }
-    }
-  }
-
-  // Start-up entries: the script first, then the texts and pictures.
-  std::vector<Planned> startup;
-  startup.push_back({"Setup.idx", "setup.zpk", "", &text, static_cast<int64_t>(text.size())});
-  const std::pair<const char*, const char*> kStartup[] = {
-      {"Readme", "//README"}, {"License", "//LICENSE"}, {"Billboard", "//BILLBOARD"}, {"Logo", "//BACKLOGO"}};
-  for (const auto& [key, name] : kStartup) {
-    const std::string relative = ini.ReadString("Build", key, "");
-    if (relative.empty()) continue;
-    const std::string source = source_of("Build", key, relative);
-    startup.push_back({"Setup.idx", name, source, nullptr, zpk::FileSizeOf(source)});
-  }
+  result.Warnings = plan.warnings;
 
   const std::string out = options.OutDir.empty() ? std::string(".") : options.OutDir;
-  if (!zpk::ForceFolders(out)) throw BuildError(out + ": cannot create the output folder");
+  WorkFolder work(out);
 
   int64_t total = 0, done = 0;
-  for (const auto* list : {&startup, &data})
+  for (const auto* list : {&plan.startup, &plan.data})
     for (const Planned& p : *list) total += p.size;
   std::map<std::string, std::vector<std::pair<std::string, IndexEntry>>> indexes{{"Setup.idx", {}}, {"Data.idx", {}}};
-  zpk::VolumeWriter volumes(out, volume_size);
+  zpk::VolumeWriter volumes(work.Path(), plan.volume_size);
+  const std::string* current = nullptr;
+  if (options.Progress)
+    volumes.OnRead = [&](int64_t bytes) { options.Progress(done + bytes, total, current ? *current : ""); };
   IndexEntry last_startup;
-  for (const auto* list : {&startup, &data}) {
+  for (const auto* list : {&plan.startup, &plan.data}) {
     for (const Planned& p : *list) {
       if (options.Progress) options.Progress(done, total, p.name);
+      current = &p.name;
       IndexEntry entry;
       try {
-        entry = p.bytes ? volumes.AddBytes(*p.bytes, level) : volumes.AddFile(p.source, level);
+        entry = p.bytes ? volumes.AddBytes(*p.bytes, plan.level) : volumes.AddFile(p.source, plan.level);
+      } catch (const zpk::EFOpenError& e) {
+        throw BuildError(p.source + ": cannot be read: " + SystemReason(errno));
       } catch (const zpk::Exception& e) {
         throw BuildError((p.bytes ? script : p.source) + ": " + e.Message());
       }
-      if (list == &startup) last_startup = entry;
+      if (list == &plan.startup) last_startup = entry;
       indexes[p.index].emplace_back(p.name, entry);
       done += p.size;
       result.UnpackedBytes += p.size;
       result.PackedBytes += entry.PackedSize;
     }
-    if (list == &startup && (last_startup.Volume != zpk::kFirstVolumeName ||
-                             last_startup.Offset + int64_t{last_startup.PackedSize} > volume_size))
+    // Measured before packing; checked again on what was packed.
+    if (list == &plan.startup && (last_startup.Volume != zpk::kFirstVolumeName ||
+                                  last_startup.Offset + int64_t{last_startup.PackedSize} > plan.volume_size))
       throw BuildError(script + ": the start-up entries (script, readme, licence, pictures) need more than the " +
-                       "first volume's " + std::to_string(volume_size) +
+                       "first volume's " + std::to_string(plan.volume_size) +
                        " bytes; the setup reads them before it can ask for a disk");
   }
   if (options.Progress) options.Progress(done, total, "");
   try {
     volumes.Finish();
   } catch (const zpk::Exception& e) {
-    throw BuildError(out + ": " + e.Message());
+    throw BuildError(zpk::NativePath(out) + ": " + e.Message());
   }
   for (auto& [name, entries] : indexes) {
+    const std::string path = zpk::VolumePath(work.Path(), name);
     try {
-      zpk::WriteIndexFile(zpk::VolumePath(out, name), std::move(entries));
+      zpk::WriteIndexFile(path, entries);
     } catch (const zpk::Exception& e) {
       throw BuildError(zpk::NativePath(zpk::VolumePath(out, name)) + ": " + e.Message());
     }
+    // Every name must find its own line under the setup's lookup rule.
+    const zpk::PackageIndex written(zpk::ReadWholeFile(path));
+    for (const auto& [entry_name, entry] : entries) {
+      const size_t found = written.Find(entry_name);
+      if (found == zpk::PackageIndex::kNotFound || written.Line(found) != zpk::FormatIndexLine(entry_name, entry))
+        throw BuildError(script + ": entry '" + entry_name + "' would not be found under its own name in " + name +
+                         (found == zpk::PackageIndex::kNotFound
+                              ? std::string(" (no line matches)")
+                              : " (the lookup finds line " + std::to_string(found + 1) + ")"));
+    }
   }
+
+  // Everything is sound: the new files replace the old package.
+  std::vector<std::string> files = volumes.Volumes();
+  files.push_back("Data.idx");
+  files.push_back("Setup.idx");
+  for (const std::string& name : files)
+    if (!zpk::RenameFileTo(zpk::VolumePath(work.Path(), name), zpk::VolumePath(out, name)))
+      throw BuildError(zpk::NativePath(zpk::VolumePath(out, name)) + ": cannot be replaced: " + SystemReason(errno));
   // Volumes of an earlier, larger build would only confuse.
   for (std::string stale = zpk::NextVolumePath(zpk::VolumePath(out, volumes.Volumes().back())); zpk::FileExists(stale);
        stale = zpk::NextVolumePath(stale))
     zpk::DeleteFileAt(stale);
+  work.Done();
 
   result.Volumes = volumes.Volumes();
-  result.SetupEntries = static_cast<int>(startup.size());
-  result.DataEntries = static_cast<int>(data.size());
+  result.SetupEntries = static_cast<int>(plan.startup.size());
+  result.DataEntries = static_cast<int>(plan.data.size());
   return result;
 }
 

@@ -15,15 +15,23 @@
 //    DefaultDir; value "NOT" skipped), under the key's unexpanded first field.
 //    The source is the key's second field when given, otherwise the first
 //    field without its leading "%variable%\"; both relative to the script.
-// [Build] may also hold VolumeSize (bytes, "floppy" or "cd") and Level
-// (0-9); options given here win. The start-up entries are packed first and
-// must fit into Setup.zyz, since the setup reads them before it can ask for
-// a disk.
+// [Build] may also hold VolumeSize (bytes, "floppy" or "cd"), Level (0-9)
+// and Password (plain text; the packed script gets it scrambled in [General]
+// Password and loses the plain line); options given here win. The start-up
+// entries are packed first and must fit into Setup.zyz, since the setup reads
+// them before it can ask for a disk.
+//
+// The script is checked first (CheckScript); a build with errors throws
+// ScriptErrors before anything is written. The package is built in a work
+// folder inside OutDir and moved into place only when every step succeeded
+// and every entry finds its own index line, so a failed build leaves OutDir
+// as it was.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/errors.h"
@@ -40,13 +48,29 @@ class BuildError : public zpk::Exception {
   using zpk::Exception::Exception;
 };
 
+// The errors a script check found (each "script:line: text"); Message() is
+// the first of them.
+class ScriptErrors : public BuildError {
+ public:
+  ScriptErrors(std::vector<std::string> errors, std::vector<std::string> warnings)
+      : BuildError(errors.empty() ? std::string() : errors.front()),
+        Errors(std::move(errors)),
+        Warnings(std::move(warnings)) {}
+  std::vector<std::string> Errors;
+  std::vector<std::string> Warnings;
+};
+
 struct BuildOptions {
-  std::string Script;       // the setup script
-  std::string OutDir;       // created when missing
-  int64_t VolumeSize = -1;  // -1: [Build] VolumeSize, else one volume up to 2 GB
-  int Level = -1;           // -1: [Build] Level, else 9
-  bool FixSizes = false;    // write each component's true Size into the packed script
-  // Called before each entry is packed (done and total in source bytes).
+  std::string Script;        // the setup script
+  std::string OutDir;        // created when missing
+  int64_t VolumeSize = -1;   // -1: [Build] VolumeSize, else one volume up to 2 GB
+  int Level = -1;            // -1: [Build] Level, else 9
+  bool FixSizes = false;     // write each component's true Size into the packed script
+  bool Strict = false;       // warnings count as errors
+  bool HasPassword = false;  // Password given here wins over [Build] Password
+  std::string Password;      // plain text
+  // Called before each entry is packed and while a large one is packed (done
+  // and total in source bytes).
   std::function<void(int64_t done, int64_t total, const std::string& entry)> Progress;
 };
 
@@ -59,7 +83,18 @@ struct BuildResult {
   int64_t PackedBytes = 0;
 };
 
+// What a build would check, without writing anything: errors (the build
+// would stop) and warnings, each "script:line: text".
+struct CheckResult {
+  std::vector<std::string> Errors;
+  std::vector<std::string> Warnings;
+};
+CheckResult CheckScript(const BuildOptions& options);
+
 BuildResult BuildPackage(const BuildOptions& options);
+
+// The password as [General] Password holds it: each byte XOR 0x96.
+std::string ScramblePassword(const std::string& plain);
 
 // "floppy", "cd" or a decimal byte count (1 .. 2147483647); BuildError otherwise.
 int64_t ParseVolumeSize(const std::string& text);

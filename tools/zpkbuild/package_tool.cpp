@@ -44,6 +44,14 @@ class ScratchFolder {
   std::string path_;
 };
 
+// name*volume*offset*packed*unpacked: the name ends before the fourth "*"
+// from the right; npos for a line without a name.
+size_t NameEnd(std::string_view line) {
+  size_t cut = line.size();
+  for (int stars = 0; stars < 4 && cut != std::string_view::npos && cut > 0; ++stars) cut = line.rfind('*', cut - 1);
+  return cut == 0 ? std::string_view::npos : cut;
+}
+
 // Paths as the host shows them ("\" -> "/" on POSIX).
 std::string Shown(const std::string& path) { return zpk::NativePath(path); }
 
@@ -65,6 +73,7 @@ std::string TryExtract(const std::string& dir, const std::string& index, const s
     if (rc == zpk::kDestExists) return Shown(dest) + " exists";
     if (rc == zpk::kIndexMissing) return Shown(zpk::VolumePath(dir, index)) + " does not exist";
     if (rc == zpk::kNextVolumeMissing) return "next volume missing: " + Shown(zpk::Archive().SavedVolumePath);
+    if (rc == zpk::kEntryMissing) return "no such entry";
     return zpk::DescribeExtractionResult(rc);
   } catch (const zpk::Exception& e) {
     return e.Message();
@@ -99,8 +108,13 @@ std::string OutputPathFor(const std::string& name) {
 std::vector<ListedEntry> ListPackage(const std::string& dir, const std::string& only_index) {
   std::vector<ListedEntry> listed;
   bool any = false;
-  for (const char* index : {"Setup.idx", "Data.idx"}) {
-    if (!only_index.empty() && !zpk::SameTextAscii(only_index, index)) continue;
+  std::vector<std::string> indexes = {"Setup.idx", "Data.idx"};
+  if (!only_index.empty()) {
+    if (!zpk::FileExists(zpk::VolumePath(dir, only_index)))
+      throw BuildError(Shown(zpk::VolumePath(dir, only_index)) + ": no such index file");
+    indexes = {only_index};
+  }
+  for (const std::string& index : indexes) {
     const std::string path = zpk::VolumePath(dir, index);
     if (!zpk::FileExists(path)) continue;
     any = true;
@@ -108,10 +122,8 @@ std::vector<ListedEntry> ListPackage(const std::string& dir, const std::string& 
     if (!kept) throw BuildError(Shown(path) + ": cannot be read");
     for (size_t i = 0; i < kept->LineCount(); ++i) {
       const std::string line(kept->Line(i));
-      // name*volume*offset*packed*unpacked: the name ends before the fourth "*" from the right.
-      size_t cut = line.size();
-      for (int stars = 0; stars < 4 && cut != std::string::npos && cut > 0; ++stars) cut = line.rfind('*', cut - 1);
-      if (cut == std::string::npos || cut == 0)
+      const size_t cut = NameEnd(line);
+      if (cut == std::string::npos)
         throw BuildError(Shown(path) + ":" + std::to_string(i + 1) + ": not an entry line: " + line);
       ListedEntry entry;
       entry.Index = index;
@@ -164,7 +176,15 @@ void ExtractEntry(const std::string& dir, const std::string& index, const std::s
   const fs::path parent = fs::path(zpk::NativePath(dest)).parent_path();
   std::error_code error_code;
   if (!parent.empty() && !fs::is_directory(parent) && !fs::create_directories(parent, error_code))
-    throw BuildError(parent.string() + ": cannot create the folder");
+    throw BuildError(parent.string() + ": cannot create the folder: " + error_code.message());
+  // The setup's lookup also takes a line that merely begins with the name;
+  // only a line whose whole name it is counts here.
+  const std::string index_path = zpk::VolumePath(dir, index);
+  if (const auto kept = zpk::PackageIndex::Load(index_path)) {
+    const size_t found = kept->Find(name);
+    if (found == zpk::PackageIndex::kNotFound || NameEnd(kept->Line(found)) != name.size())
+      throw BuildError(Shown(index_path) + ": '" + name + "': no such entry");
+  }
   const std::string temp = zpk::GetTempDir() + "zpkbuild-" + std::to_string(ZPK_GETPID()) + ".tmp";
   const std::string error = TryExtract(dir, index, name, temp, dest);
   if (!error.empty()) throw BuildError(Shown(zpk::VolumePath(dir, index)) + ": '" + name + "': " + error);

@@ -19,8 +19,9 @@ struct ListedEntry {
 };
 
 // The entries of both indexes of the package in `dir` (an index that is
-// missing lists nothing). BuildError when neither exists or a line cannot be
-// read as name*volume*offset*packed*unpacked.
+// missing lists nothing), or of the one index file `only_index` in `dir`.
+// BuildError when no index exists or a line cannot be read as
+// name*volume*offset*packed*unpacked.
 std::vector<ListedEntry> ListPackage(const std::string& dir, const std::string& only_index = "");
 
 // Extracts every entry of both indexes into a scratch folder and checks it;
@@ -29,8 +30,10 @@ std::vector<std::string> VerifyPackage(const std::string& dir,
                                        const std::function<void(size_t done, size_t total)>& progress = {});
 
 // Extracts one entry through ExtractPackedFile to `dest` (its folder is
-// created). BuildError with the exception's message or the meaning of the
-// result (for a missing volume, its path) when that fails.
+// created). BuildError "no such entry" when no line holds the name itself
+// (a line that only begins with it does not count), else with the
+// exception's message or the meaning of the result (for a missing volume,
+// its path) when that fails.
 void ExtractEntry(const std::string& dir, const std::string& index, const std::string& name, const std::string& dest);
 
 // The index a name is looked up in when none is given: start-up names

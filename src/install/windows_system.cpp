@@ -1,0 +1,152 @@
+#include "install/windows_system.h"
+
+#include <windows.h>
+
+#include <objbase.h>
+#include <objidl.h>
+#include <shlobj.h>  // IShellLinkA, CLSID_ShellLink
+
+#include <vector>
+
+#include "common/errors.h"
+#include "common/files.h"
+#include "common/strings.h"
+#include "common/system.h"
+
+namespace zpk {
+
+namespace {
+
+// Root keys are pseudo-handles: their 32-bit values sign-extend on 64-bit.
+HKEY RootKey(uint32_t root) { return reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG>(root))); }
+
+// A key path as the registry takes it: a leading "\" counts from the root.
+std::string KeyPath(const std::string& path) { return !path.empty() && path[0] == '\\' ? path.substr(1) : path; }
+
+class OpenKey {
+ public:
+  OpenKey() = default;
+  ~OpenKey() {
+    if (key) RegCloseKey(key);
+  }
+  OpenKey(const OpenKey&) = delete;
+  OpenKey& operator=(const OpenKey&) = delete;
+  HKEY key = nullptr;
+};
+
+// Creates root\path with the keys above it; the accessor's error when it cannot.
+void CreateKeyIn(uint32_t root, const std::string& path, OpenKey& key) {
+  if (RegCreateKeyExA(RootKey(root), KeyPath(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                      nullptr, &key.key, nullptr) != ERROR_SUCCESS) {
+    key.key = nullptr;
+    throw ERegistryException(Format("Failed to create key %s", path.c_str()));
+  }
+}
+
+// Releases a COM interface when it goes.
+template <typename T>
+class ComRef {
+ public:
+  ~ComRef() {
+    if (p) p->Release();
+  }
+  T* p = nullptr;
+};
+
+}  // namespace
+
+PathValues WindowsInstallSystem::SystemPathValues() { return zpk::SystemPathValues(); }
+
+std::string WindowsInstallSystem::WindowsFolder() { return GetWindowsDir(); }
+
+std::string WindowsInstallSystem::ProgramsFolder() {
+  const DWORD version = GetVersion();
+  if (LOBYTE(LOWORD(version)) <= 3) return std::string();
+  std::string folder;
+  ReadRegistryString(kHkeyCurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                     "Programs", folder);
+  return folder.empty() ? folder : AddBackslash(folder);
+}
+
+bool WindowsInstallSystem::DirExists(const std::string& path) { return zpk::DirExists(path); }
+
+bool WindowsInstallSystem::ForceFolders(const std::string& path) { return zpk::ForceFolders(path); }
+
+bool WindowsInstallSystem::RemoveFile(const std::string& path) {
+  DeleteFileA(path.c_str());
+  return !FileExists(path);
+}
+
+void WindowsInstallSystem::CreateRegistryKey(uint32_t root, const std::string& path) {
+  OpenKey key;
+  CreateKeyIn(root, path, key);
+}
+
+bool WindowsInstallSystem::WriteRegistryValue(uint32_t root, const std::string& path, const std::string& name,
+                                              uint32_t type, const std::string& bytes) {
+  OpenKey key;
+  if (RegOpenKeyExA(RootKey(root), KeyPath(path).c_str(), 0, KEY_ALL_ACCESS, &key.key) != ERROR_SUCCESS) {
+    key.key = nullptr;
+    return false;
+  }
+  return RegSetValueExA(key.key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                        static_cast<DWORD>(bytes.size())) == ERROR_SUCCESS;
+}
+
+void WindowsInstallSystem::WriteRegistryString(uint32_t root, const std::string& path, const std::string& name,
+                                               const std::string& value) {
+  OpenKey key;
+  CreateKeyIn(root, path, key);
+  // String data with its terminating zero byte.
+  if (RegSetValueExA(key.key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                     static_cast<DWORD>(value.size() + 1)) != ERROR_SUCCESS)
+    throw ERegistryException(Format("Failed to set data for '%s'", name.c_str()));
+}
+
+void WindowsInstallSystem::WriteIniValue(const std::string& file, const std::string& section, const std::string& name,
+                                         const std::string& value) {
+  if (!WritePrivateProfileStringA(section.c_str(), name.c_str(), value.c_str(), file.c_str()))
+    throw Exception(Format("Unable to write to %s", file.c_str()));
+}
+
+// The results of the shell-link calls are not examined (Part 4.4); when the
+// object cannot be created at all, no file is made and nothing is said.
+void WindowsInstallSystem::CreateShellLink(const std::string& linkFile, const std::string& description,
+                                           const std::string& target, const std::string& arguments,
+                                           const std::string& workFolder, const std::string& iconFile,
+                                           int32_t iconIndex) {
+  ComRef<IShellLinkA> link;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                              reinterpret_cast<void**>(&link.p))))
+    return;
+  link.p->SetPath(target.c_str());
+  link.p->SetArguments(arguments.c_str());
+  if (!workFolder.empty()) link.p->SetWorkingDirectory(workFolder.c_str());
+  if (!iconFile.empty()) link.p->SetIconLocation(iconFile.c_str(), iconIndex);
+  link.p->SetDescription(description.c_str());
+  ComRef<IPersistFile> file;
+  if (FAILED(link.p->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file.p)))) return;
+  WCHAR wide[MAX_PATH] = {};
+  MultiByteToWideChar(CP_ACP, 0, linkFile.c_str(), -1, wide, MAX_PATH);
+  file.p->Save(wide, TRUE);
+}
+
+void WindowsInstallSystem::StartProgram(const std::string& commandLine) {
+  std::vector<char> line(commandLine.begin(), commandLine.end());
+  line.push_back('\0');
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNORMAL;
+  PROCESS_INFORMATION process{};
+  if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+}
+
+void WindowsInstallSystem::CopyFileReplacing(const std::string& from, const std::string& to) {
+  CopyFileA(from.c_str(), to.c_str(), FALSE);
+}
+
+}  // namespace zpk

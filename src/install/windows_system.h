@@ -1,0 +1,37 @@
+// The installation run's system port on Windows: the registry through
+// RegCreateKeyEx/RegSetValueEx, INI values through the profile service,
+// shortcuts through the shell-link object, regsvr32 through CreateProcess,
+// the uninstaller through CopyFile, and the system's folders.
+#pragma once
+
+#include <string>
+
+#include "setup/install_ports.h"
+
+namespace zpk {
+
+class WindowsInstallSystem : public InstallSystem {
+ public:
+  PathValues SystemPathValues() override;
+  std::string WindowsFolder() override;
+  // The Programs value of the user's shell folders (Windows 4 and later),
+  // with a trailing "\"; empty when the key or the value is missing.
+  std::string ProgramsFolder() override;
+  bool DirExists(const std::string& path) override;
+  bool ForceFolders(const std::string& path) override;
+  bool RemoveFile(const std::string& path) override;
+  void CreateRegistryKey(uint32_t root, const std::string& path) override;
+  bool WriteRegistryValue(uint32_t root, const std::string& path, const std::string& name, uint32_t type,
+                          const std::string& bytes) override;
+  void WriteRegistryString(uint32_t root, const std::string& path, const std::string& name,
+                           const std::string& value) override;
+  void WriteIniValue(const std::string& file, const std::string& section, const std::string& name,
+                     const std::string& value) override;
+  void CreateShellLink(const std::string& linkFile, const std::string& description, const std::string& target,
+                       const std::string& arguments, const std::string& workFolder, const std::string& iconFile,
+                       int32_t iconIndex) override;
+  void StartProgram(const std::string& commandLine) override;
+  void CopyFileReplacing(const std::string& from, const std::string& to) override;
+};
+
+}  // namespace zpk

@@ -1,0 +1,174 @@
+// Step 13 of the run: copying the chosen components' files (Part 4.2), with
+// the File Exists answers, the disk prompt and the extraction errors.
+#include <string>
+
+#include "common/errors.h"
+#include "common/files.h"
+#include "common/strings.h"
+#include "package/archive.h"
+#include "package/index.h"
+#include "setup/install_run.h"
+
+namespace zpk {
+
+namespace {
+
+// Keys of a component section that are its attributes, not file entries.
+bool IsAttributeKey(const std::string& key) {
+  const std::string lower = LowerCaseAscii(key);
+  return lower == "desc" || lower == "groups" || lower == "required" || lower == "size" || lower == "defaultdir";
+}
+
+RunBox ErrorBox(const char* text, BoxButtons buttons = BoxButtons::Ok) {
+  return {.Text = text, .Caption = "Error", .Buttons = buttons, .Icon = BoxIcon::Error};
+}
+
+const RunBox kNeedDisk{.Text = "Please insert the next disk.",
+                       .Caption = "Need Disk",
+                       .Buttons = BoxButtons::OkCancel,
+                       .Icon = BoxIcon::Exclamation};
+
+}  // namespace
+
+InstallRun::Flow InstallRun::CopyFiles() {
+  for (const std::string& section : CmpList_) {
+    const Flow flow = CopyComponent(section);
+    if (flow != Flow::Go) return flow;
+  }
+  return Flow::Go;
+}
+
+// FileList and FileListOld: the section's keys in the expanded and in the
+// unexpanded script; entry i of one belongs to entry i of the other.
+InstallRun::Flow InstallRun::CopyComponent(const std::string& section) {
+  const std::vector<std::string> FileList = script_.ReadSectionKeys(section);
+  const std::vector<std::string> FileListOld = original_.ReadSectionKeys(section);
+  for (size_t i = 0; i < FileList.size(); ++i) {
+    if (IsAttributeKey(FileList[i])) continue;
+    const Flow flow = CopyEntry(section, FileList[i], i < FileListOld.size() ? FileListOld[i] : std::string());
+    if (flow != Flow::Go) return flow;
+  }
+  return Flow::Go;
+}
+
+InstallRun::Flow InstallRun::CopyEntry(const std::string& section, const std::string& key, const std::string& oldKey) {
+  const std::string V = script_.ReadString(section, key, "NOT");
+  if (V == "NOT") return Flow::Go;
+  // An entry without a quoted first field has no destination (or no name in
+  // the package): it is skipped with a line in the Debug memo, never
+  // installed under another entry's name.
+  std::string D, E;
+  if (!FileEntryPath(key, D) || !FileEntryPath(oldKey, E)) {
+    const std::string line = "File entry skipped, no quoted destination: [" + section + "] " + key;
+    model_.DebugLines.push_back(line);
+    ui_.AddDebugLine(line);
+    return Flow::Go;
+  }
+  ui_.SetDetail("Copying " + D + " ...");
+  if (V == "SELF") model_.RegSvrList.push_back(D);
+  bool keepOutOfLog = V == "COPY1";
+  ui_.ProcessMessages();
+  if (ui_.QuitPending()) return Flow::Stop;
+  const std::string folder = RemoveBackslash(ExtractFilePath(D));
+  if (!system_.DirExists(folder)) system_.ForceFolders(folder);
+
+  bool kept = false;
+  const Flow flow = Extract(E, D, kept);
+  if (flow != Flow::Go) return flow;
+  if (kept) keepOutOfLog = true;
+  if (!keepOutOfLog) log_.Add(D);
+  // A kept file counts with its own size (the archive has not read it).
+  AddGauge(kept ? UnpackedSizeOf(E) : Archive().LastUnpackedSize);
+  ui_.ProcessMessages();
+  if (ui_.QuitPending()) return Flow::Stop;
+  return Flow::Go;
+}
+
+// Sub-step 10: the attempts, until the entry is extracted or kept, or the
+// run is aborted.
+InstallRun::Flow InstallRun::Extract(const std::string& entryName, const std::string& dest, bool& kept) {
+  const std::string& temp = state_.TempFolder;
+  bool resume = false;
+  bool askAgain = false;
+  for (;;) {
+    if (FileExists(temp + "_zpktmp.fl")) system_.RemoveFile(temp + "_zpktmp.fl");
+    const int result =
+        ExtractPackedFile(temp + "Data.idx", state_.SourceFolder, entryName, temp + "_zpktmp.~", dest, resume);
+    switch (result) {
+      case kExtracted:
+        return Flow::Go;
+      case kDestExists: {
+        const int answer = AnswerExists(askAgain);
+        if (answer == 2) {
+          kept = true;
+          return Flow::Go;
+        }
+        if (answer != 1) return Flow::Abort;
+        // Overwrite: a file that cannot be deleted brings the question back,
+        // even under Overwrite All (which would otherwise repeat forever).
+        askAgain = !system_.RemoveFile(dest);
+        resume = false;
+        continue;
+      }
+      case kNextVolumeMissing:
+        do {
+          ExistsAnswer = ui_.ShowBox(kNeedDisk);
+          if (ExistsAnswer != kBoxOk) return Flow::Abort;
+        } while (!FileExists(Archive().SavedVolumePath));
+        resume = true;  // the same entry goes on where it stopped
+        continue;
+      case kIndexMissing:
+        ui_.ShowBox(ErrorBox("Index File not found. Insert the next disk or try to restart the installation."));
+        return Flow::Abort;
+      case kVolumeMissing:
+        ExistsAnswer =
+            ui_.ShowBox(ErrorBox("Archiv File not found. Try to restart the installation.", BoxButtons::OkCancel));
+        if (ExistsAnswer != kBoxOk) return Flow::Abort;
+        resume = false;
+        continue;
+      default:
+        ui_.ShowBox(ErrorBox("Fatal File Extraction Error. Installation aborted."));
+        return Flow::Abort;
+    }
+  }
+}
+
+// The File Exists answer: 1 overwrite, 2 skip, 3 cancel. The dialog is shown
+// unless an All choice stands (or the file could not be deleted); an All
+// button sets its choice and clears the other, so only one ever stands.
+int InstallRun::AnswerExists(bool askAgain) {
+  if (!askAgain && (OverwriteAll || SkipAll)) return SkipAll ? 2 : 1;
+  switch (ui_.AskFileExists()) {
+    case ExistsChoice::Overwrite:
+      return ExistsAnswer = 1;
+    case ExistsChoice::Skip:
+      return ExistsAnswer = 2;
+    case ExistsChoice::OverwriteAll:
+      OverwriteAll = true;
+      SkipAll = false;
+      return 1;
+    case ExistsChoice::SkipAll:
+      SkipAll = true;
+      OverwriteAll = false;
+      return 2;
+    case ExistsChoice::Cancel:
+      break;
+  }
+  return ExistsAnswer = 3;
+}
+
+// The unpacked size of an entry as its index line gives it; 0 when the line
+// is missing or unreadable.
+int32_t InstallRun::UnpackedSizeOf(const std::string& entryName) {
+  const auto index = PackageIndex::Load(state_.TempFolder + "Data.idx");
+  if (!index) return 0;
+  const size_t line = index->Find(entryName);
+  if (line == PackageIndex::kNotFound) return 0;
+  try {
+    return ParseIndexLine(index->Line(line), entryName.size()).UnpackedSize;
+  } catch (const EConvertError&) {
+    return 0;
+  }
+}
+
+}  // namespace zpk

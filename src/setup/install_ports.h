@@ -1,0 +1,120 @@
+// The two ports of the installation run (Parts 4.2 to 4.6): what it reports
+// and asks (the progress window and its dialogs: InstallReporter) and what it
+// does to the system (InstallSystem). The run itself is portable; the
+// Windows side (src/install) implements both, the tests use fakes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "setup/path_variables.h"
+
+namespace zpk {
+
+// The answer of the File Exists dialog: one of its five buttons. Closing the
+// dialog by its close box answers Cancel.
+enum class ExistsChoice { Overwrite, Skip, OverwriteAll, SkipAll, Cancel };
+
+enum class BoxButtons { Ok, OkCancel, YesNo };
+enum class BoxIcon { Error, Exclamation };
+// The platform's numbers of the answers (IDOK, IDCANCEL, IDYES, IDNO).
+enum BoxAnswer : int { kBoxOk = 1, kBoxCancel = 2, kBoxYes = 6, kBoxNo = 7 };
+
+// One message box of the run: text, caption, buttons, icon and whether the
+// second button (No, Cancel) is the default one.
+struct RunBox {
+  std::string Text;
+  std::string Caption;
+  BoxButtons Buttons = BoxButtons::Ok;
+  BoxIcon Icon = BoxIcon::Error;
+  bool SecondIsDefault = false;
+};
+
+// What the run reports and asks: the progress window (Part 4.6), its
+// dialogs, and the main window's billboard and Debug memo.
+class InstallReporter {
+ public:
+  virtual ~InstallReporter() = default;
+
+  // The upper (lblStat) and the lower (lblDet) status line.
+  virtual void SetStatus(const std::string& text) = 0;
+  virtual void SetDetail(const std::string& text) = 0;
+  // The gauge: its maximum, and its position (already within 0..maximum).
+  virtual void SetGaugeMax(int32_t maximum) = 0;
+  virtual void SetGauge(int32_t progress) = 0;
+  // Paints what is pending in the progress window at once.
+  virtual void Repaint() = 0;
+  // Handles the pending window messages (keeps the windows alive).
+  virtual void ProcessMessages() = 0;
+  // Part 4.6: handles messages, repaints and, after a click on Cancel, asks
+  // "Cancel Installation"; true for a confirmed cancel (the run stops).
+  virtual bool CheckCancel() = 0;
+  // True once the program has been asked to end (Yes in Cancel Setup).
+  virtual bool QuitPending() = 0;
+  // The File Exists dialog, shown modally.
+  virtual ExistsChoice AskFileExists() = 0;
+  // A message box; answers the button pressed.
+  virtual BoxAnswer ShowBox(const RunBox& box) = 0;
+  // The main window's billboard (Part 1.3): the picture file at the top-left
+  // corner instead of the captions; HideBillboard brings the captions back.
+  virtual void ShowBillboard(const std::string& path) = 0;
+  virtual void HideBillboard() = 0;
+  // Moves the progress window to its working place (Part 4.6) and repaints.
+  virtual void MoveToWorkingPlace() = 0;
+  // A line for the main window's Debug memo.
+  virtual void AddDebugLine(const std::string& line) = 0;
+  // Step 20: the window may close; then the program is asked to end
+  // (aborted) or the progress window closes (the run is complete).
+  virtual void EndRun(bool aborted) = 0;
+};
+
+// What the run does to the system beyond the files it extracts (through the
+// archive) and the undo log it writes.
+class InstallSystem {
+ public:
+  virtual ~InstallSystem() = default;
+
+  // The four system values of the path variables (%programfiles% to %temp%).
+  virtual PathValues SystemPathValues() = 0;
+  // The Windows folder, without trailing "\".
+  virtual std::string WindowsFolder() = 0;
+  // The user's Programs folder with a trailing "\", or empty.
+  virtual std::string ProgramsFolder() = 0;
+
+  // Folders (Part 4.2): DirExists tests a drive root ("C:\") unchanged, any
+  // other path without its trailing "\"; ForceFolders creates every missing
+  // folder of the path, ignoring failures.
+  virtual bool DirExists(const std::string& path) = 0;
+  virtual bool ForceFolders(const std::string& path) = 0;
+  // Deletes a file; false when it is still there afterwards.
+  virtual bool RemoveFile(const std::string& path) = 0;
+
+  // The registry accessor. Roots are the predefined keys' numbers
+  // (common/system.h). CreateRegistryKey creates root\path and the keys above
+  // it (a leading "\" counts from the root); ERegistryException "Failed to
+  // create key %s" when it cannot.
+  virtual void CreateRegistryKey(uint32_t root, const std::string& path) = 0;
+  // Opens the existing key root\path (never creates it) and writes the value
+  // with this type number and exactly these bytes; false on any failure.
+  virtual bool WriteRegistryValue(uint32_t root, const std::string& path, const std::string& name, uint32_t type,
+                                  const std::string& bytes) = 0;
+  // Creates the key if needed and writes a REG_SZ value; ERegistryException
+  // "Failed to create key %s" or "Failed to set data for '%s'".
+  virtual void WriteRegistryString(uint32_t root, const std::string& path, const std::string& name,
+                                   const std::string& value) = 0;
+
+  // One INI value, through the platform's profile service (the file is
+  // created when missing); Exception "Unable to write to %s" on failure.
+  virtual void WriteIniValue(const std::string& file, const std::string& section, const std::string& name,
+                             const std::string& value) = 0;
+  // A shortcut file (Part 4.4). Nothing is reported when it fails.
+  virtual void CreateShellLink(const std::string& linkFile, const std::string& description, const std::string& target,
+                               const std::string& arguments, const std::string& workFolder, const std::string& iconFile,
+                               int32_t iconIndex) = 0;
+  // Starts a command line, shown normally; does not wait, reports nothing.
+  virtual void StartProgram(const std::string& commandLine) = 0;
+  // Copies a file, replacing the target; the result is not examined.
+  virtual void CopyFileReplacing(const std::string& from, const std::string& to) = 0;
+};
+
+}  // namespace zpk

@@ -1,0 +1,80 @@
+// Step 14 of the run: the registry entries of the script (Part 4.3).
+#include <string>
+
+#include "common/strings.h"
+#include "common/system.h"
+#include "setup/install_run.h"
+
+namespace zpk {
+
+namespace {
+
+constexpr const char* kError109 = "SETUP.ZPK ERROR 109 [Script Error: Unknown Rootkey]";
+constexpr const char* kError110 = "SETUP.ZPK ERROR 110 [Script Error: Registry Error]";
+
+}  // namespace
+
+InstallRun::Flow InstallRun::WriteRegistry() {
+  ui_.SetStatus(run_text::kUpdatingSystem);
+  AddGauge(gaugeMax_ / 30);
+  ui_.SetDetail(run_text::kUpdatingRegistry);
+  ui_.Repaint();
+  root_ = kHkeyCurrentUser;  // the accessor, created at the start of the step
+  const int32_t count = script_.ReadInteger("Registry", "Regs", 0);
+  for (int32_t n = 1; n <= count; ++n) {
+    const Flow flow = RegistryEntry(n);
+    if (flow == Flow::LeaveStep) return Flow::Go;
+    if (flow != Flow::Go) return flow;
+  }
+  return Flow::Go;
+}
+
+InstallRun::Flow InstallRun::RegistryEntry(int32_t n) {
+  if (Cancelled()) return Flow::Stop;
+  const std::string section = "Reg" + std::to_string(n);
+  if (script_.ReadInteger(section, "Do", 1) == 0) return Flow::Go;
+
+  const std::string root = UpperCaseAscii(script_.ReadString(section, "Root", "error"));
+  if (root == "HKEY_CLASSES_ROOT")
+    root_ = kHkeyClassesRoot;
+  else if (root == "HKEY_CURRENT_USER")
+    root_ = kHkeyCurrentUser;
+  else if (root == "HKEY_LOCAL_MACHINE")
+    root_ = kHkeyLocalMachine;
+  else if (root == "ERROR")
+    return RegistryError(kError109);
+  // Any other text (HKLM, HKEY_USERS) keeps the previous entry's root.
+
+  if (Cancelled()) return Flow::Stop;
+  const std::string method = UpperCaseAscii(script_.ReadString(section, "Method", "ERROR"));
+  if (method == "ADDPATH") {
+    system_.CreateRegistryKey(root_, script_.ReadString(section, "path", "error409a"));
+  } else if (method == "ADDKEY") {
+    std::string name = script_.ReadString(section, "NAME", "");
+    if (SameTextAscii(name, "(default)")) name.clear();
+    const auto type = static_cast<uint32_t>(script_.ReadInteger(section, "TYPE", 1));
+    const std::string path = script_.ReadString(section, "PATH", "error410a");
+    const std::string value = script_.ReadString(section, "VALUE", "error410c");
+    // Longer text than the Part allows is refused, never cut.
+    const bool fits =
+        path.size() <= kMaxRegistryText && name.size() <= kMaxRegistryText && value.size() <= kMaxRegistryText;
+    if (!fits || !system_.WriteRegistryValue(root_, path, name, type, RegistryValueBytes(type, value)))
+      return RegistryError(kError110);
+  }
+  return Flow::Go;
+}
+
+// Yes skips the rest of the registry step; No takes the abort path.
+InstallRun::Flow InstallRun::RegistryError(const char* firstLine) {
+  const RunBox box{.Text = std::string(firstLine) +
+                           "\r\nA fatal error occured while accessing the windows registry.\r\n\r\n"
+                           "Do you want to skip creating registry values and continue with the installation? "
+                           "(not recommended)",
+                   .Caption = "Registry Error",
+                   .Buttons = BoxButtons::YesNo,
+                   .Icon = BoxIcon::Error,
+                   .SecondIsDefault = true};
+  return ui_.ShowBox(box) == kBoxYes ? Flow::LeaveStep : Flow::Abort;
+}
+
+}  // namespace zpk

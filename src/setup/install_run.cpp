@@ -1,0 +1,131 @@
+// The frame of the run (Part 4.2, steps 1 to 12 and 20) and its helpers;
+// the steps themselves are in install_files.cpp, install_registry.cpp,
+// install_shell.cpp and install_finish.cpp.
+#include "setup/install_run.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "common/files.h"
+#include "common/numbers.h"
+#include "common/strings.h"
+#include "setup/startup_reader.h"
+
+namespace zpk {
+
+bool FileEntryPath(const std::string& key, std::string& path) {
+  size_t i = 0;
+  while (i < key.size() && (key[i] == ' ' || key[i] == '\t')) ++i;
+  if (i == key.size() || key[i] != '"') return false;
+  std::string text;
+  for (++i; i < key.size(); ++i) {
+    if (key[i] != '"') {
+      text += key[i];
+    } else if (i + 1 < key.size() && key[i + 1] == '"') {
+      text += '"';
+      ++i;
+    } else {
+      path = text;
+      return true;
+    }
+  }
+  return false;  // the quotation is not closed
+}
+
+std::string RegistryValueBytes(uint32_t type, const std::string& text) {
+  constexpr uint32_t kRegSz = 1, kRegExpandSz = 2;
+  if (type == kRegSz || type == kRegExpandSz) return text + '\0';
+  return text;
+}
+
+std::string SelfRegistrationCommand(const std::string& path) { return "regsvr32.exe /s \"" + path + "\""; }
+
+InstallRun::InstallRun(SetupModel& model, InstallReporter& ui, InstallSystem& system)
+    : model_(model), state_(model.State), ui_(ui), system_(system) {}
+
+RunOutcome InstallRun::Run() {
+  // 1. and 2.: the gauge's maximum; a Size that is no whole number ends the
+  // run here (EConvertError), before anything is installed.
+  RunPending = true;
+  gaugeMax_ = 0;
+  ui_.SetGaugeMax(0);
+  ComputeGaugeMax();
+  // 3.
+  ui_.SetStatus(run_text::kInitializing);
+  ui_.SetDetail("");
+  SetGauge(0);
+  // 4. to 12.
+  Prepare();
+  // 13. to 19.
+  Flow flow = CopyFiles();
+  if (flow == Flow::Go) flow = WriteRegistry();
+  if (flow == Flow::Go) flow = WriteIniEntries();
+  if (flow == Flow::Go) flow = CreateShortcuts();
+  if (flow == Flow::Go) flow = SelfRegister();
+  if (flow == Flow::Go) flow = Finish();
+  return End(flow);
+}
+
+void InstallRun::ComputeGaugeMax() {
+  int64_t maximum = 0;
+  for (const std::string& size : model_.lbCS) maximum += StrToInt(size);
+  maximum += maximum / 10;  // the reserve for steps 14 to 16
+  // The gauge holds a 32-bit range from 0: sums beyond it are cut there.
+  gaugeMax_ = static_cast<int32_t>(std::clamp<int64_t>(maximum, 0, std::numeric_limits<int32_t>::max()));
+  ui_.SetGaugeMax(gaugeMax_);
+}
+
+void InstallRun::Prepare() {
+  // 4. The start-menu group's folder (Part 4.4).
+  startMenuFolder_ = AddBackslash(system_.ProgramsFolder() + state_.StartMenuGroup);
+  // 5.
+  if (!system_.DirExists(state_.DestFolder)) system_.ForceFolders(state_.DestFolder);
+  // 6. and 7. The expanded script, then both copies read.
+  const std::string unexpanded = state_.TempFolder + "Setup.zpk";
+  const std::string expanded = state_.TempFolder + "Setup.zp2";
+  ExpandScriptFile(unexpanded, expanded,
+                   CompletePathValues(system_.SystemPathValues(), state_.DestFolder, state_.UserName,
+                                      state_.UserCompany, state_.UserSerial, state_.SourceFolder));
+  script_ = IniFile::FromFile(expanded);
+  original_ = IniFile::FromFile(unexpanded);
+  // 8. The billboard (a picture inside the TempFolder only, as at start-up).
+  if (script_.ReadInteger("Background", "ShowBill", 0) != 0) {
+    const std::string bill = PictureFile(state_.TempFolder, script_.ReadString("Background", "Bill", ""));
+    if (!bill.empty() && FileExists(bill)) ui_.ShowBillboard(bill);
+  }
+  // 9.
+  log_.Open(UndoFilePath(), state_.AppName);
+  // 10.
+  CmpList_.clear();
+  for (const std::string& number : model_.lbComps)
+    CmpList_.push_back(script_.ReadString("Files", "C" + number, "Error 1L9"));
+  // 11.
+  ui_.MoveToWorkingPlace();
+  // 12.
+  OverwriteAll = false;
+  SkipAll = false;
+}
+
+// 20. A confirmed cancel returns at once: the window stays, not closable.
+RunOutcome InstallRun::End(Flow flow) {
+  if (flow == Flow::Stop) return RunOutcome::Cancelled;
+  ui_.EndRun(RunPending);
+  return RunPending ? RunOutcome::Aborted : RunOutcome::Completed;
+}
+
+void InstallRun::AddGauge(int64_t amount) { SetGauge(int64_t{gauge_} + amount); }
+
+void InstallRun::SetGauge(int64_t position) {
+  gauge_ = static_cast<int32_t>(std::clamp<int64_t>(position, 0, gaugeMax_));
+  ui_.SetGauge(gauge_);
+}
+
+// A quit request already confirmed (Yes in Cancel Setup while the run
+// works) stops the run as a confirmed cancel does, without another question.
+bool InstallRun::Cancelled() { return ui_.CheckCancel() || ui_.QuitPending(); }
+
+std::string InstallRun::UndoFilePath() const {
+  return AddBackslash(state_.DestFolder) + script_.ReadString("General", "UndoFileName", "uninstall.uni");
+}
+
+}  // namespace zpk

@@ -1,0 +1,133 @@
+// The installation run (Parts 4.2 to 4.6): expands the script, copies the
+// chosen components' files, writes the registry, the INI values and the
+// start-menu shortcuts, starts the self-registrations, records the uninstall
+// entry and the undo log, step by step in the Parts' order. It reads and
+// writes the Setup model and talks to the outside only through its two
+// ports (setup/install_ports.h).
+//
+//   InstallRun run(TheSetup(), progressWindow, windowsSystem);
+//   run.Run();   // exceptions of a step propagate: the run ends where it stands
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/ini_file.h"
+#include "setup/install_ports.h"
+#include "setup/setup_model.h"
+#include "setup/undo_log.h"
+
+namespace zpk {
+
+// The status texts of the run, in the order they appear.
+namespace run_text {
+constexpr const char* kInitializing = "Initializing copying...";
+constexpr const char* kUpdatingSystem = "Updating System...";
+constexpr const char* kUpdatingRegistry = "Updating Registry...";
+constexpr const char* kCreatingIni = "Creating INI-Files and applying new values...";
+constexpr const char* kCreatingStartmenu = "Creating Startmenu Entries...";
+constexpr const char* kSelfRegistering = "Self-Registering OCX/DLL...";
+constexpr const char* kFinalizing = "Finalizing...";
+}  // namespace run_text
+
+// The uninstaller as the TempFolder holds it, and its name in the Windows folder.
+constexpr const char* kUninstallerSource = "unzpk32.ex_";
+constexpr const char* kUninstallerName = "unplenvast.exe";
+constexpr const char* kUninstallKey = "software\\microsoft\\windows\\currentversion\\uninstall\\";
+
+// How a run ended.
+enum class RunOutcome {
+  Completed,  // every step done; the progress window closed
+  Aborted,    // the abort path: an extraction failure, Cancel in File Exists, No to a registry error
+  Cancelled,  // a confirmed cancel (or a pending quit request): the run returned at once
+};
+
+// The first field of a file entry's key: the text inside the opening double
+// quotes (after blanks), a doubled quote standing for one. False when the key
+// does not begin with a quote or its quotation is not closed.
+bool FileEntryPath(const std::string& key, std::string& path);
+
+// The bytes the registry stores for a value of this type: REG_SZ (1) and
+// REG_EXPAND_SZ (2) text with its terminating zero byte, as the platform
+// requires of string data; any other type the characters alone.
+std::string RegistryValueBytes(uint32_t type, const std::string& text);
+
+// The longest key path, value name or value text that a registry entry may
+// have (Part 4.3); longer ones are refused with error 110.
+constexpr size_t kMaxRegistryText = 256;
+
+// The command line that registers one library: "regsvr32.exe /s " and the
+// path in double quotes (unquoted, a path with blanks would not register).
+std::string SelfRegistrationCommand(const std::string& path);
+
+class InstallRun {
+ public:
+  InstallRun(SetupModel& model, InstallReporter& ui, InstallSystem& system);
+
+  RunOutcome Run();
+
+  // The run state of Part 4.2.
+  bool RunPending = false;
+  bool SkipAll = false;
+  bool OverwriteAll = false;
+  int ExistsAnswer = 0;  // 1 overwrite, 2 skip, 3 cancel; also the disk prompts' answers
+
+  // The gauge as the run keeps it (within 0 and GaugeMax, as the gauge does).
+  int32_t GaugeMax() const { return gaugeMax_; }
+  int32_t GaugePosition() const { return gauge_; }
+  // The component sections in install order (step 10).
+  const std::vector<std::string>& CmpList() const { return CmpList_; }
+  const std::string& StartMenuFolder() const { return startMenuFolder_; }
+
+ private:
+  // What a step tells the frame: go on, return at once (confirmed cancel),
+  // or take the abort path.
+  // LeaveStep: Yes to a registry error, the rest of the registry step is left out.
+  enum class Flow { Go, Stop, Abort, LeaveStep };
+
+  // Steps 1 to 12 (install_run.cpp).
+  void ComputeGaugeMax();
+  void Prepare();
+  RunOutcome End(Flow flow);
+  // Step 13 (install_files.cpp).
+  Flow CopyFiles();
+  Flow CopyComponent(const std::string& section);
+  Flow CopyEntry(const std::string& section, const std::string& key, const std::string& oldKey);
+  Flow Extract(const std::string& entryName, const std::string& dest, bool& keep);
+  int AnswerExists(bool askAgain);
+  int32_t UnpackedSizeOf(const std::string& entryName);
+  // Step 14 (install_registry.cpp).
+  Flow WriteRegistry();
+  Flow RegistryEntry(int32_t n);
+  Flow RegistryError(const char* firstLine);
+  // Steps 15 and 16 (install_shell.cpp).
+  Flow WriteIniEntries();
+  Flow CreateShortcuts();
+  // Steps 17 to 19 (install_finish.cpp).
+  Flow SelfRegister();
+  Flow Finish();
+
+  // The gauge: adds (or sets) and shows, kept within 0..GaugeMax.
+  void AddGauge(int64_t amount);
+  void SetGauge(int64_t position);
+  // CheckCancel and the pending quit request: true when the run must return.
+  bool Cancelled();
+  std::string UndoFilePath() const;
+
+  SetupModel& model_;
+  SetupState& state_;
+  InstallReporter& ui_;
+  InstallSystem& system_;
+
+  IniFile script_;    // the expanded script, Setup.zp2
+  IniFile original_;  // the unexpanded script, Setup.zpk
+  UndoLog log_;
+  std::vector<std::string> CmpList_;
+  std::string startMenuFolder_;
+  int32_t gaugeMax_ = 0;
+  int32_t gauge_ = 0;
+  uint32_t root_ = 0;  // the registry accessor's root
+};
+
+}  // namespace zpk

@@ -1,0 +1,53 @@
+// Steps 15 and 16 of the run: the INI entries and the start-menu shortcuts
+// of the script (Part 4.4).
+#include <string>
+
+#include "common/files.h"
+#include "setup/install_run.h"
+
+namespace zpk {
+
+InstallRun::Flow InstallRun::WriteIniEntries() {
+  if (Cancelled()) return Flow::Stop;
+  AddGauge(gaugeMax_ / 30);
+  ui_.SetDetail(run_text::kCreatingIni);
+  ui_.Repaint();
+  const int32_t count = script_.ReadInteger("ini", "inis", 0);
+  for (int32_t n = 1; n <= count; ++n) {
+    if (Cancelled()) return Flow::Stop;
+    const std::string section = "ini" + std::to_string(n);
+    // A file that is new is the run's to record (the uninstaller removes it).
+    const std::string tested = script_.ReadString(section, "file", "error9119t");
+    if (!FileExists(tested)) log_.Add(tested);
+    system_.WriteIniValue(
+        script_.ReadString(section, "file", "error99t"), script_.ReadString(section, "section", "error99s"),
+        script_.ReadString(section, "name", "error99s"), script_.ReadString(section, "value", "error99s"));
+  }
+  return Flow::Go;
+}
+
+InstallRun::Flow InstallRun::CreateShortcuts() {
+  if (Cancelled()) return Flow::Stop;
+  AddGauge(gaugeMax_ / 30);
+  ui_.SetDetail(run_text::kCreatingStartmenu);
+  ui_.Repaint();
+  const int32_t count = script_.ReadInteger("Startmenu", "sms", 0);
+  if (count < 1 || state_.NoIcons) return Flow::Go;
+  if (!system_.DirExists(startMenuFolder_)) system_.ForceFolders(startMenuFolder_);
+  for (int32_t n = 1; n <= count; ++n) {
+    const std::string section = "sm" + std::to_string(n);
+    if (!FileExists(script_.ReadString(section, "to", "error07H"))) continue;
+    const std::string target = script_.ReadString(section, "to", "error08b");
+    const std::string iconFile =
+        script_.ReadString(section, "iconfile", script_.ReadString(section, "to", "error08eX1"));
+    system_.CreateShellLink(startMenuFolder_ + script_.ReadString(section, "name", "error08a") + ".lnk", "", target,
+                            script_.ReadString(section, "parameter", ""), script_.ReadString(section, "workdir", ""),
+                            iconFile, script_.ReadInteger(section, "iconindex", 0));
+    log_.Add(startMenuFolder_ + script_.ReadString(section, "name", "Error 9812") + ".lnk");
+    AddGauge(gaugeMax_ / 50);
+    if (Cancelled()) return Flow::Stop;
+  }
+  return Flow::Go;
+}
+
+}  // namespace zpk

@@ -1,0 +1,221 @@
+// The sample package installed through the real windows of the real
+// setup.exe under Wine, Welcome to Complete with the Typical type: every
+// file's bytes, registry value, INI value, shortcut and undo-log line, the
+// uninstaller and its entry, and the temporary folder gone after Finish.
+// What the run writes outside the test's folder is removed before and after.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <objbase.h>
+#include <objidl.h>
+#include <shlobj.h>
+
+#include <string>
+#include <vector>
+
+#include "common/files.h"
+#include "common/strings.h"
+#include "common/system.h"
+#include "driver.h"
+#include "tests/support/temp_folder.h"
+#include "tools/zpkbuild/builder.h"
+
+namespace zpk::e2e {
+namespace {
+
+constexpr int kWait = 20000;
+const char* kUninstallKey = "software\\microsoft\\windows\\currentversion\\uninstall\\Sunrise Notes 2.1";
+
+std::string ProgramsFolder() {
+  std::string folder;
+  ReadRegistryString(kHkeyCurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                     "Programs", folder);
+  return AddBackslash(folder);
+}
+
+// The sample's traces outside the test's folder (the demo leaves them in
+// the same Wine prefix too).
+void RemoveSampleTraces() {
+  RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Sunrise");
+  RegDeleteTreeA(HKEY_LOCAL_MACHINE, kUninstallKey);
+  DeleteFileAt(GetSystemDir() + "\\sunrise.dat");
+  DeleteFileAt(GetWindowsDir() + "\\unplenvast.exe");
+  RemoveTree(ProgramsFolder() + "Sunrise Notes");
+}
+
+struct LinkFields {
+  std::string path, arguments, workFolder, iconFile;
+  int iconIndex = -1;
+};
+
+LinkFields ReadLink(const std::string& file) {
+  LinkFields fields;
+  IShellLinkA* link = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                              reinterpret_cast<void**>(&link))))
+    return fields;
+  IPersistFile* persist = nullptr;
+  link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist));
+  WCHAR wide[MAX_PATH];
+  MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide, MAX_PATH);
+  if (persist && SUCCEEDED(persist->Load(wide, STGM_READ))) {
+    char buffer[MAX_PATH] = {};
+    link->GetPath(buffer, MAX_PATH, nullptr, SLGP_RAWPATH);
+    fields.path = buffer;
+    link->GetArguments(buffer, MAX_PATH);
+    fields.arguments = buffer;
+    link->GetWorkingDirectory(buffer, MAX_PATH);
+    fields.workFolder = buffer;
+    link->GetIconLocation(buffer, MAX_PATH, &fields.iconIndex);
+    fields.iconFile = buffer;
+  }
+  if (persist) persist->Release();
+  link->Release();
+  return fields;
+}
+
+// A value as the registry keeps it: its type and its bytes.
+std::pair<DWORD, std::string> RawValue(HKEY root, const std::string& path, const char* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {0, "(no key)"};
+  DWORD type = 0, size = 0;
+  std::string bytes;
+  if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+    bytes.resize(size);
+    RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()), &size);
+  }
+  RegCloseKey(key);
+  return {type, bytes};
+}
+
+std::string IniValue(const std::string& file, const char* section, const char* name) {
+  char buffer[256];
+  GetPrivateProfileStringA(section, name, "(missing)", buffer, sizeof buffer, file.c_str());
+  return buffer;
+}
+
+class InstallE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    RemoveSampleTraces();
+    ForceFolders(temp_);
+    zpkbuild::BuildOptions options;
+    options.Script = HostPathToWindows(ZPK_SAMPLE_DIR "/setup.zpk");
+    options.OutDir = folder_;
+    zpkbuild::BuildPackage(options);
+    ASSERT_TRUE(CopyFileTo(HostPathToWindows(ZPK_SETUP_EXE), folder_ + "setup.exe"));
+    ASSERT_TRUE(process_.Start(folder_ + "setup.exe", "", folder_, temp_));
+    ASSERT_NE(WaitForWindow(process_.Id(), nullptr, "Sunrise Notes 2.1 Setup", kWait), nullptr);
+    wizard_ = WaitForWindow(process_.Id(), "ZpkForm", "Setup", kWait);
+    ASSERT_NE(wizard_, nullptr);
+  }
+  void TearDown() override {
+    process_.Kill();
+    RemoveSampleTraces();
+    CoUninitialize();
+  }
+  void Press(const char* button, const char* heading) {
+    ASSERT_TRUE(PressButton(wizard_, button)) << button;
+    ASSERT_TRUE(Eventually(
+        [&] { return FindChild(wizard_, "Static", heading) && IsWindowVisible(FindChild(wizard_, "Static", heading)); },
+        kWait))
+        << heading;
+  }
+  static std::string Sample(const std::string& name) {
+    return ReadWholeFile(HostPathToWindows(ZPK_SAMPLE_DIR "/" + name));
+  }
+
+  testing::TempFolder dir_;
+  std::string folder_ = dir_.Path();
+  std::string temp_ = folder_ + "temp\\";
+  std::string dest_ = folder_ + "Sun Rise";
+  Process process_;
+  HWND wizard_ = nullptr;
+};
+
+TEST_F(InstallE2E, TheSampleFromWelcomeToComplete) {
+  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "License Agreement"));
+  ASSERT_NO_FATAL_FAILURE(Press("&Yes", "Readme information"));
+  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Password"));
+  ASSERT_TRUE(TypeIntoVisibleEdit(wizard_, "demo"));
+  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "User information"));
+  ASSERT_TRUE(TypeIntoVisibleEdit(wizard_, "Ann Example"));
+  ASSERT_TRUE(Eventually([&] { return IsWindowEnabled(FindChild(wizard_, "Button", "&Next >")) != FALSE; }, kWait));
+  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Destination Folder"));
+  ASSERT_TRUE(TypeIntoVisibleEdit(wizard_, dest_));
+  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Setup Type"));
+  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Start Menu entries"));
+  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Start copying files"));
+  // The uninstaller's place in the TempFolder (the uninstaller program is
+  // not there yet: a stand-in file).
+  ASSERT_TRUE(DirExists(temp_ + "_zpktmp.000"));
+  WriteWholeFile(temp_ + "_zpktmp.000\\unzpk32.ex_", "uninstaller stand-in");
+  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Setup complete"));
+  EXPECT_FALSE(WaitForWindow(process_.Id(), nullptr, "File Exists", 0));
+
+  // Every file with its bytes; the NOT entry is not there.
+  const std::string d = dest_ + "\\";
+  EXPECT_EQ(ReadWholeFile(d + "notes.txt"), Sample("files/notes.txt"));
+  EXPECT_EQ(ReadWholeFile(d + "readme.txt"), Sample("files/readme.txt"));
+  EXPECT_EQ(ReadWholeFile(GetSystemDir() + "\\sunrise.dat"), Sample("files/extras/sunrise.dat"));
+  EXPECT_EQ(ReadWholeFile(d + "docs\\guide.txt"), Sample("files/docs/guide.txt"));
+  EXPECT_EQ(ReadWholeFile(d + "docs\\keys.txt"), Sample("files/docs/keys.txt"));
+  EXPECT_EQ(ReadWholeFile(d + "samples\\welcome.txt"), Sample("files/extras/welcome.txt"));
+  EXPECT_EQ(ReadWholeFile(d + "samples\\ideas.txt"), Sample("files/extras/ideas.txt"));
+  EXPECT_FALSE(FileExists(d + "samples\\unused.txt"));
+  // settings.ini: the packed file with the two INI values written into it.
+  EXPECT_EQ(IniValue(d + "settings.ini", "Options", "Owner"), "Ann Example");
+  EXPECT_EQ(IniValue(d + "settings.ini", "Options", "Serial"), "");
+  // Registry values with their types and bytes.
+  EXPECT_EQ(RawValue(HKEY_CURRENT_USER, "Software\\Sunrise\\Notes", "InstallDir"),
+            std::make_pair(DWORD{REG_SZ}, dest_ + '\0'));
+  EXPECT_EQ(RawValue(HKEY_CURRENT_USER, "Software\\Sunrise\\Notes", "Owner"),
+            std::make_pair(DWORD{REG_SZ}, std::string("Ann Example ()") + '\0'));
+  // Shortcuts.
+  const std::string group = ProgramsFolder() + "Sunrise Notes\\";
+  const LinkFields notes = ReadLink(group + "Sunrise Notes.lnk");
+  EXPECT_EQ(notes.path, d + "notes.txt");
+  EXPECT_EQ(notes.arguments, "");
+  EXPECT_EQ(notes.workFolder, dest_);
+  EXPECT_EQ(notes.iconFile, d + "notes.txt");
+  EXPECT_EQ(notes.iconIndex, 0);
+  const LinkFields guide = ReadLink(group + "User's Guide.lnk");
+  EXPECT_EQ(guide.path, d + "docs\\guide.txt");
+  EXPECT_EQ(guide.workFolder, "");
+  EXPECT_EQ(guide.iconFile, d + "docs\\guide.txt");
+  // The undo log: no line for the COPY1 settings.ini, none for INI values into it.
+  const std::vector<std::string> log = {"16",
+                                        "Sunrise Notes 2.1",
+                                        d + "notes.txt",
+                                        d + "readme.txt",
+                                        GetSystemDir() + "\\sunrise.dat",
+                                        d + "docs\\guide.txt",
+                                        d + "docs\\keys.txt",
+                                        d + "samples\\welcome.txt",
+                                        d + "samples\\ideas.txt",
+                                        group + "Sunrise Notes.lnk",
+                                        group + "User's Guide.lnk"};
+  EXPECT_EQ(SplitLines(ReadWholeFile(d + "uninstall.uni")), log);
+  // The uninstaller and its entry.
+  EXPECT_EQ(ReadWholeFile(GetWindowsDir() + "\\unplenvast.exe"), "uninstaller stand-in");
+  EXPECT_EQ(RawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"),
+            std::make_pair(DWORD{REG_SZ}, std::string("Sunrise Notes 2.1 (remove only)") + '\0'));
+  EXPECT_EQ(RawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString"),
+            std::make_pair(DWORD{REG_SZ}, GetWindowsDir() + "\\unplenvast.exe \"" + d + "uninstall.uni\"" + '\0'));
+  // The progress window has closed itself: the wizard is the only form left with that caption.
+  int forms = 0;
+  for (HWND window : WindowsOf(process_.Id(), true)) {
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    forms += std::string(name) == "ZpkForm" && TextOf(window) == "Setup";
+  }
+  EXPECT_EQ(forms, 1);
+
+  ASSERT_TRUE(PressButton(wizard_, "&Finish"));
+  EXPECT_EQ(process_.WaitExit(kWait), 0);
+  EXPECT_FALSE(DirExists(temp_ + "_zpktmp.000"));
+}
+
+}  // namespace
+}  // namespace zpk::e2e

@@ -1,0 +1,232 @@
+// The run's system port for real under Wine: registry values read back with
+// their types and bytes, INI values read back, shortcuts read back through
+// the shell-link object, a library registered by regsvr32 from a folder with
+// blanks. Everything written is removed again.
+#include "install/windows_system.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <objbase.h>
+#include <objidl.h>
+#include <shlobj.h>
+
+#include <string>
+
+#include "common/errors.h"
+#include "common/files.h"
+#include "common/system.h"
+#include "setup/install_run.h"
+#include "tests/support/pump.h"
+#include "tests/support/temp_folder.h"
+
+namespace zpk {
+namespace {
+
+// A key of this test under HKCU\Software, deleted with everything below it.
+class TestKey {
+ public:
+  TestKey() : path_("Software\\zpk-run-test-" + std::to_string(GetCurrentProcessId())) {}
+  ~TestKey() { RegDeleteTreeA(HKEY_CURRENT_USER, path_.c_str()); }
+  TestKey(const TestKey&) = delete;
+  TestKey& operator=(const TestKey&) = delete;
+  std::string Path(const std::string& below = "") const { return below.empty() ? path_ : path_ + "\\" + below; }
+
+ private:
+  std::string path_;
+};
+
+struct RawValue {
+  bool found = false;
+  DWORD type = 0;
+  std::string bytes;
+};
+
+RawValue ReadRaw(HKEY root, const std::string& path, const std::string& name) {
+  RawValue value;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return value;
+  DWORD size = 0;
+  if (RegQueryValueExA(key, name.c_str(), nullptr, &value.type, nullptr, &size) == ERROR_SUCCESS) {
+    value.bytes.resize(size);
+    value.found = RegQueryValueExA(key, name.c_str(), nullptr, &value.type, reinterpret_cast<BYTE*>(value.bytes.data()),
+                                   &size) == ERROR_SUCCESS;
+  }
+  RegCloseKey(key);
+  return value;
+}
+
+bool KeyExists(HKEY root, const std::string& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+class WindowsSystem : public testing::TempFolderTest {
+ protected:
+  WindowsInstallSystem system_;
+  TestKey key_;
+};
+
+TEST_F(WindowsSystem, RegistryValuesReadBackWithTheirTypesAndBytes) {
+  // A leading backslash counts from the root; the keys above are made too.
+  system_.CreateRegistryKey(kHkeyCurrentUser, "\\" + key_.Path("A\\B"));
+  ASSERT_TRUE(KeyExists(HKEY_CURRENT_USER, key_.Path("A\\B")));
+  struct Case {
+    const char* name;
+    uint32_t type;
+    std::string text;
+    std::string bytes;  // as the registry keeps them
+  } cases[] = {
+      {"Sz", 1, "C:\\Program Files\\App", std::string("C:\\Program Files\\App\0", 21)},
+      {"Expand", 2, "%ProgramFiles%\\App", std::string("%ProgramFiles%\\App\0", 19)},
+      {"Empty", 1, "", std::string("\0", 1)},
+      {"Binary", 3, "abc", "abc"},
+      {"Dword", 4, "1234", "1234"},
+      {"", 1, "default", std::string("default\0", 8)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(system_.WriteRegistryValue(kHkeyCurrentUser, key_.Path("A\\B"), c.name, c.type,
+                                           RegistryValueBytes(c.type, c.text)));
+    const RawValue raw = ReadRaw(HKEY_CURRENT_USER, key_.Path("A\\B"), c.name);
+    ASSERT_TRUE(raw.found);
+    EXPECT_EQ(raw.type, c.type);
+    EXPECT_EQ(raw.bytes, c.bytes);
+  }
+  // Mend: the string value reads back whole through the engine's own reader.
+  std::string text;
+  ASSERT_TRUE(ReadRegistryString(kHkeyCurrentUser, key_.Path("A\\B"), "Sz", text));
+  EXPECT_EQ(text, "C:\\Program Files\\App");
+}
+
+TEST_F(WindowsSystem, AValueIntoAMissingKeyFailsAndCreatesNothing) {
+  EXPECT_FALSE(system_.WriteRegistryValue(kHkeyCurrentUser, key_.Path("Missing"), "x", 1, std::string("v\0", 2)));
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, key_.Path("Missing")));
+}
+
+TEST_F(WindowsSystem, AStringValueCreatesItsKey) {
+  system_.WriteRegistryString(kHkeyCurrentUser, key_.Path("Uninstall\\My App"), "DisplayName", "My App (remove)");
+  const RawValue raw = ReadRaw(HKEY_CURRENT_USER, key_.Path("Uninstall\\My App"), "DisplayName");
+  EXPECT_EQ(raw.type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(raw.bytes, std::string("My App (remove)\0", 16));
+}
+
+TEST_F(WindowsSystem, AKeyThatCannotBeCreatedRaisesTheAccessorsError) {
+  try {
+    system_.CreateRegistryKey(0x80000099u, "Software\\X");
+    FAIL() << "no exception";
+  } catch (const ERegistryException& e) {
+    EXPECT_STREQ(e.what(), "Failed to create key Software\\X");
+  }
+}
+
+TEST_F(WindowsSystem, IniValuesReadBack) {
+  const std::string file = Path("Sub Folder\\app.ini");
+  ForceFolders(Path("Sub Folder"));
+  system_.WriteIniValue(file, "Options", "Owner", "Ann Smith");
+  system_.WriteIniValue(file, "Options", "Serial", "123");
+  system_.WriteIniValue(file, "Options", "Owner", "Bob");
+  char buffer[256];
+  GetPrivateProfileStringA("Options", "Owner", "", buffer, sizeof buffer, file.c_str());
+  EXPECT_STREQ(buffer, "Bob");
+  GetPrivateProfileStringA("Options", "Serial", "", buffer, sizeof buffer, file.c_str());
+  EXPECT_STREQ(buffer, "123");
+  try {
+    system_.WriteIniValue(Path("no such folder\\x.ini"), "S", "N", "V");
+    FAIL() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Unable to write to " + Path("no such folder\\x.ini"));
+  }
+}
+
+struct LinkFields {
+  std::string path, arguments, workFolder, iconFile, description;
+  int iconIndex = -1;
+};
+
+LinkFields ReadLink(const std::string& file) {
+  LinkFields fields;
+  IShellLinkA* link = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                              reinterpret_cast<void**>(&link))))
+    return fields;
+  IPersistFile* persist = nullptr;
+  link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist));
+  WCHAR wide[MAX_PATH];
+  MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide, MAX_PATH);
+  if (persist && SUCCEEDED(persist->Load(wide, STGM_READ))) {
+    char buffer[MAX_PATH] = {};
+    link->GetPath(buffer, MAX_PATH, nullptr, SLGP_RAWPATH);
+    fields.path = buffer;
+    link->GetArguments(buffer, MAX_PATH);
+    fields.arguments = buffer;
+    link->GetWorkingDirectory(buffer, MAX_PATH);
+    fields.workFolder = buffer;
+    link->GetIconLocation(buffer, MAX_PATH, &fields.iconIndex);
+    fields.iconFile = buffer;
+    link->GetDescription(buffer, MAX_PATH);
+    fields.description = buffer;
+  }
+  if (persist) persist->Release();
+  link->Release();
+  return fields;
+}
+
+TEST_F(WindowsSystem, ShortcutsReadBackThroughTheShellLinkObject) {
+  CoInitialize(nullptr);
+  WriteWholeFile(Path("app.exe"), "MZ");
+  system_.CreateShellLink(Path("App.lnk"), "", Path("app.exe"), "/open \"a b\"", Path(), Path("app.exe"), 2);
+  system_.CreateShellLink(Path("Plain.lnk"), "", Path("app.exe"), "", "", "", 0);
+  const LinkFields app = ReadLink(Path("App.lnk"));
+  EXPECT_EQ(app.path, Path("app.exe"));
+  EXPECT_EQ(app.arguments, "/open \"a b\"");
+  EXPECT_EQ(app.workFolder, Path());
+  EXPECT_EQ(app.iconFile, Path("app.exe"));
+  EXPECT_EQ(app.iconIndex, 2);
+  EXPECT_EQ(app.description, "");
+  const LinkFields plain = ReadLink(Path("Plain.lnk"));
+  EXPECT_EQ(plain.path, Path("app.exe"));
+  EXPECT_EQ(plain.arguments, "");
+  EXPECT_EQ(plain.workFolder, "");
+  EXPECT_EQ(plain.iconFile, "");
+  CoUninitialize();
+}
+
+std::string HostToWindows(std::string path) {
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return "Z:" + path;
+}
+
+// Mend: regsvr32 gets the path in quotes, so that a library in a folder
+// with blanks registers (unquoted, regsvr32 looks for "...\Program").
+TEST_F(WindowsSystem, ALibraryInAFolderWithBlanksRegisters) {
+  const std::string dll = Path("Program Files\\Sun Rise\\self reg.dll");
+  ForceFolders(ExtractFilePath(dll));
+  ASSERT_TRUE(CopyFileTo(HostToWindows(ZPK_SELFREG_DLL), dll));
+  system_.StartProgram(SelfRegistrationCommand(dll));
+  EXPECT_TRUE(testing::PumpUntil([&] { return FileExists(dll + ".registered"); }, 30000));
+  // Let regsvr32 end before the folder goes.
+  testing::PumpFor(500);
+}
+
+TEST_F(WindowsSystem, FoldersAndCopies) {
+  EXPECT_EQ(system_.WindowsFolder(), GetWindowsDir());
+  const std::string programs = system_.ProgramsFolder();
+  ASSERT_FALSE(programs.empty());
+  EXPECT_EQ(programs.back(), '\\');
+  EXPECT_TRUE(DirExists(programs));
+  WriteWholeFile(Path("from"), "new");
+  WriteWholeFile(Path("to"), "old");
+  system_.CopyFileReplacing(Path("from"), Path("to"));
+  EXPECT_EQ(ReadWholeFile(Path("to")), "new");
+  SetFileAttributesA(Path("to").c_str(), FILE_ATTRIBUTE_READONLY);
+  EXPECT_FALSE(system_.RemoveFile(Path("to")));
+  SetFileAttributesA(Path("to").c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_TRUE(system_.RemoveFile(Path("to")));
+}
+
+}  // namespace
+}  // namespace zpk

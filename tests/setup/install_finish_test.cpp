@@ -1,0 +1,168 @@
+// Self-registration, the uninstaller and its entry, and cancelling natively
+// (Parts 4.5 and 4.6).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "common/system.h"
+#include "install_fixture.h"
+
+namespace zpk::testing {
+namespace {
+
+using Events = std::vector<std::string>;
+
+const char* kTwoSelf = "\"%appfolder%\\a b\\one.dll\"=SELF\r\n\"%appfolder%\\two.ocx\"=SELF\r\n";
+
+class FinishTest : public InstallRunTest {
+ protected:
+  void TwoLibraries(const std::string& more = "") {
+    Package(OneComponent(kTwoSelf, more), {{"%appfolder%\\a b\\one.dll", "1"}, {"%appfolder%\\two.ocx", "2"}});
+    Choose({"1"}, {"2"});
+  }
+};
+
+// Mend: the path is quoted, so that a library under a folder with blanks
+// registers.
+TEST_F(FinishTest, SelfRegistrationStartsRegsvr32WithTheQuotedPathInCopyOrder) {
+  TwoLibraries();
+  ASSERT_EQ(Run(), RunOutcome::Completed);
+  EXPECT_EQ(system_.started, (Events{"regsvr32.exe /s \"" + Dest("a b\\one.dll") + "\"",
+                                     "regsvr32.exe /s \"" + Dest("two.ocx") + "\""}));
+  const Events expected = {"stat:Self-Registering OCX/DLL...",
+                           "check",
+                           "det:" + Dest("a b\\one.dll"),
+                           "repaint",
+                           "pump",
+                           "check",
+                           "det:" + Dest("two.ocx"),
+                           "repaint",
+                           "pump",
+                           "gauge:2"};
+  const auto from = std::find(ui_.events.begin(), ui_.events.end(), "stat:Self-Registering OCX/DLL...");
+  EXPECT_EQ(Events(from, from + static_cast<long>(expected.size())), expected);
+  EXPECT_EQ(SelfRegistrationCommand("C:\\Program Files\\A\\x.dll"), "regsvr32.exe /s \"C:\\Program Files\\A\\x.dll\"");
+}
+
+TEST_F(FinishTest, AKeptLibraryIsStillRegistered) {
+  TwoLibraries();
+  ForceFolders(Path("dest"));
+  WriteWholeFile(Dest("two.ocx"), "old");
+  ui_.existsAnswers = {ExistsChoice::Skip};
+  ASSERT_EQ(Run(), RunOutcome::Completed);
+  EXPECT_EQ(system_.started.size(), 2u);
+  EXPECT_EQ(Logged(), Events{Dest("a b\\one.dll")});
+}
+
+TEST_F(FinishTest, NothingToRegisterGoesStraightOn) {
+  Package(OneComponent(""), {});
+  ASSERT_EQ(Run(), RunOutcome::Completed);
+  EXPECT_TRUE(system_.started.empty());
+  const auto at = std::find(ui_.events.begin(), ui_.events.end(), "stat:Self-Registering OCX/DLL...");
+  ASSERT_NE(at, ui_.events.end());
+  EXPECT_EQ(*(at + 1), "gauge:0");  // Finalizing's gauge step next
+}
+
+TEST_F(FinishTest, TheUninstallerAndItsEntry) {
+  state_.AppName = "My App 2";  // the key name keeps its blanks
+  Package("[General]\r\nUndoFileName=%username%.uni\r\n", {});
+  ASSERT_EQ(Run(), RunOutcome::Completed);
+  ASSERT_EQ(system_.copies.size(), 1u);
+  EXPECT_EQ(system_.copies[0].first, Path("temp\\unzpk32.ex_"));
+  EXPECT_EQ(system_.copies[0].second, Path("windows") + "\\unplenvast.exe");
+  const std::string key = "software\\microsoft\\windows\\currentversion\\uninstall\\My App 2";
+  EXPECT_EQ(system_.calls, (Events{"create " + std::to_string(kHkeyLocalMachine) + " " + key,
+                                   "string " + std::to_string(kHkeyLocalMachine) + " " + key + " [DisplayName]",
+                                   "string " + std::to_string(kHkeyLocalMachine) + " " + key + " [UninstallString]"}));
+  EXPECT_EQ(system_.Get(kHkeyLocalMachine, key, "DisplayName").bytes, std::string("Test App (remove)\0", 18));
+  const std::string command = Path("windows") + "\\unplenvast.exe \"" + Dest("Ann.uni") + "\"";
+  EXPECT_EQ(system_.Get(kHkeyLocalMachine, key, "UninstallString").bytes, command + '\0');
+  EXPECT_EQ(ReadWholeFile(Dest("Ann.uni")), "16\r\nMy App 2\r\n");
+}
+
+class CancelTest : public InstallRunTest {
+ protected:
+  void SetUp() override {
+    InstallRunTest::SetUp();
+    Package(OneComponent("\"%appfolder%\\a.txt\"=\r\n\"%appfolder%\\b.txt\"=\r\n",
+                         "[Registry]\r\nRegs=1\r\n[Reg1]\r\nRoot=HKEY_CURRENT_USER\r\nMethod=ADDPATH\r\npath=K\r\n"
+                         "[ini]\r\ninis=1\r\n[ini1]\r\nfile=%appfolder%\\s.ini\r\n"),
+            {{"%appfolder%\\a.txt", "a"}, {"%appfolder%\\b.txt", "b"}});
+    Choose({"1"}, {"2"});
+  }
+  // Cancel is clicked when the run reports `event`.
+  void ClickCancelAt(const std::string& event) {
+    ui_.OnEvent = [this, event](const std::string& e) {
+      if (e == event) ui_.cancelRequested = true;
+    };
+  }
+};
+
+TEST_F(CancelTest, ACancelDuringCopyingIsAskedAtTheFirstCheckAndNoGoesOn) {
+  ClickCancelAt("det:Copying " + Dest("a.txt") + " ...");
+  ui_.cancelAnswers = {false};
+  ASSERT_EQ(Run(), RunOutcome::Completed);
+  EXPECT_EQ(ui_.cancelQuestions, 1);
+  // Both files copied before the question, at the first registry entry.
+  const auto ask = std::find(ui_.events.begin(), ui_.events.end(), "ask-cancel");
+  EXPECT_EQ(*(ask - 3), "det:Updating Registry...");
+  EXPECT_EQ(Logged(), (Events{Dest("a.txt"), Dest("b.txt"), Dest("s.ini")}));
+  EXPECT_TRUE(system_.HasKey(kHkeyCurrentUser, "K"));
+}
+
+TEST_F(CancelTest, YesEndsTheRunAtOnceAndKeepsWhatWasDone) {
+  ClickCancelAt("det:Copying " + Dest("b.txt") + " ...");
+  ui_.cancelAnswers = {true};
+  ASSERT_EQ(Run(), RunOutcome::Cancelled);
+  EXPECT_EQ(ui_.events.back(), "ask-cancel");  // nothing after it: no end, no close
+  EXPECT_EQ(Logged(), (Events{Dest("a.txt"), Dest("b.txt")}));
+  EXPECT_TRUE(system_.calls.empty());
+  EXPECT_TRUE(runPending_);
+}
+
+TEST_F(CancelTest, ALaterClickAsksAgain) {
+  ui_.cancelAnswers = {false, true};
+  ui_.OnEvent = [this, asked = 0](const std::string& e) mutable {
+    if (e == "ask-cancel") ++asked;
+    if (e == "det:Updating Registry..." || (e == "check" && asked == 1)) ui_.cancelRequested = true;
+  };
+  ASSERT_EQ(Run(), RunOutcome::Cancelled);
+  EXPECT_EQ(ui_.cancelQuestions, 2);
+  // The second question came at the entry's second check: the key was not created.
+  EXPECT_FALSE(system_.HasKey(kHkeyCurrentUser, "K"));
+}
+
+TEST_F(CancelTest, WithoutRegistryEntriesTheQuestionComesBeforeTheIniStep) {
+  Package(OneComponent("\"%appfolder%\\a.txt\"=\r\n", "[ini]\r\ninis=1\r\n[ini1]\r\nfile=%appfolder%\\s.ini\r\n"),
+          {{"%appfolder%\\a.txt", "a"}});
+  ClickCancelAt("det:Copying " + Dest("a.txt") + " ...");
+  ui_.cancelAnswers = {true};
+  ASSERT_EQ(Run(), RunOutcome::Cancelled);
+  const Events tail(ui_.events.end() - 3, ui_.events.end());
+  EXPECT_EQ(tail, (Events{"repaint", "check", "ask-cancel"}));
+  EXPECT_EQ(ui_.Count("det:Creating INI-Files and applying new values..."), 0u);
+  EXPECT_TRUE(system_.iniWrites.empty());
+}
+
+TEST_F(CancelTest, AClickAfterTheLastCheckIsNeverAsked) {
+  ClickCancelAt("unbill");  // behind Finalizing's check
+  ASSERT_EQ(Run(), RunOutcome::Completed);
+  EXPECT_EQ(ui_.cancelQuestions, 0);
+  EXPECT_EQ(ui_.events.back(), "end:closed");
+}
+
+// Decision: Yes in Cancel Setup during the run (the quit request) stops the
+// run at its next point of keeping the windows alive, as a confirmed cancel.
+TEST_F(CancelTest, APendingQuitRequestStopsTheRunAtTheNextFile) {
+  ui_.OnEvent = [this](const std::string& e) {
+    if (e == "det:Copying " + Dest("a.txt") + " ...") ui_.quitPending = true;
+  };
+  ASSERT_EQ(Run(), RunOutcome::Cancelled);
+  EXPECT_FALSE(FileExists(Dest("a.txt")));
+  EXPECT_TRUE(Logged().empty());
+  EXPECT_EQ(ui_.cancelQuestions, 0);
+  EXPECT_EQ(ui_.events.back(), "pump");
+}
+
+}  // namespace
+}  // namespace zpk::testing

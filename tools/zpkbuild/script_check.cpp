@@ -1,0 +1,459 @@
+#include "zpkbuild/script_check.h"
+
+#include <algorithm>
+#include <set>
+
+#include "common/errors.h"
+#include "common/numbers.h"
+#include "common/strings.h"
+
+namespace zpkbuild {
+
+namespace {
+
+// The script reader counts 0x1A as a blank, as the platform's does.
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == '\x1a'; }
+
+std::string TrimBlanks(const std::string& text) {
+  size_t from = 0, to = text.size();
+  while (from < to && IsBlank(text[from])) ++from;
+  while (to > from && IsBlank(text[to - 1])) --to;
+  return text.substr(from, to - from);
+}
+
+std::string Fold(const std::string& name) { return zpk::LowerCaseAscii(TrimBlanks(name)); }
+
+// Sections and keys that the setup reads, by folded name. Keys of the
+// numbered sections (Reg1, ini1, sm1, ...) are under the prefix.
+const std::map<std::string, std::vector<std::string>>& KnownKeys() {
+  static const std::map<std::string, std::vector<std::string>> kKnown = {
+      {"build", {"Readme", "License", "Billboard", "Logo", "VolumeSize", "Level", "Password"}},
+      {"background",
+       {"Caption",
+        "Color1",
+        "Color2",
+        "Color3",
+        "Bill",
+        "Show",
+        "ShowCaption",
+        "ShowBill",
+        "lbl",
+        "lblFont",
+        "lblFontSize",
+        "lblFontColor",
+        "lblShadowColor",
+        "lblFontStyle",
+        "lbl2",
+        "lbl2Font",
+        "lbl2FontSize",
+        "lbl2FontColor",
+        "lbl2FontStyle",
+        "lblCr",
+        "lblCrFont",
+        "lblCrFontSize",
+        "lblCrFontColor",
+        "lblCrFontStyle",
+        "logo"}},
+      {"setuptypes", {"Typicial", "TypicialDesc", "Minimal", "MinimalDesc"}},
+      {"general",
+       {"Appname", "Password", "ShowReadme", "ShowLicense", "ShowDestination", "DefaultStartMenu", "UninstallString",
+        "UndoFileName"}},
+      {"finish", {"Show", "Restart", "ReadmeFile", "ProgramFile"}},
+      {"userdata", {"Show", "Name", "Company", "Serial", "NameOpt", "CompanyOpt", "SerialOpt"}},
+      {"files",
+       {"DefaultFolder", "DF_ROOT", "DF_ERSATZ", "DF_VALUE", "DF_PATH", "ShortFolderName", "CustomSupported",
+        "Components"}},
+      {"application files", {"desc"}},
+      {"registry", {"Regs"}},
+      {"reg", {"Do", "Root", "Method", "PATH", "NAME", "VALUE", "TYPE"}},
+      {"ini", {"inis"}},
+      {"ini#", {"file", "section", "name", "value"}},
+      {"startmenu", {"sms"}},
+      {"sm", {"to", "name", "parameter", "workdir", "iconfile", "iconindex"}},
+  };
+  return kKnown;
+}
+
+// The count keys and the sections they number: [Registry] Regs -> Reg1 ...
+struct CountKey {
+  const char* section;
+  const char* key;
+  const char* prefix;
+  const char* known;  // the KnownKeys entry of the numbered sections
+};
+constexpr CountKey kCountKeys[] = {
+    {"Registry", "Regs", "Reg", "reg"}, {"ini", "inis", "ini", "ini#"}, {"Startmenu", "sms", "sm", "sm"}};
+
+// Edit distance, for "did you mean" (names are short).
+size_t Distance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
+
+std::string Suggestion(const std::string& name, const std::vector<std::string>& known) {
+  const std::string folded = zpk::LowerCaseAscii(name);
+  std::string best;
+  size_t best_distance = 3;  // at most two edits away
+  for (const std::string& k : known) {
+    const size_t d = Distance(folded, zpk::LowerCaseAscii(k));
+    if (d < best_distance) best_distance = d, best = k;
+  }
+  return best.empty() ? "" : " (did you mean " + best + "?)";
+}
+
+// A name as a message shows it: control characters as \xNN.
+std::string Shown(const std::string& name) {
+  std::string out;
+  for (const char c : name) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F)
+      out += zpk::Format("\\x%02X", u);
+    else
+      out += c;
+  }
+  return out;
+}
+
+// "Reg12" with prefix "Reg" -> 12; 0 when the name is not prefix + number.
+int32_t NumberAfter(const std::string& folded, const std::string& prefix) {
+  if (folded.size() <= prefix.size() || folded.compare(0, prefix.size(), prefix) != 0) return 0;
+  const std::string digits = folded.substr(prefix.size());
+  if (digits.find_first_not_of("0123456789") != std::string::npos || digits[0] == '0' || digits.size() > 9) return 0;
+  return std::stoi(digits);
+}
+
+// A destination path as long as it gets with the default folder and typical
+// system folders; the user's own texts count as empty.
+std::string ExpandedForLength(const std::string& name, const zpk::IniFile& ini) {
+  static const std::pair<const char*, const char*> kSystem[] = {
+      {"%programfiles%", "C:\\Program Files"},
+      {"%windows%", "C:\\Windows"},
+      {"%windowssystem%", "C:\\Windows\\System32"},
+      {"%temp%", "C:\\Users\\Username\\AppData\\Local\\Temp"}};
+  std::string folder = ini.ReadString("Files", "DefaultFolder", "");
+  if (zpk::LowerCaseAscii(folder) == "**reg") folder = ini.ReadString("Files", "DF_ERSATZ", "");
+  for (const auto& [variable, value] : kSystem) folder = zpk::ReplaceAll(folder, variable, value);
+  std::string text = name;
+  for (const auto& [variable, value] : kSystem) text = zpk::ReplaceAll(text, variable, value);
+  text = zpk::ReplaceAll(text, "%appfolder%", zpk::RemoveBackslash(folder));
+  for (const char* user : {"%username%", "%companyname%", "%serial%"}) text = zpk::ReplaceAll(text, user, "");
+  text = zpk::ReplaceAll(text, "%windowsdrive%", "C:");
+  text = zpk::ReplaceAll(text, "%sourcepath%", "D:");
+  return zpk::ReplaceAll(text, "%sourcedrive%", "D:");
+}
+
+constexpr size_t kMaxPath = 259;
+
+// Lines and lengths for messages (Format's %d; they are small).
+int Int(size_t value) { return static_cast<int>(value); }
+
+}  // namespace
+
+ScriptLines::ScriptLines(const std::string& text) {
+  std::string section;
+  size_t number = 0;
+  for (size_t start = 0; start <= text.size(); ++number) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines_.push_back(text.substr(start, end - start));
+    const std::string line = TrimBlanks(lines_.back());
+    if (!line.empty() && line.front() == '[' && line.find(']') != std::string::npos) {
+      section = Fold(line.substr(1, line.rfind(']') - 1));
+      sections_.emplace(section, number);
+    } else if (const size_t eq = line.find('='); eq != std::string::npos && line.front() != ';') {
+      keys_.emplace(section + "\n" + Fold(line.substr(0, eq)), number);
+    }
+    start = end + 1;
+  }
+}
+
+size_t ScriptLines::KeyLine(const std::string& section, const std::string& key) const {
+  const auto it = keys_.find(Fold(section) + "\n" + Fold(key));
+  return it == keys_.end() ? 0 : it->second + 1;
+}
+
+size_t ScriptLines::SectionLine(const std::string& section) const {
+  const auto it = sections_.find(Fold(section));
+  return it == sections_.end() ? 0 : it->second + 1;
+}
+
+std::string ScriptLines::Join(const std::vector<std::string>& lines) const {
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
+  return text;
+}
+
+std::string ScriptLines::WithValue(const std::string& section, const std::string& key, const std::string& value) const {
+  std::vector<std::string> lines = lines_;
+  const std::string eol = !lines.empty() && !lines[0].empty() && lines[0].back() == '\r' ? "\r" : "";
+  if (const size_t at = KeyLine(section, key); at != 0) {
+    lines[at - 1] = key + "=" + value + (lines[at - 1].ends_with("\r") ? "\r" : "");
+  } else if (const size_t header = SectionLine(section); header != 0) {
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(header), key + "=" + value + eol);
+  } else {
+    if (!lines.empty() && TrimBlanks(lines.back()).empty()) lines.pop_back();
+    lines.push_back("[" + section + "]" + eol);
+    lines.push_back(key + "=" + value + eol);
+    lines.push_back("");
+  }
+  return Join(lines);
+}
+
+std::string ScriptLines::WithoutKey(const std::string& section, const std::string& key) const {
+  // Every line of the key goes, also from a repeated section: the packed
+  // copy must not keep what the author meant to leave out.
+  std::vector<std::string> lines;
+  std::string current;
+  for (const std::string& raw : lines_) {
+    const std::string line = TrimBlanks(raw);
+    const size_t eq = line.find('=');
+    if (!line.empty() && line.front() == '[' && line.find(']') != std::string::npos)
+      current = Fold(line.substr(1, line.rfind(']') - 1));
+    else if (eq != std::string::npos && line.front() != ';' && current == Fold(section) &&
+             Fold(line.substr(0, eq)) == Fold(key))
+      continue;
+    lines.push_back(raw);
+  }
+  return Join(lines);
+}
+
+EntryKey SplitEntryKey(const std::string& key) {
+  EntryKey entry;
+  entry.Fields.emplace_back();
+  bool quoted = false, opened = false;
+  for (size_t i = 0; i < key.size(); ++i) {
+    const char c = key[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < key.size() && key[i + 1] == '"') {
+        entry.Fields.back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+        if (entry.Fields.size() == 1) entry.Quoted = true;
+      } else {
+        entry.Fields.back() += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+      if (entry.Fields.size() == 1 && entry.Fields[0].empty()) opened = true;
+    } else if (c == ',') {
+      entry.Fields.emplace_back();
+    } else if (c != ' ' && c != '\t') {
+      entry.Fields.back() += c;
+    }
+  }
+  entry.Quoted = entry.Quoted && opened;
+  return entry;
+}
+
+bool IsAttributeKey(const std::string& key) {
+  static const std::set<std::string> kAttributes = {"desc", "groups", "required", "size", "defaultdir"};
+  return kAttributes.count(zpk::LowerCaseAscii(key)) != 0;
+}
+
+std::string Where(const std::string& script, size_t line) {
+  return line ? script + ":" + std::to_string(line) : script;
+}
+
+int ComponentsToWalk(const zpk::IniFile& ini, const ScriptLines& lines) {
+  size_t sections = 0;
+  for (const std::string& line : lines.Lines()) {
+    const std::string t = TrimBlanks(line);
+    if (!t.empty() && t.front() == '[' && t.find(']') != std::string::npos) ++sections;
+  }
+  return std::clamp<int64_t>(ini.ReadInteger("Files", "Components", 0), 0, static_cast<int64_t>(sections));
+}
+
+void CheckScriptText(const std::string& script, const zpk::IniFile& ini, const ScriptLines& lines,
+                     std::vector<std::string>& errors, std::vector<std::string>& warnings) {
+  const auto error = [&](size_t line, const std::string& what) { errors.push_back(Where(script, line) + ": " + what); };
+  const auto warning = [&](size_t line, const std::string& what) {
+    warnings.push_back(Where(script, line) + ": " + what);
+  };
+
+  // The components: every C<i> up to Components must name a section.
+  std::map<std::string, int> components;  // folded section name -> number
+  const size_t components_line = lines.KeyLine("Files", "Components");
+  int32_t sections = 0;
+  for (const std::string& line : lines.Lines()) {
+    const std::string t = TrimBlanks(line);
+    if (!t.empty() && t.front() == '[' && t.find(']') != std::string::npos) ++sections;
+  }
+  // A count is read as the setup reads it; one that two fallbacks read
+  // differently is not a number.
+  const auto count_of = [&](const char* section, const char* key) -> int32_t {
+    const int32_t a = ini.ReadInteger(section, key, 0), b = ini.ReadInteger(section, key, 1);
+    if (ini.ValueExists(section, key) && a != b) {
+      error(lines.KeyLine(section, key),
+            zpk::Format("[%s] %s is '%s', not a number", section, key, ini.ReadString(section, key, "").c_str()));
+      return 0;
+    }
+    if (a > sections) {
+      error(lines.KeyLine(section, key),
+            zpk::Format("[%s] %s is %d, but the script has only %d sections", section, key, a, sections));
+      return 0;
+    }
+    return a;
+  };
+  const int32_t component_count = count_of("Files", "Components");
+  for (int32_t i = 1; i <= component_count; ++i) {
+    const std::string key = "C" + std::to_string(i);
+    if (!ini.ValueExists("Files", key)) {
+      error(components_line,
+            zpk::Format("[Files] Components is %d, but [Files] has no %s", component_count, key.c_str()));
+      continue;
+    }
+    const std::string name = ini.ReadString("Files", key, "");
+    if (name.empty() || !ini.SectionExists(name)) {
+      error(lines.KeyLine("Files", key),
+            zpk::Format("[Files] %s names section [%s], which the script does not have", key.c_str(), name.c_str()));
+      continue;
+    }
+    components.emplace(Fold(name), i);
+  }
+
+  // Sections that [Files] names count as components for the checks below,
+  // whatever the count says (that is reported above).
+  for (const std::string& key : ini.ReadSectionKeys("Files"))
+    if (NumberAfter(zpk::LowerCaseAscii(key), "c") > 0 && ini.ValueExists("Files", key))
+      components.emplace(Fold(ini.ReadString("Files", key, "")), 0);
+
+  std::map<std::string, int32_t> counts;  // numbered prefix -> count
+  for (const CountKey& c : kCountKeys) {
+    const int32_t n = count_of(c.section, c.key);
+    counts[zpk::LowerCaseAscii(c.prefix)] = n;
+    for (int32_t i = 1; i <= n; ++i)
+      if (!ini.SectionExists(c.prefix + std::to_string(i)))
+        error(lines.KeyLine(c.section, c.key),
+              zpk::Format("[%s] %s is %d, but the script has no section [%s%d]", c.section, c.key, n, c.prefix, i));
+  }
+
+  // Line by line: headers, stray lines, repeated sections and keys, keys
+  // that nothing reads, file entries.
+  std::map<std::string, size_t> seen_sections;  // folded -> 1-based line
+  std::map<std::string, size_t> seen_keys;      // folded key of the current section -> line
+  std::map<std::string, size_t> seen_entries;   // folded entry name in the current component -> line
+  std::string section;                          // as written
+  bool in_repeat = false, any = false;
+  std::vector<std::string> known_keys;
+  bool known_section = false, is_component = false;
+  const auto& known = KnownKeys();
+  std::vector<std::string> known_sections = {
+      "Build", "Background", "Setuptypes", "General",   "Finish",           "Userdata",
+      "Files", "Registry",   "ini",        "Startmenu", "Application Files"};
+  for (size_t index = 0; index < lines.Lines().size(); ++index) {
+    const size_t number = index + 1;
+    const std::string line = TrimBlanks(lines.Lines()[index]);
+    if (line.empty() || line.front() == ';') continue;
+    any = true;
+    if (line.front() == '[') {
+      const size_t close = line.rfind(']');
+      if (close == std::string::npos) {
+        error(number, "section header without ']': " + Shown(line));
+        continue;
+      }
+      section = TrimBlanks(line.substr(1, close - 1));
+      const std::string folded = Fold(section);
+      seen_keys.clear();
+      seen_entries.clear();
+      const auto [it, fresh] = seen_sections.emplace(folded, number);
+      in_repeat = !fresh;
+      if (in_repeat) {
+        warning(number, zpk::Format("section [%s] appears again (first at line %d); the setup reads only the first",
+                                    section.c_str(), Int(it->second)));
+        continue;
+      }
+      is_component = components.count(folded) != 0;
+      known_section = false;
+      known_keys.clear();
+      if (const auto k = known.find(folded); k != known.end()) {
+        known_section = true;
+        known_keys = k->second;
+      }
+      for (const CountKey& c : kCountKeys) {
+        const int32_t n = NumberAfter(folded, zpk::LowerCaseAscii(c.prefix));
+        if (n > 0 && n <= counts[zpk::LowerCaseAscii(c.prefix)]) known_section = true, known_keys = known.at(c.known);
+      }
+      if (!known_section && !is_component) {
+        std::string why = " is never read by the setup";
+        for (const CountKey& c : kCountKeys)
+          if (NumberAfter(folded, zpk::LowerCaseAscii(c.prefix)) > 0)
+            why = zpk::Format(" is never read by the setup: [%s] %s is %d", c.section, c.key,
+                              counts[zpk::LowerCaseAscii(c.prefix)]);
+        if (why == " is never read by the setup") why += Suggestion(section, known_sections);
+        warning(number, "section [" + section + "]" + why);
+      }
+      continue;
+    }
+    if (in_repeat) continue;
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) {
+      warning(number, "line ignored: neither [section] nor key=value: " + Shown(line));
+      continue;
+    }
+    const std::string key = TrimBlanks(line.substr(0, equals));
+    if (seen_sections.empty()) {
+      warning(number, "key '" + Shown(key) + "' stands before any section; the setup never reads it");
+      continue;
+    }
+    const auto [first, fresh] = seen_keys.emplace(Fold(key), number);
+    if (is_component && !IsAttributeKey(key)) {
+      const EntryKey entry = SplitEntryKey(key);
+      const std::string& name = entry.Fields[0];
+      if (!entry.Quoted || name.empty()) {
+        error(number, "file entry without its destination in double quotes: " + Shown(key));
+        continue;
+      }
+      if (!fresh) {
+        error(number, zpk::Format("file entry '%s' appears twice in [%s] (first at line %d)", Shown(name).c_str(),
+                                  section.c_str(), Int(first->second)));
+        continue;
+      }
+      if (const auto [other, new_name] = seen_entries.emplace(zpk::LowerCaseAscii(name), number); !new_name) {
+        error(number, zpk::Format("file entry '%s' appears twice in [%s] (first at line %d)", Shown(name).c_str(),
+                                  section.c_str(), Int(other->second)));
+        continue;
+      }
+      if (name.find('*') != std::string::npos)
+        error(number, "entry name '" + Shown(name) + "' holds '*', which ends a name in the package index");
+      const auto control = std::find_if(name.begin(), name.end(),
+                                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; });
+      if (control != name.end())
+        error(number, zpk::Format("entry name '%s' holds the control character 0x%02X", Shown(name).c_str(),
+                                  static_cast<unsigned char>(*control)));
+      if (name.find("..\\") != std::string::npos || name.find("../") != std::string::npos)
+        warning(number, "destination '" + Shown(name) +
+                            "' holds '..\\', so it can reach outside its folder; name the folder itself");
+      if (const size_t length = ExpandedForLength(name, ini).size(); length > kMaxPath)
+        warning(number, zpk::Format("destination '%s' is %d characters long with the default folder; Windows "
+                                    "takes at most %d: shorten it or [Files] DefaultFolder",
+                                    Shown(name).c_str(), Int(length), Int(kMaxPath)));
+      continue;
+    }
+    if (!fresh) {
+      warning(number, zpk::Format("[%s] %s is given again (first at line %d); the setup reads only the first",
+                                  section.c_str(), Shown(key).c_str(), Int(first->second)));
+      continue;
+    }
+    if (!known_section) continue;  // already reported as a section
+    const std::string folded = zpk::LowerCaseAscii(key);
+    const bool listed = std::any_of(known_keys.begin(), known_keys.end(),
+                                    [&](const std::string& k) { return zpk::LowerCaseAscii(k) == folded; });
+    const bool component_key = Fold(section) == "files" && NumberAfter(folded, "c") > 0;
+    if (!listed && !component_key)
+      warning(number, "[" + section + "] " + Shown(key) + " is never read by the setup" + Suggestion(key, known_keys));
+  }
+  if (!any) warning(0, "the script is empty: the setup would show defaults and install nothing");
+}
+
+}  // namespace zpkbuild
