@@ -21,6 +21,9 @@ zpk_install_deps() {
   [ -f /usr/x86_64-w64-mingw32/lib/libz.a ] || need+=(libz-mingw-w64-dev)
   command -v Xvfb >/dev/null || need+=(xvfb)
   command -v import >/dev/null || need+=(imagemagick)
+  # The fuzz targets: clang and its runtime (libFuzzer, the sanitizers).
+  command -v clang++ >/dev/null || need+=(clang)
+  compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null || need+=(libclang-rt-dev)
   [ ${#need[@]} -eq 0 ] && return 0
   zpk_log "installing ${need[*]}"
   local sudo=
@@ -42,6 +45,19 @@ zpk_build() {
       cat "$ZPK_BUILD/$kind-configure.log" >&2; return 1; }
   fi
   cmake --build "$dir" -j"$ZPK_JOBS" 2>&1 | grep -vE '^\[ *[0-9]+%\] (Building|Linking|Built target)|^Scanning|^Consolidate' >&2
+  return "${PIPESTATUS[0]}"
+}
+
+# The clang tree of the fuzz targets (build/fuzz): configured once, then
+# only the targets and the seed writer are built.
+zpk_build_fuzz() {
+  local dir=$ZPK_BUILD/fuzz
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    CC=clang CXX=clang++ cmake -S "$ZPK_ROOT" -B "$dir" -G "Unix Makefiles" -DZPK_FUZZ=ON -DZPK_SANITIZE=ON \
+      >"$ZPK_BUILD/fuzz-configure.log" 2>&1 || { cat "$ZPK_BUILD/fuzz-configure.log" >&2; return 1; }
+  fi
+  cmake --build "$dir" -j"$ZPK_JOBS" --target zpk_fuzz 2>&1 |
+    grep -vE '^\[ *[0-9]+%\] (Building|Linking|Built target)|^Scanning|^Consolidate' >&2
   return "${PIPESTATUS[0]}"
 }
 

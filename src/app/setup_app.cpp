@@ -122,7 +122,7 @@ int RunGuarded(const std::function<int()>& body) {
   } catch (const std::exception& e) {
     ui::ShowExceptionBox(e);
   } catch (...) {
-    ui::ShowExceptionBox(Exception("Unexpected error"));
+    ui::ShowExceptionBox(std::exception());  // no message of its own
   }
   return 1;
 }

@@ -1,5 +1,6 @@
 #include "common/ini_file.h"
 
+#include "common/errors.h"
 #include "common/files.h"
 #include "common/numbers.h"
 #include "common/strings.h"
@@ -37,6 +38,8 @@ std::string CopyValue(std::string_view value) {
 
 IniFile IniFile::FromFile(const std::string& path) {
   IniFile ini;
+  if (FileSizeOf(path) > kMaxFileBytes)
+    throw Exception(Format("%s is larger than %d bytes: not read", path.c_str(), static_cast<int>(kMaxFileBytes)));
   if (FileExists(path)) ini.Parse(ReadWholeFile(path));
   return ini;
 }

@@ -19,7 +19,13 @@ class IniFile {
 
   IniFile() = default;
   explicit IniFile(std::string_view text) { Parse(text); }
+  // The largest file FromFile reads: a setup script is a few KB, and one
+  // from a damaged package must not make the reader hold gigabytes.
+  static constexpr int64_t kMaxFileBytes = 16 * 1024 * 1024;
+
   // A missing or unreadable file reads as an empty one, as the platform's does.
+  // Exception "<path> is larger than 16777216 bytes: not read" beyond
+  // kMaxFileBytes.
   static IniFile FromFile(const std::string& path);
 
   void Parse(std::string_view text);

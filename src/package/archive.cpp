@@ -65,6 +65,9 @@ int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFol
   int64_t offset = 0;
   int64_t remaining = 0;
   if (!Resume) {
+    // A name that is not a plain file name would reach outside the package
+    // folder (or a device): it counts as a volume that is not there.
+    if (!IsPlainVolumeName(entry.Volume)) return kVolumeMissing;
     volume = VolumePath(VolumeFolder, entry.Volume);
     if (!FileExists(volume)) return kVolumeMissing;
     offset = entry.Offset;

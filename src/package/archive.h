@@ -15,10 +15,14 @@
 // done), kNextVolumeMissing (resumable: SavedVolumePath names the missing
 // volume, TempFile holds the packed bytes so far, SavedRemaining the count
 // still to copy), kIndexMissing, kVolumeMissing (the entry's first volume),
-// kEntryMissing (no index line matches EntryName: nothing is created).
+// kEntryMissing (no index line matches EntryName: nothing is created). A
+// volume name that is not a plain file name (IsPlainVolumeName: a separator,
+// "..", a drive, a device) also gives kVolumeMissing: nothing outside
+// VolumeFolder is opened.
 //
 // Failures are exceptions (common/errors.h): EConvertError for a malformed
-// index line or volume name; EInOutError when a volume or TempFile cannot be
+// index line or volume name; Exception for an index beyond the bounds of
+// PackageIndex (kMaxIndexBytes, kMaxIndexLines); EInOutError when a volume or TempFile cannot be
 // read or written, or the entry is shorter than its header says;
 // EFOpenError "Cannot open file <TempFile>" when TempFile is needed (the
 // entry goes on in a missing volume) and cannot be created;

@@ -50,6 +50,11 @@ std::string_view TakeField(std::string_view& rest) {
   return field;
 }
 
+[[noreturn]] void ThrowTooManyLines() {
+  throw Exception(
+      Format("The package index is damaged: more than %d lines", static_cast<int>(PackageIndex::kMaxIndexLines)));
+}
+
 }  // namespace
 
 std::vector<std::string_view> SplitIndexLines(std::string_view text) {
@@ -82,7 +87,12 @@ IndexEntry ParseIndexLine(std::string_view line, size_t name_length) {
 
 PackageIndex::PackageIndex(std::string text) : text_(std::move(text)) {
   folded_ = LowerCaseAscii(text_);
+  // Counted before the lines are split, so that a text of nothing but line
+  // ends costs no more than its own size.
+  const std::string_view body = std::string_view(text_).substr(0, text_.find('\x1A'));
+  if (static_cast<size_t>(std::count(body.begin(), body.end(), '\r')) >= kMaxIndexLines + 1) ThrowTooManyLines();
   lines_ = SplitIndexLines(text_);
+  if (lines_.size() > kMaxIndexLines) ThrowTooManyLines();
   sorted_.resize(lines_.size());
   for (uint32_t i = 0; i < sorted_.size(); ++i) sorted_[i] = i;
   std::stable_sort(sorted_.begin(), sorted_.end(), [this](uint32_t a, uint32_t b) { return Folded(a) < Folded(b); });
@@ -134,6 +144,9 @@ std::shared_ptr<const PackageIndex> PackageIndex::Load(const std::string& path) 
 
   const int64_t stamp = FileStampOf(path);
   const int64_t size = FileSizeOf(path);
+  if (size > kMaxIndexBytes)
+    throw Exception(Format("%s: the package index is damaged: larger than %d bytes", path.c_str(),
+                           static_cast<int>(kMaxIndexBytes)));
   std::lock_guard<std::mutex> lock(mutex);
   const auto it = kept.find(path);
   if (it != kept.end() && it->second.settled && it->second.stamp == stamp && it->second.size == size)

@@ -36,7 +36,13 @@ IndexEntry ParseIndexLine(std::string_view line, size_t name_length);
 class PackageIndex {
  public:
   static constexpr size_t kNotFound = static_cast<size_t>(-1);
+  // What an index may cost: a package of 20,000 files has an index of about
+  // 1 MB; anything far beyond is damaged or hostile and is refused with an
+  // Exception instead of being held in memory (about three times its size).
+  static constexpr int64_t kMaxIndexBytes = 64 * 1024 * 1024;
+  static constexpr size_t kMaxIndexLines = 1000000;
 
+  // Exception "The package index is damaged: more than 1000000 lines".
   explicit PackageIndex(std::string text);
 
   size_t LineCount() const { return lines_.size(); }
@@ -47,7 +53,9 @@ class PackageIndex {
   // The index file at `path`, read and parsed once per content: later calls
   // give the kept copy while the file's size and modification stamp are
   // unchanged (a file written too recently for its stamp to tell is read
-  // again). Null when the file cannot be read.
+  // again). Null when the file cannot be read. Exception "<path>: the
+  // package index is damaged: larger than 67108864 bytes" beyond
+  // kMaxIndexBytes, read or not.
   static std::shared_ptr<const PackageIndex> Load(const std::string& path);
 
  private:

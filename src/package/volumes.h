@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace zpk {
 
@@ -11,6 +12,13 @@ namespace zpk {
 // digits. EConvertError "'%s' is not a valid integer value" when they are
 // neither.
 std::string NextVolumePath(const std::string& path);
+
+// A volume name from an index line names a file in the package folder and
+// nothing else: not empty, no "\", "/" or ":", not "." or "..", and no
+// device name (CON, NUL, COM1, ... with or without an extension). A package
+// that travelled over a network must not make the setup open a file outside
+// its own folder.
+bool IsPlainVolumeName(std::string_view name);
 
 // VolumeFolder with a backslash appended (unless empty or already there),
 // followed by the volume's file name.

@@ -100,8 +100,8 @@ void ReadComponents(const IniFile& ini, SetupState& state, ComponentLists& lists
   lists.lbDesc.clear();
   lists.lbSize.clear();
   lists.lbReq.clear();
-  state.ComponentCount = ini.ReadInteger("Files", "Components", 0);
-  const int32_t count = ini.ReadInteger("Files", "Components", 1);
+  const int32_t count = ReadComponentCount(ini, 1);
+  state.ComponentCount = ReadComponentCount(ini, 0);
   for (int32_t i = 1; i <= count; ++i) {
     const std::string key = "C" + std::to_string(i);
     const std::string name = ini.ReadString("Files", key, "");
@@ -118,6 +118,14 @@ void ReadComponents(const IniFile& ini, SetupState& state, ComponentLists& lists
 }
 
 }  // namespace
+
+int32_t ReadComponentCount(const IniFile& script, int32_t fallback) {
+  const int32_t count = script.ReadInteger("Files", "Components", fallback);
+  if (count > kMaxComponents)
+    throw Exception(
+        Format("The setup script is damaged: [Files] Components is %d, more than %d", count, kMaxComponents));
+  return count;
+}
 
 StartupEnvironment CurrentStartupEnvironment() {
   StartupEnvironment env;

@@ -12,6 +12,17 @@
 
 namespace zpk {
 
+// The most components a script may list: [Files] Components decides how
+// many list entries are made (and later how many passes the wizard's rules
+// and the run make), so a damaged script must not make it billions.
+constexpr int32_t kMaxComponents = 10000;
+
+class IniFile;
+// [Files] Components read with `fallback`; Exception "The setup script is
+// damaged: [Files] Components is N, more than 10000" above kMaxComponents.
+// Every reader of the count goes through here.
+int32_t ReadComponentCount(const IniFile& script, int32_t fallback);
+
 // What the reader takes from the system; tests pass their own.
 struct StartupEnvironment {
   std::string TempDir;     // ends in a separator (GetTempDir)
@@ -29,7 +40,10 @@ std::string ScriptErrorMessage(int extraction_result);
 // read; anything else means the reader stopped after the temporary folder
 // (the caller shows ScriptErrorMessage). Exceptions from the script's
 // extraction, the readme's and licence's, and the Groups conversion propagate
-// with whatever was set so far; the pictures' extraction is not checked.
+// with whatever was set so far; the pictures' extraction is not checked. A
+// [Files] Components above kMaxComponents is an Exception "The setup script
+// is damaged: [Files] Components is N, more than 10000" (the lists emptied,
+// ComponentCount not set); so is a script above IniFile::kMaxFileBytes.
 int RunStartupReader(SetupModel& model, const StartupEnvironment& env);
 
 // Where a picture named by the script lies: TempFolder + name, or empty when

@@ -5,6 +5,7 @@
 #include "common/files.h"
 #include "common/numbers.h"
 #include "common/strings.h"
+#include "setup/startup_reader.h"
 
 namespace zpk {
 
@@ -73,7 +74,7 @@ std::optional<std::string> ChooseComponents(const IniFile& script, SetupModel& m
   model.lbComps.clear();
   model.lbCS.clear();
   const SetupState& state = model.State;
-  const int32_t n = script.ReadInteger("Files", "Components", 1);
+  const int32_t n = ReadComponentCount(script, 1);
   std::optional<std::string> debug_line;
   if (!state.CustomSupported) {
     for (int32_t i = 1; i <= n; ++i) {

@@ -42,7 +42,7 @@ std::string MegabytesText(int64_t megabytes);
 // Arrival on Summary: lbComps and lbCS rebuilt from the script for the
 // chosen setup type (every component without the type pages; the marked ones
 // for Custom). Answers the line for the Debug memo that Typical and Minimal
-// write, if any.
+// write, if any. Exception above kMaxComponents (ReadComponentCount).
 std::optional<std::string> ChooseComponents(const IniFile& script, SetupModel& model);
 
 // The summary memo's additions in order (a text with "\r\n" in it makes lines

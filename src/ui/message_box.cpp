@@ -1,5 +1,9 @@
 #include "ui/message_box.h"
 
+#include <new>
+#include <stdexcept>
+#include <typeinfo>
+
 namespace zpk::ui {
 namespace {
 
@@ -53,9 +57,22 @@ int ShowUnownedMessageBox(const std::string& text, const std::string& caption, U
   return detail::ShowBox(nullptr, text, caption, flags);
 }
 
-void ShowExceptionBox(const std::exception& e) {
+std::string ExceptionText(const std::exception& e) {
+  // A container asked for more than it can hold is the same want of memory.
+  if (dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e)) return kOutOfMemoryText;
+  if (typeid(e) == typeid(std::exception)) return kUnexpectedErrorText;
+  return e.what();
+}
+
+void ShowExceptionBox(const std::exception& e) noexcept {
   // In front of every window of ours, the stay-on-top ones included.
-  ShowMessageBox(nullptr, std::string(e.what()) + ".", "Setup", MB_OK | MB_ICONERROR | MB_TOPMOST);
+  constexpr UINT kFlags = MB_OK | MB_ICONERROR | MB_TOPMOST;
+  try {
+    ShowMessageBox(nullptr, ExceptionText(e) + ".", "Setup", kFlags);
+  } catch (...) {
+    // Not even the text could be made: the platform's box needs none of ours.
+    MessageBoxA(nullptr, "There is not enough memory. Close other programs and try again.", "Setup", kFlags);
+  }
 }
 
 }  // namespace zpk::ui

@@ -19,8 +19,16 @@ int ShowMessageBox(HWND owner, const std::string& text, const std::string& capti
 int ShowUnownedMessageBox(const std::string& text, const std::string& caption, UINT flags);
 
 // The general error box: the message followed by ".", caption "Setup",
-// error icon, OK; it stays in front of every window.
-void ShowExceptionBox(const std::exception& e);
+// error icon, OK; it stays in front of every window. Running out of memory
+// (std::bad_alloc, std::length_error) and an exception that carries no
+// message of its own read as kOutOfMemoryText and kUnexpectedErrorText
+// instead of the runtime's class names. Throws nothing, even when there is
+// no memory left to build the text.
+void ShowExceptionBox(const std::exception& e) noexcept;
+// The text of that box, without the ".".
+std::string ExceptionText(const std::exception& e);
+inline constexpr const char* kOutOfMemoryText = "There is not enough memory. Close other programs and try again";
+inline constexpr const char* kUnexpectedErrorText = "An unexpected error occurred";
 
 // Runs one event handler; an exception that escapes it is shown by the
 // general error box and the program goes on. Every handler the layer calls
@@ -32,7 +40,7 @@ void Guarded(F&& handler) {
   } catch (const std::exception& e) {
     ShowExceptionBox(e);
   } catch (...) {
-    ShowExceptionBox(std::exception());
+    ShowExceptionBox(std::exception());  // no message of its own: kUnexpectedErrorText
   }
 }
 

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -90,7 +93,13 @@ TEST(RunGuarded, AnEscapingExceptionIsShownAndEndsTheProgramWithOne) {
       {"normal end", [] { return 0; }, 0, nullptr},
       {"our exception", []() -> int { throw EInvalidOperation("Cannot focus a disabled or invisible window"); }, 1,
        "Cannot focus a disabled or invisible window."},
-      {"a library's", []() -> int { throw std::bad_alloc(); }, 1, "std::bad_alloc."},
+      {"a library's", []() -> int { throw std::runtime_error("no such device"); }, 1, "no such device."},
+      {"out of memory", []() -> int { throw std::bad_alloc(); }, 1,
+       "There is not enough memory. Close other programs and try again."},
+      {"a size no container holds", []() -> int { return static_cast<int>(std::vector<int>(SIZE_MAX / 2).size()); }, 1,
+       "There is not enough memory. Close other programs and try again."},
+      {"no exception class", []() -> int { throw 42; }, 1, "An unexpected error occurred."},
+      {"a bare std::exception", []() -> int { throw std::exception(); }, 1, "An unexpected error occurred."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

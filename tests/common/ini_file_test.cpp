@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "common/errors.h"
+#include "common/files.h"
 #include "ini_cases.h"
+#include "tests/support/temp_folder.h"
 
 namespace zpk {
 namespace {
@@ -42,6 +45,24 @@ TEST(IniFile, KeyListIsNeverCut) {
   EXPECT_EQ(keys[0], "\"%appfolder%\\file0.dat\"");
   EXPECT_EQ(keys[1999], "\"%appfolder%\\file1999.dat\"");
   EXPECT_EQ(keys[2000], "last");
+}
+
+// A script comes out of a package: one of gigabytes is refused, not held.
+class IniFileFromFile : public testing::TempFolderTest {};
+
+TEST_F(IniFileFromFile, ReadsUpToTheBoundAndRefusesBeyond) {
+  std::string text = "[Files]\r\nComponents=2\r\n";
+  text.resize(static_cast<size_t>(IniFile::kMaxFileBytes), ' ');
+  WriteWholeFile(Path("at.zpk"), text);
+  EXPECT_EQ(IniFile::FromFile(Path("at.zpk")).ReadInteger("Files", "Components", 0), 2);
+  WriteWholeFile(Path("over.zpk"), text + " ");
+  try {
+    IniFile::FromFile(Path("over.zpk"));
+    FAIL() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), Path("over.zpk") + " is larger than 16777216 bytes: not read");
+  }
+  EXPECT_EQ(IniFile::FromFile(Path("missing.zpk")).ReadInteger("Files", "Components", 5), 5);
 }
 
 TEST(IniFile, AwkwardCasesReadAsThePlatformReadsThem) {

@@ -308,6 +308,48 @@ TEST_F(Extract, ARewrittenIndexIsReadAgain) {
   EXPECT_EQ(ReadWholeFile(out_ + "3"), "a longer text");
 }
 
+// A volume name comes from the index: one that reaches outside the package
+// folder is a missing volume, even where a sound volume lies at that place.
+TEST_F(Extract, AVolumeNameThatLeavesThePackageFolderIsAMissingVolume) {
+  ASSERT_TRUE(ForceFolders(root_ + "elsewhere"));
+  WritePackage(root_ + "elsewhere\\", {{"Data.idx", "x", "secret"}}, 0, 0);
+  const std::string line = ReadWholeFile(root_ + "elsewhere\\Data.idx");
+  const std::string fields = line.substr(line.find("Setup.zyz") + 9);  // "*offset*packed*unpacked\r\n"
+  for (const std::string& volume :
+       std::vector<std::string>{"..\\elsewhere\\Setup.zyz", "../elsewhere/Setup.zyz", root_ + "elsewhere\\Setup.zyz"}) {
+    SCOPED_TRACE(volume);
+    WriteWholeFile(pkg_ + "Data.idx", "x*" + volume + fields);
+    EXPECT_EQ(Run("x", "x"), kVolumeMissing);
+    EXPECT_FALSE(FileExists(out_ + "x"));
+  }
+}
+
+TEST_F(Extract, AnIndexFileBeyondItsBoundIsRefusedUnread) {
+  std::string text = "x*Setup.zyz*0*1*1\r\n";
+  text.resize(static_cast<size_t>(PackageIndex::kMaxIndexBytes) + 1, ' ');
+  WriteWholeFile(pkg_ + "Data.idx", text);
+  try {
+    Run("x", "x");
+    FAIL() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), pkg_ + "Data.idx: the package index is damaged: larger than 67108864 bytes");
+  }
+  EXPECT_FALSE(FileExists(out_ + "x"));
+}
+
+TEST(IsPlainVolumeName, OnlyAFileNameInThePackageFolder) {
+  const struct {
+    const char* name;
+    bool plain;
+  } cases[] = {
+      {"Setup.zyz", true}, {"Setup.z01", true},  {"Set up.z100", true}, {"cons.zyz", true}, {"com10", true},
+      {"", false},         {".", false},         {"..", false},         {"a\\b", false},    {"a/b", false},
+      {"C:x", false},      {"..\\x.zyz", false}, {"CON", false},        {"nul.zyz", false}, {"Com1.z01", false},
+      {"LPT9", false},     {"aux .txt", false},  {"CONIN$", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsPlainVolumeName(c.name), c.plain) << c.name;
+}
+
 TEST_F(Extract, VolumeNameWithoutNumberCannotContinue) {
   const std::string data = RandomBytes(3000, 8);
   Pack({{"Data.idx", "x", data}}, 1000);

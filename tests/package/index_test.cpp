@@ -123,6 +123,22 @@ TEST(PackageIndex, AgreesWithALinearScan) {
   }
 }
 
+// An index costs memory in proportion to its lines and bytes: a damaged one
+// beyond the bounds is refused before it is held.
+TEST(PackageIndex, IsRefusedBeyondItsBounds) {
+  const size_t max = PackageIndex::kMaxIndexLines;
+  EXPECT_EQ(PackageIndex(std::string(max - 1, '\r') + "last").LineCount(), max);
+  EXPECT_EQ(PackageIndex(std::string(max, '\r') + "\x1A" + std::string(10, '\r')).LineCount(), max);
+  for (const std::string& text : {std::string(max, '\r') + "one too many", std::string(max + 1, '\r')}) {
+    try {
+      PackageIndex index(text);
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "The package index is damaged: more than 1000000 lines");
+    }
+  }
+}
+
 TEST(NextVolumePath, FollowsTheNamingRule) {
   const std::pair<std::string, std::string> cases[] = {
       {"C:\\pkg\\Setup.zyz", "C:\\pkg\\Setup.z01"},

@@ -4,6 +4,7 @@
 
 #include "common/errors.h"
 #include "common/files.h"
+#include "common/numbers.h"
 #include "common/strings.h"
 #include "package/archive.h"
 #include "package/writer.h"
@@ -281,6 +282,37 @@ TEST_F(StartupReaderTest, ZeroComponentsLeaveEmptyLists) {
   EXPECT_TRUE(lists_.lbDesc.empty());
   EXPECT_TRUE(lists_.lbSize.empty());
   EXPECT_TRUE(lists_.lbReq.empty());
+}
+
+// Components decides how many list entries start-up makes: a damaged script
+// is refused with a message instead of allocating until memory runs out.
+TEST_F(StartupReaderTest, AComponentsCountBeyondTheBoundIsRefused) {
+  const struct {
+    const char* count;
+    size_t entries;  // list entries made; SIZE_MAX: refused
+  } cases[] = {{"10000", 10000}, {"-7", 0}, {"10001", SIZE_MAX}, {"2000000000", SIZE_MAX}, {"0x7FFFFFFF", SIZE_MAX}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    Fresh();
+    RemoveTree(env_.TempDir);
+    ForceFolders(env_.TempDir);
+    Package(std::string("[Files]\r\nComponents=") + c.count + "\r\nC1=A\r\n[A]\r\nGroups=111\r\n");
+    if (c.entries != SIZE_MAX) {
+      ASSERT_EQ(Run(), kExtracted);
+      EXPECT_EQ(lists_.Names.size(), c.entries);
+      EXPECT_EQ(lists_.lbReq.size(), c.entries);
+      continue;
+    }
+    try {
+      Run();
+      FAIL() << "no exception";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "The setup script is damaged: [Files] Components is " +
+                                 std::to_string(ScriptIntDef(c.count, 0)) + ", more than 10000");
+    }
+    EXPECT_TRUE(lists_.Names.empty());
+    EXPECT_EQ(state_.ComponentCount, 0);
+  }
 }
 
 TEST_F(StartupReaderTest, TempFolderTakesTheFirstFreeCandidate) {

@@ -138,6 +138,24 @@ TEST(WizardRules, ChoiceOfComponentsByType) {
   }
 }
 
+// The script is read again on arrival at Summary: its Components count is
+// held to the same bound as at start-up, whatever the setup type.
+TEST(WizardRules, ChoiceOfComponentsRefusesACountBeyondTheBound) {
+  const IniFile script("[Files]\r\nComponents=2000000000\r\n");
+  for (const SetupType type : {SetupType::Typical, SetupType::Custom}) {
+    SetupModel model;
+    model.State.CustomSupported = type == SetupType::Custom;
+    model.State.Type = type;
+    try {
+      ChooseComponents(script, model);
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), "The setup script is damaged: [Files] Components is 2000000000, more than 10000");
+    }
+    EXPECT_TRUE(model.lbComps.empty());
+  }
+}
+
 TEST(WizardRules, SummaryTextLineByLine) {
   const IniFile script(kScript);
   SetupModel model;

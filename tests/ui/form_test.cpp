@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
 #include <stdexcept>
 
 #include "common/errors.h"
@@ -66,6 +68,27 @@ TEST(Dispatcher, AThrowingHandlerShowsTheGeneralErrorBoxAndTheProgramGoesOn) {
     form.btnOk.OnClick = [&] { ++clicks; };
     SendMessageA(form.btnOk.Handle(), BM_CLICK, 0, 0);
     EXPECT_EQ(clicks, 1);
+  }
+}
+
+TEST(Dispatcher, OutOfMemoryAndExceptionsWithoutMessageReadAsSentences) {
+  const struct {
+    const char* name;
+    std::function<void()> handler;
+    const char* text;
+  } cases[] = {
+      {"bad_alloc", [] { throw std::bad_alloc(); }, "There is not enough memory. Close other programs and try again."},
+      {"no exception class", [] { throw 42; }, "An unexpected error occurred."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestForm form;
+    MessageBoxScript boxes;
+    form.btnThrow.OnClick = c.handler;
+    SendMessageA(form.btnThrow.Handle(), BM_CLICK, 0, 0);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, c.text);
+    EXPECT_EQ(boxes.Shown()[0].caption, "Setup");
   }
 }
 

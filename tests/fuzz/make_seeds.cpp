@@ -1,0 +1,97 @@
+// Writes the seed corpus of every fuzz target into DIR/<target>/ (made at
+// run time, never checked in): the sample script, small hand-made inputs,
+// and packages from the packed-format writer laid out in the input form of
+// the package targets.
+//   zpk_fuzz_seeds DIR SAMPLE-SCRIPT
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/files.h"
+#include "common/strings.h"
+#include "fuzz_support.h"
+#include "package/writer.h"
+
+namespace {
+
+void Seed(const std::string& dir, const std::string& target, int n, std::string_view data) {
+  zpk::ForceFolders(dir + target);
+  zpk::WriteWholeFile(dir + target + "\\seed" + std::to_string(n), data);
+}
+
+std::string Packed(const std::vector<zpk::PackageFile>& files, int64_t volume_size, int level) {
+  const std::string folder = zpk::fuzz::ScratchFolder() + "seed\\";
+  zpk::RemoveTree(folder);
+  zpk::ForceFolders(folder);
+  zpk::WritePackage(folder, files, volume_size, level);
+  return zpk::fuzz::PackPackage(folder);
+}
+
+std::string Lengths(const std::vector<std::string>& files) {
+  std::string out;
+  for (const std::string& data : files) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((data.size() >> (8 * i)) & 0xFF);
+    out += data;
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: zpk_fuzz_seeds DIR SAMPLE-SCRIPT\n");
+    return 1;
+  }
+  const std::string dir = zpk::AddBackslash(argv[1]);
+  const std::string sample = zpk::ReadWholeFile(argv[2]);
+  const std::string small_script =
+      "[General]\r\nAppname=App\r\nShowReadme=1\r\nShowLicense=1\r\n[Background]\r\nBill=b\\bill.gif\r\n"
+      "logo=logo.bmp\r\n[Files]\r\nDefaultFolder=**REG\r\nDF_ROOT=0x80000002\r\nDF_PATH=Software\\App\r\n"
+      "Components=2\r\nC1=Main\r\nC2=Extra\r\n[Main]\r\nGroups=111\r\nSize=10\r\n[Extra]\r\nGroups=10\r\n";
+
+  // The INI reader and the start-up reader: scripts.
+  int n = 0;
+  for (const std::string& text : {sample, small_script, std::string("[a]\r\nk=\"v\"\r\n;c=1\r\nnokey\r\n[a]\r\nk=2")})
+    Seed(dir, "ini", n++, text);
+  n = 0;
+  for (const std::string& text : {sample, small_script}) Seed(dir, "startup", n++, text);
+
+  // The builder: scripts that name the files its target lays out.
+  Seed(dir, "builder", 0,
+       "[Build]\r\nReadme=media\\readme.txt\r\nVolumeSize=2000\r\nLevel=6\r\n[Files]\r\nComponents=2\r\n"
+       "C1=Program\r\nC2=Tips\r\n[Program]\r\nSize=3000\r\n\"%appfolder%\\notes.exe\",bin\\notes.exe=\r\n"
+       "[Tips]\r\nSize=1\r\n\"%appfolder%\\tips.txt\"=\r\n\"%appfolder%\\old.txt\",tips.txt=NOT\r\n");
+  Seed(dir, "builder", 1, sample);
+
+  // The index: texts as the writer makes them, and a volume name that
+  // leaves the package folder.
+  const std::string package = Packed({{"Setup.idx", "setup.zpk", small_script},
+                                      {"Setup.idx", "//README", "Read me"},
+                                      {"Data.idx", "%appfolder%\\a.txt", std::string(5000, 'a')},
+                                      {"Data.idx", "%appfolder%\\a.txt.bak", "b"},
+                                      {"Data.idx", "%appfolder%\\B.TXT", "c"}},
+                                     1500, 9);
+  zpk::fuzz::LayOutPackage(package, zpk::fuzz::ScratchFolder() + "layout\\");
+  Seed(dir, "index", 0, zpk::ReadWholeFile(zpk::fuzz::ScratchFolder() + "layout\\Data.idx"));
+  Seed(dir, "index", 1, zpk::ReadWholeFile(zpk::fuzz::ScratchFolder() + "layout\\Setup.idx"));
+  Seed(dir, "index", 2, "setup.zpk*..\\..\\..\\etc\\passwd*0*20*0\r\nx|Set up.z01*  123*+7*$1F\r\n");
+
+  // Extraction over a folder made from the input: hand-made folders.
+  n = 0;
+  for (const std::string& input :
+       {Lengths({"setup.zpk*..\\..\\..\\etc\\passwd*0*20*0\r\n"}),
+        Lengths({"setup.zpk*Setup.zyz*0*20*0\r\n", "", std::string(20, '\0')}),
+        Lengths({"a*Setup.zyz*0*30*10\r\nb*CON*0*1*1\r\n", "x*Setup.zyz*10*30*5\r\n", std::string(20, 'z')}),
+        Lengths({"", "", ""})})
+    Seed(dir, "extract_folder", n++, input);
+
+  // Extraction over mutated valid packages: the writer's, at several volume
+  // sizes and levels.
+  n = 0;
+  Seed(dir, "extract_package", n++, package);
+  Seed(dir, "extract_package", n++,
+       Packed({{"Setup.idx", "setup.zpk", sample}, {"Data.idx", "x", std::string(3000, 'q') + "tail"}}, 0, 1));
+  Seed(dir, "extract_package", n++, Packed({{"Data.idx", "stored", "not compressed at all"}}, 7, 0));
+  return 0;
+}
