@@ -70,7 +70,9 @@ zpk_wine_start() {
   local base=$ZPK_BUILD/wine
   export WINEPREFIX=$base/prefix WINEARCH=win64 WINEDEBUG=-all
   export HOME=$base/home
-  export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+  # No crash debugger: a crashing test must end, not wait for a debugger that
+  # holds its pipes (CTest would wait for it).
+  export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d;winedbg.exe=d"
   mkdir -p "$WINEPREFIX" "$HOME"
   if [ -z "${ZPK_USE_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
     local n
