@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "common/strings.h"
+#include "common/system.h"
+
 namespace zpk::e2e {
 
 namespace {
@@ -195,6 +198,23 @@ bool Eventually(const std::function<bool()>& done, int timeout_ms) {
   const DWORD start = GetTickCount();
   while (!done() && GetTickCount() - start < static_cast<DWORD>(timeout_ms)) Sleep(20);
   return done();
+}
+
+bool PressAndWaitForPage(HWND wizard, const char* button, const char* heading, int timeout_ms) {
+  if (!PressButton(wizard, button)) return false;
+  return Eventually(
+      [&] {
+        HWND label = FindChild(wizard, "Static", heading);
+        return label && IsWindowVisible(label);
+      },
+      timeout_ms);
+}
+
+std::string UserProgramsFolder() {
+  std::string folder;
+  ReadRegistryString(kHkeyCurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                     "Programs", folder);
+  return AddBackslash(folder);
 }
 
 COLORREF ScreenPixel(int x, int y) {

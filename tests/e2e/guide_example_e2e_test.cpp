@@ -20,17 +20,10 @@ namespace {
 
 constexpr int kWait = 20000;
 
-std::string ProgramsFolder() {
-  std::string folder;
-  ReadRegistryString(kHkeyCurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                     "Programs", folder);
-  return AddBackslash(folder);
-}
-
 void RemoveExampleTraces() {
   RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Hello Notes");
   RegDeleteTreeA(HKEY_LOCAL_MACHINE, "software\\microsoft\\windows\\currentversion\\uninstall\\Hello Notes 1.0");
-  RemoveTree(ProgramsFolder() + "Hello Notes");
+  RemoveTree(UserProgramsFolder() + "Hello Notes");
 }
 
 std::string Example(const std::string& name) { return ReadWholeFile(HostPathToWindows(ZPK_EXAMPLE_DIR "/" + name)); }
@@ -43,11 +36,7 @@ class GuideExampleE2E : public ::testing::Test {
     RemoveExampleTraces();
   }
   void Press(const char* button, const char* heading) {
-    ASSERT_TRUE(PressButton(wizard_, button)) << button;
-    ASSERT_TRUE(Eventually(
-        [&] { return FindChild(wizard_, "Static", heading) && IsWindowVisible(FindChild(wizard_, "Static", heading)); },
-        kWait))
-        << heading;
+    ASSERT_TRUE(PressAndWaitForPage(wizard_, button, heading, kWait)) << button << " -> " << heading;
   }
 
   testing::TempFolder dir_;
@@ -94,7 +83,7 @@ TEST_F(GuideExampleE2E, BuildsAndInstallsAsTheGuideSays) {
   std::string folder;
   EXPECT_TRUE(ReadRegistryString(kHkeyCurrentUser, "Software\\Hello Notes", "Folder", folder));
   EXPECT_EQ(folder, dest_);
-  const std::string group = ProgramsFolder() + "Hello Notes\\";
+  const std::string group = UserProgramsFolder() + "Hello Notes\\";
   EXPECT_TRUE(FileExists(group + "Hello Notes.lnk"));
   EXPECT_TRUE(FileExists(group + "Keyboard Help.lnk"));
   const std::vector<std::string> log = SplitLines(ReadWholeFile(d + "uninstall.uni"));

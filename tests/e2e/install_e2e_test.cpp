@@ -26,13 +26,6 @@ namespace {
 constexpr int kWait = 20000;
 const char* kUninstallKey = "software\\microsoft\\windows\\currentversion\\uninstall\\Sunrise Notes 2.1";
 
-std::string ProgramsFolder() {
-  std::string folder;
-  ReadRegistryString(kHkeyCurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                     "Programs", folder);
-  return AddBackslash(folder);
-}
-
 // The sample's traces outside the test's folder (the demo leaves them in
 // the same Wine prefix too).
 void RemoveSampleTraces() {
@@ -40,7 +33,7 @@ void RemoveSampleTraces() {
   RegDeleteTreeA(HKEY_LOCAL_MACHINE, kUninstallKey);
   DeleteFileAt(GetSystemDir() + "\\sunrise.dat");
   DeleteFileAt(GetWindowsDir() + "\\unplenvast.exe");
-  RemoveTree(ProgramsFolder() + "Sunrise Notes");
+  RemoveTree(UserProgramsFolder() + "Sunrise Notes");
 }
 
 struct LinkFields {
@@ -116,11 +109,7 @@ class InstallE2E : public ::testing::Test {
     CoUninitialize();
   }
   void Press(const char* button, const char* heading) {
-    ASSERT_TRUE(PressButton(wizard_, button)) << button;
-    ASSERT_TRUE(Eventually(
-        [&] { return FindChild(wizard_, "Static", heading) && IsWindowVisible(FindChild(wizard_, "Static", heading)); },
-        kWait))
-        << heading;
+    ASSERT_TRUE(PressAndWaitForPage(wizard_, button, heading, kWait)) << button << " -> " << heading;
   }
   static std::string Sample(const std::string& name) {
     return ReadWholeFile(HostPathToWindows(ZPK_SAMPLE_DIR "/" + name));
@@ -173,7 +162,7 @@ TEST_F(InstallE2E, TheSampleFromWelcomeToComplete) {
   EXPECT_EQ(RawValue(HKEY_CURRENT_USER, "Software\\Sunrise\\Notes", "Owner"),
             std::make_pair(DWORD{REG_SZ}, std::string("Ann Example ()") + '\0'));
   // Shortcuts.
-  const std::string group = ProgramsFolder() + "Sunrise Notes\\";
+  const std::string group = UserProgramsFolder() + "Sunrise Notes\\";
   const LinkFields notes = ReadLink(group + "Sunrise Notes.lnk");
   EXPECT_EQ(notes.path, d + "notes.txt");
   EXPECT_EQ(notes.arguments, "");
@@ -250,7 +239,7 @@ TEST_F(InstallE2E, RoundTripThroughTheUninstallEntry) {
             std::make_pair(DWORD{REG_SZ}, dest_ + '\0'));
   EXPECT_EQ(RawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "NoModify"),
             std::make_pair(DWORD{REG_DWORD}, std::string("\1\0\0\0", 4)));
-  const std::string group = ProgramsFolder() + "Sunrise Notes";
+  const std::string group = UserProgramsFolder() + "Sunrise Notes";
   ASSERT_TRUE(FileExists(group + "\\Sunrise Notes.lnk"));
 
   // The command exactly as the entry holds it: program, blank, arguments.

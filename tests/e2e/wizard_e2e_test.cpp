@@ -36,11 +36,7 @@ class WizardE2E : public ::testing::Test {
 
   // Presses a wizard button and waits until the page heading changes to `heading`.
   void Press(const char* button, const char* heading) {
-    ASSERT_TRUE(PressButton(wizard_, button)) << button;
-    ASSERT_TRUE(Eventually(
-        [&] { return FindChild(wizard_, "Static", heading) && IsWindowVisible(FindChild(wizard_, "Static", heading)); },
-        kWait))
-        << heading;
+    ASSERT_TRUE(PressAndWaitForPage(wizard_, button, heading, kWait)) << button << " -> " << heading;
   }
   bool NextEnabled() { return IsWindowEnabled(FindChild(wizard_, "Button", "&Next >")) != FALSE; }
 
