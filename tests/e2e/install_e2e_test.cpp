@@ -17,6 +17,7 @@
 #include "common/strings.h"
 #include "common/system.h"
 #include "driver.h"
+#include "tests/support/shell_link.h"
 #include "tests/support/temp_folder.h"
 #include "tools/zpkbuild/builder.h"
 
@@ -34,37 +35,6 @@ void RemoveSampleTraces() {
   DeleteFileAt(GetSystemDir() + "\\sunrise.dat");
   DeleteFileAt(GetWindowsDir() + "\\unplenvast.exe");
   RemoveTree(UserProgramsFolder() + "Sunrise Notes");
-}
-
-struct LinkFields {
-  std::string path, arguments, workFolder, iconFile;
-  int iconIndex = -1;
-};
-
-LinkFields ReadLink(const std::string& file) {
-  LinkFields fields;
-  IShellLinkA* link = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                              reinterpret_cast<void**>(&link))))
-    return fields;
-  IPersistFile* persist = nullptr;
-  link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist));
-  WCHAR wide[MAX_PATH];
-  MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide, MAX_PATH);
-  if (persist && SUCCEEDED(persist->Load(wide, STGM_READ))) {
-    char buffer[MAX_PATH] = {};
-    link->GetPath(buffer, MAX_PATH, nullptr, SLGP_RAWPATH);
-    fields.path = buffer;
-    link->GetArguments(buffer, MAX_PATH);
-    fields.arguments = buffer;
-    link->GetWorkingDirectory(buffer, MAX_PATH);
-    fields.workFolder = buffer;
-    link->GetIconLocation(buffer, MAX_PATH, &fields.iconIndex);
-    fields.iconFile = buffer;
-  }
-  if (persist) persist->Release();
-  link->Release();
-  return fields;
 }
 
 // A value as the registry keeps it: its type and its bytes.
@@ -108,6 +78,22 @@ class InstallE2E : public ::testing::Test {
     RemoveSampleTraces();
     CoUninitialize();
   }
+  // Welcome to Summary as a user: the licence, the password, the name, the
+  // test's own destination, the Typical type.
+  void WalkToSummary() {
+    ASSERT_NO_FATAL_FAILURE(Press("&Next >", "License Agreement"));
+    ASSERT_NO_FATAL_FAILURE(Press("&Yes", "Readme information"));
+    ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Password"));
+    ASSERT_TRUE(TypeIntoVisibleEdit(wizard_, "demo"));
+    ASSERT_NO_FATAL_FAILURE(Press("&Next >", "User information"));
+    ASSERT_TRUE(TypeIntoVisibleEdit(wizard_, "Ann Example"));
+    ASSERT_TRUE(Eventually([&] { return IsWindowEnabled(FindChild(wizard_, "Button", "&Next >")) != FALSE; }, kWait));
+    ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Destination Folder"));
+    ASSERT_TRUE(TypeIntoVisibleEdit(wizard_, dest_));
+    ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Setup Type"));
+    ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Start Menu entries"));
+    ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Start copying files"));
+  }
   void Press(const char* button, const char* heading) {
     ASSERT_TRUE(PressAndWaitForPage(wizard_, button, heading, kWait)) << button << " -> " << heading;
   }
@@ -124,18 +110,7 @@ class InstallE2E : public ::testing::Test {
 };
 
 TEST_F(InstallE2E, TheSampleFromWelcomeToComplete) {
-  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "License Agreement"));
-  ASSERT_NO_FATAL_FAILURE(Press("&Yes", "Readme information"));
-  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Password"));
-  ASSERT_TRUE(TypeIntoVisibleEdit(wizard_, "demo"));
-  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "User information"));
-  ASSERT_TRUE(TypeIntoVisibleEdit(wizard_, "Ann Example"));
-  ASSERT_TRUE(Eventually([&] { return IsWindowEnabled(FindChild(wizard_, "Button", "&Next >")) != FALSE; }, kWait));
-  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Destination Folder"));
-  ASSERT_TRUE(TypeIntoVisibleEdit(wizard_, dest_));
-  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Setup Type"));
-  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Start Menu entries"));
-  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Start copying files"));
+  ASSERT_NO_FATAL_FAILURE(WalkToSummary());
   // The uninstaller's place in the TempFolder (the uninstaller program is
   // not there yet: a stand-in file).
   ASSERT_TRUE(DirExists(temp_ + "_zpktmp.000"));
@@ -163,13 +138,13 @@ TEST_F(InstallE2E, TheSampleFromWelcomeToComplete) {
             std::make_pair(DWORD{REG_SZ}, std::string("Ann Example ()") + '\0'));
   // Shortcuts.
   const std::string group = UserProgramsFolder() + "Sunrise Notes\\";
-  const LinkFields notes = ReadLink(group + "Sunrise Notes.lnk");
+  const testing::LinkFields notes = testing::ReadLink(group + "Sunrise Notes.lnk");
   EXPECT_EQ(notes.path, d + "notes.txt");
   EXPECT_EQ(notes.arguments, "");
   EXPECT_EQ(notes.workFolder, dest_);
   EXPECT_EQ(notes.iconFile, d + "notes.txt");
   EXPECT_EQ(notes.iconIndex, 0);
-  const LinkFields guide = ReadLink(group + "User's Guide.lnk");
+  const testing::LinkFields guide = testing::ReadLink(group + "User's Guide.lnk");
   EXPECT_EQ(guide.path, d + "docs\\guide.txt");
   EXPECT_EQ(guide.workFolder, "");
   EXPECT_EQ(guide.iconFile, d + "docs\\guide.txt");
@@ -216,18 +191,7 @@ namespace {
 // uninstaller that setup.exe carries, then the command of the uninstall
 // entry, started as the program list would start it, answered Yes.
 TEST_F(InstallE2E, RoundTripThroughTheUninstallEntry) {
-  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "License Agreement"));
-  ASSERT_NO_FATAL_FAILURE(Press("&Yes", "Readme information"));
-  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Password"));
-  ASSERT_TRUE(TypeIntoVisibleEdit(wizard_, "demo"));
-  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "User information"));
-  ASSERT_TRUE(TypeIntoVisibleEdit(wizard_, "Ann Example"));
-  ASSERT_TRUE(Eventually([&] { return IsWindowEnabled(FindChild(wizard_, "Button", "&Next >")) != FALSE; }, kWait));
-  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Destination Folder"));
-  ASSERT_TRUE(TypeIntoVisibleEdit(wizard_, dest_));
-  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Setup Type"));
-  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Start Menu entries"));
-  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Start copying files"));
+  ASSERT_NO_FATAL_FAILURE(WalkToSummary());
   ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Setup complete"));
   ASSERT_TRUE(PressButton(wizard_, "&Finish"));
   ASSERT_EQ(process_.WaitExit(kWait), 0);

@@ -18,6 +18,7 @@
 #include "common/system.h"
 #include "setup/install_run.h"
 #include "tests/support/pump.h"
+#include "tests/support/shell_link.h"
 #include "tests/support/temp_folder.h"
 
 namespace zpk {
@@ -141,52 +142,19 @@ TEST_F(WindowsSystem, IniValuesReadBack) {
   }
 }
 
-struct LinkFields {
-  std::string path, arguments, workFolder, iconFile, description;
-  int iconIndex = -1;
-};
-
-LinkFields ReadLink(const std::string& file) {
-  LinkFields fields;
-  IShellLinkA* link = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                              reinterpret_cast<void**>(&link))))
-    return fields;
-  IPersistFile* persist = nullptr;
-  link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist));
-  WCHAR wide[MAX_PATH];
-  MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide, MAX_PATH);
-  if (persist && SUCCEEDED(persist->Load(wide, STGM_READ))) {
-    char buffer[MAX_PATH] = {};
-    link->GetPath(buffer, MAX_PATH, nullptr, SLGP_RAWPATH);
-    fields.path = buffer;
-    link->GetArguments(buffer, MAX_PATH);
-    fields.arguments = buffer;
-    link->GetWorkingDirectory(buffer, MAX_PATH);
-    fields.workFolder = buffer;
-    link->GetIconLocation(buffer, MAX_PATH, &fields.iconIndex);
-    fields.iconFile = buffer;
-    link->GetDescription(buffer, MAX_PATH);
-    fields.description = buffer;
-  }
-  if (persist) persist->Release();
-  link->Release();
-  return fields;
-}
-
 TEST_F(WindowsSystem, ShortcutsReadBackThroughTheShellLinkObject) {
   CoInitialize(nullptr);
   WriteWholeFile(Path("app.exe"), "MZ");
   system_.CreateShellLink(Path("App.lnk"), "", Path("app.exe"), "/open \"a b\"", Path(), Path("app.exe"), 2);
   system_.CreateShellLink(Path("Plain.lnk"), "", Path("app.exe"), "", "", "", 0);
-  const LinkFields app = ReadLink(Path("App.lnk"));
+  const testing::LinkFields app = testing::ReadLink(Path("App.lnk"));
   EXPECT_EQ(app.path, Path("app.exe"));
   EXPECT_EQ(app.arguments, "/open \"a b\"");
   EXPECT_EQ(app.workFolder, Path());
   EXPECT_EQ(app.iconFile, Path("app.exe"));
   EXPECT_EQ(app.iconIndex, 2);
   EXPECT_EQ(app.description, "");
-  const LinkFields plain = ReadLink(Path("Plain.lnk"));
+  const testing::LinkFields plain = testing::ReadLink(Path("Plain.lnk"));
   EXPECT_EQ(plain.path, Path("app.exe"));
   EXPECT_EQ(plain.arguments, "");
   EXPECT_EQ(plain.workFolder, "");
