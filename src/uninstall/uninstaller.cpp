@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <cstdio>
 
 #include "common/errors.h"
 #include "common/files.h"
@@ -22,9 +21,8 @@ int Box(const std::string& text, UINT flags) { return ui::ShowMessageBox(nullptr
 UninstallLock::UninstallLock(const std::string& logPath) {
   uint32_t hash = 2166136261u;
   for (char c : LowerCaseAscii(logPath)) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  char name[48];
-  std::snprintf(name, sizeof name, "zpk-unplenvast-%08x", static_cast<unsigned>(hash));
-  mutex_ = CreateMutexA(nullptr, TRUE, name);
+  const std::string name = Format("zpk-unplenvast-%08x", static_cast<unsigned>(hash));
+  mutex_ = CreateMutexA(nullptr, TRUE, name.c_str());
   taken_ = mutex_ != nullptr && GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
