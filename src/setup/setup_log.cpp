@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "common/errors.h"
+#include "common/files.h"
 
 namespace zpk {
 
@@ -28,7 +29,7 @@ std::string TimeStamp() {
 
 bool OpenSetupLog(const std::string& path) {
   CloseSetupLog();
-  g_log = std::fopen(path.c_str(), "wb");
+  g_log = std::fopen(NativePath(path).c_str(), "wb");
   return g_log != nullptr;
 }
 

@@ -18,6 +18,7 @@
 #include "common/strings.h"
 #include "common/system.h"
 #include "driver.h"
+#include "sample_traces.h"
 #include "tests/support/shell_link.h"
 #include "tests/support/temp_folder.h"
 #include "tools/zpkbuild/builder.h"
@@ -26,37 +27,6 @@ namespace zpk::e2e {
 namespace {
 
 constexpr int kWait = 20000;
-const char* kUninstallKey = "software\\microsoft\\windows\\currentversion\\uninstall\\Sunrise Notes 2.1";
-
-// The sample's traces outside the test's folder (the demo leaves them in
-// the same Wine prefix too).
-void RemoveSampleTraces() {
-  RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Sunrise");
-  RegDeleteTreeA(HKEY_LOCAL_MACHINE, kUninstallKey);
-  DeleteFileAt(GetSystemDir() + "\\sunrise.dat");
-  DeleteFileAt(GetWindowsDir() + "\\unplenvast.exe");
-  RemoveTree(UserProgramsFolder() + "Sunrise Notes");
-}
-
-// A value as the registry keeps it: its type and its bytes.
-std::pair<DWORD, std::string> RawValue(HKEY root, const std::string& path, const char* name) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {0, "(no key)"};
-  DWORD type = 0, size = 0;
-  std::string bytes;
-  if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
-    bytes.resize(size);
-    RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()), &size);
-  }
-  RegCloseKey(key);
-  return {type, bytes};
-}
-
-std::string IniValue(const std::string& file, const char* section, const char* name) {
-  char buffer[256];
-  GetPrivateProfileStringA(section, name, "(missing)", buffer, sizeof buffer, file.c_str());
-  return buffer;
-}
 
 class InstallE2E : public ::testing::Test {
  protected:

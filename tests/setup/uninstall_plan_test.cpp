@@ -115,6 +115,14 @@ TEST(UninstallCommandLine, QuotedOrNotWithTheSilentSwitch) {
     EXPECT_EQ(command.LogPath, c.path) << c.line;
     EXPECT_EQ(command.Silent, c.silent) << c.line;
   }
+  // The uninstaller's own log, its path quoted or not, anywhere.
+  for (const char* line : {"/S /LOG=\"C:\\A B\\u.log\" C:\\A B\\u.uni", "C:\\A B\\u.uni /log=\"C:\\A B\\u.log\" /s",
+                           "/s \"/LOG=C:\\A B\\u.log\" \"C:\\A B\\u.uni\""}) {
+    const UninstallCommand command = ParseUninstallCommand(line);
+    EXPECT_EQ(command.LogFile, "C:\\A B\\u.log") << line;
+    EXPECT_EQ(command.LogPath, "C:\\A B\\u.uni") << line;
+    EXPECT_TRUE(command.Silent) << line;
+  }
   // The whole command line as the platform gives it.
   EXPECT_EQ(ParseUninstallCommand(CommandLineArguments("C:\\Windows\\unplenvast.exe \"C:\\A B\\u.uni\"")).LogPath,
             "C:\\A B\\u.uni");

@@ -1,0 +1,48 @@
+// What the sample package leaves outside a test's folder, and how tests
+// read it back: shared by the whole-program install tests.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <utility>
+
+#include "common/files.h"
+#include "common/system.h"
+#include "driver.h"
+
+namespace zpk::e2e {
+
+inline const char* const kUninstallKey = "software\\microsoft\\windows\\currentversion\\uninstall\\Sunrise Notes 2.1";
+
+// The sample's traces outside the test's folder (the demo leaves them in
+// the same Wine prefix too).
+inline void RemoveSampleTraces() {
+  RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Sunrise");
+  RegDeleteTreeA(HKEY_LOCAL_MACHINE, kUninstallKey);
+  DeleteFileAt(GetSystemDir() + "\\sunrise.dat");
+  DeleteFileAt(GetWindowsDir() + "\\unplenvast.exe");
+  RemoveTree(UserProgramsFolder() + "Sunrise Notes");
+}
+
+// A value as the registry keeps it: its type and its bytes.
+inline std::pair<DWORD, std::string> RawValue(HKEY root, const std::string& path, const char* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {0, "(no key)"};
+  DWORD type = 0, size = 0;
+  std::string bytes;
+  if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+    bytes.resize(size);
+    RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()), &size);
+  }
+  RegCloseKey(key);
+  return {type, bytes};
+}
+
+inline std::string IniValue(const std::string& file, const char* section, const char* name) {
+  char buffer[256];
+  GetPrivateProfileStringA(section, name, "(missing)", buffer, sizeof buffer, file.c_str());
+  return buffer;
+}
+
+}  // namespace zpk::e2e

@@ -1,0 +1,234 @@
+// Unattended installs of the sample package through the real setup.exe
+// under Wine: the command lines with their exit codes and log lines, no
+// window at all in /VERYSILENT, the progress window alone in /SILENT, and
+// a silent install undone by the silent uninstaller.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/files.h"
+#include "common/strings.h"
+#include "common/system.h"
+#include "driver.h"
+#include "sample_traces.h"
+#include "setup/exit_codes.h"
+#include "tests/support/temp_folder.h"
+#include "tools/zpkbuild/builder.h"
+
+namespace zpk::e2e {
+namespace {
+
+constexpr int kWait = 20000;
+
+class UnattendedE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RemoveSampleTraces();
+    ForceFolders(temp_);
+  }
+  void TearDown() override { RemoveSampleTraces(); }
+
+  void Build(int64_t volumeSize = -1) {
+    zpkbuild::BuildOptions options;
+    options.Script = HostPathToWindows(ZPK_SAMPLE_DIR "/setup.zpk");
+    options.OutDir = folder_;
+    options.VolumeSize = volumeSize;
+    zpkbuild::BuildPackage(options);
+    ASSERT_TRUE(CopyFileTo(HostPathToWindows(ZPK_SETUP_EXE), folder_ + "setup.exe"));
+  }
+  // Runs the program to its end; the captions of every top-level window it
+  // had meanwhile (hidden ones too) go into `seen`.
+  long Run(const std::string& exe, const std::string& arguments, std::set<std::string>* seen = nullptr) {
+    Process process;
+    if (!process.Start(exe, arguments, folder_, temp_)) return -2;
+    const DWORD start = GetTickCount();
+    while (process.Running() && GetTickCount() - start < kWait) {
+      if (seen)
+        for (HWND window : WindowsOf(process.Id(), false)) seen->insert("[" + TextOf(window) + "]");
+      Sleep(1);
+    }
+    return process.WaitExit(kWait);
+  }
+  long Setup(const std::string& arguments, std::set<std::string>* seen = nullptr) {
+    return Run(folder_ + "setup.exe", arguments + " \"/LOG=" + log_ + "\"", seen);
+  }
+  // The log's lines without their times.
+  std::vector<std::string> Log(const std::string& path) const {
+    std::vector<std::string> lines;
+    for (const std::string& line : SplitLines(FileExists(path) ? ReadWholeFile(path) : std::string()))
+      lines.push_back(line.size() > 24 ? line.substr(24) : line);
+    return lines;
+  }
+  static bool Has(const std::vector<std::string>& lines, const std::string& line) {
+    for (const std::string& l : lines)
+      if (l == line) return true;
+    return false;
+  }
+
+  testing::TempFolder dir_;
+  std::string folder_ = dir_.Path();
+  std::string temp_ = folder_ + "temp\\";
+  std::string dest_ = folder_ + "Sun Rise";
+  std::string log_ = folder_ + "setup.log";
+};
+
+TEST_F(UnattendedE2E, VerySilentInstallLogsEverythingAndTheSilentUninstallUndoesIt) {
+  ASSERT_NO_FATAL_FAILURE(Build());
+  std::set<std::string> seen;
+  ASSERT_EQ(Setup("/VERYSILENT /PASSWORD=demo \"/NAME=Ann Example\" /COMPANY=Acme \"/DIR=" + dest_ + "\" /NORESTART",
+                  &seen),
+            kExitInstalled);
+  EXPECT_TRUE(seen.empty()) << *seen.begin();
+
+  const std::string d = dest_ + "\\";
+  const std::string group = UserProgramsFolder() + "Sunrise Notes\\";
+  const std::string sys = GetSystemDir() + "\\";
+  const std::vector<std::string> log = Log(log_);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front().rfind("Command line: ", 0), 0u) << log.front();
+  EXPECT_EQ(log.back(), "Exit code 0");
+  for (const std::string& line : {
+           "Destination: " + dest_,
+           std::string("Start menu: Sunrise Notes"),
+           std::string("User: name \"Ann Example\", company \"Acme\", serial \"\""),
+           std::string("Setup type: typical; components: Program Files, Help Files, Sample Notes"),
+           "File " + d + "notes.txt: extracted (81 bytes)",
+           "File " + d + "readme.txt: extracted (130 bytes)",
+           "File " + d + "settings.ini: extracted (35 bytes)",
+           "File " + sys + "sunrise.dat: extracted (23 bytes)",
+           "File " + d + "docs\\guide.txt: extracted (86 bytes)",
+           "File " + d + "docs\\keys.txt: extracted (46 bytes)",
+           "File " + d + "samples\\welcome.txt: extracted (27 bytes)",
+           "File " + d + "samples\\ideas.txt: extracted (44 bytes)",
+           std::string("Registry key HKEY_CURRENT_USER\\Software\\Sunrise\\Notes"),
+           "Registry value HKEY_CURRENT_USER\\Software\\Sunrise\\Notes \"InstallDir\" = \"" + dest_ + "\" (type 1)",
+           std::string("Registry value HKEY_CURRENT_USER\\Software\\Sunrise\\Notes \"Owner\" = \"Ann Example (Acme)\" (type 1)"),
+           "INI value " + d + "settings.ini [Options] Owner=Ann Example",
+           "Shortcut " + group + "Sunrise Notes.lnk -> " + d + "notes.txt ",
+           "Shortcut " + group + "User's Guide.lnk -> " + d + "docs\\guide.txt ",
+           "Uninstaller " + GetWindowsDir() + "\\unplenvast.exe",
+           std::string("Uninstall entry HKEY_LOCAL_MACHINE\\") + kUninstallKey + ": \"Sunrise Notes 2.1 (remove only)\", " +
+               GetWindowsDir() + "\\unplenvast.exe \"" + d + "uninstall.uni\"",
+       })
+    EXPECT_TRUE(Has(log, line)) << line;
+  EXPECT_EQ(ReadWholeFile(d + "notes.txt"), ReadWholeFile(HostPathToWindows(ZPK_SAMPLE_DIR "/files/notes.txt")));
+  EXPECT_EQ(IniValue(d + "settings.ini", "Options", "Owner"), "Ann Example");
+  EXPECT_TRUE(FileExists(group + "Sunrise Notes.lnk"));
+  EXPECT_FALSE(DirExists(temp_ + "_zpktmp.000"));  // the temporary folder is gone
+
+  // The command of the uninstall entry, silently, with its own log.
+  std::string command = RawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString").second;
+  command.resize(command.find('\0'));
+  const size_t blank = command.find(' ');
+  ASSERT_NE(blank, std::string::npos);
+  const std::string uninstallLog = folder_ + "uninstall.log";
+  seen.clear();
+  EXPECT_EQ(Run(command.substr(0, blank), "/S \"/LOG=" + uninstallLog + "\" " + command.substr(blank + 1), &seen),
+            kExitInstalled);
+  EXPECT_TRUE(seen.empty()) << *seen.begin();
+  for (const std::string& gone : {d + "notes.txt", d + "readme.txt", d + "docs", d + "samples", d + "uninstall.uni",
+                                  group.substr(0, group.size() - 1)})
+    EXPECT_EQ(GetFileAttributesA(gone.c_str()), INVALID_FILE_ATTRIBUTES) << gone;
+  EXPECT_EQ(RawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName").second, "(no key)");
+  const std::vector<std::string> uninstalled = Log(uninstallLog);
+  EXPECT_TRUE(Has(uninstalled, "Removed " + d + "notes.txt"));
+  EXPECT_TRUE(Has(uninstalled, "Kept (in the Windows folder) " + sys + "sunrise.dat"));
+  EXPECT_TRUE(Has(uninstalled, "Uninstall entry removed"));
+  EXPECT_TRUE(Has(uninstalled, "Exit code 0"));
+}
+
+TEST_F(UnattendedE2E, CommandLinesThatEndBeforeTheRun) {
+  ASSERT_NO_FATAL_FAILURE(Build());
+  const std::string dir = " \"/DIR=" + dest_ + "\"";
+  const struct {
+    std::string arguments;
+    long code;
+    std::string line;
+  } cases[] = {
+      {"/VERYSILENT /PASSWORD=wrong /NAME=Ann" + dir, kExitUserData, "Wrong password (/PASSWORD)"},
+      {"/VERYSILENT /NAME=Ann" + dir, kExitUserData, "A password is needed (/PASSWORD)"},
+      {"/VERYSILENT /PASSWORD=demo" + dir, kExitUserData,
+       "Required user information is missing (/NAME, /COMPANY, /SERIAL)"},
+      {"/VERYSILENT /BOGUS" + dir, kExitBadSwitches, "Bad switch: /BOGUS: unknown switch"},
+      {"/VERYSILENT /PASSWORD=demo /NAME=Ann /DIR=Programs", kExitBadSwitches, "/DIR is no full path: Programs"},
+      {"/VERYSILENT /PASSWORD=demo /NAME=Ann /COMPONENTS=Extras" + dir, kExitBadSwitches,
+       "/COMPONENTS: no component is named Extras"},
+  };
+  for (const auto& c : cases) {
+    std::set<std::string> seen;
+    EXPECT_EQ(Setup(c.arguments, &seen), c.code) << c.arguments;
+    EXPECT_TRUE(seen.empty()) << c.arguments;
+    const std::vector<std::string> log = Log(log_);
+    EXPECT_TRUE(Has(log, c.line)) << c.arguments;
+    EXPECT_TRUE(Has(log, "Exit code " + std::to_string(c.code))) << c.arguments;
+    EXPECT_FALSE(DirExists(dest_)) << c.arguments;
+  }
+}
+
+TEST_F(UnattendedE2E, SilentShowsOnlyTheProgressWindowAndAsksAboutAnExistingFile) {
+  ASSERT_NO_FATAL_FAILURE(Build());
+  ForceFolders(dest_);
+  WriteWholeFile(dest_ + "\\notes.txt", "mine");
+  Process process;
+  ASSERT_TRUE(process.Start(folder_ + "setup.exe",
+                            "/silent /PASSWORD=demo /NAME=Ann \"/DIR=" + dest_ + "\" \"/LOG=" + log_ + "\"", folder_,
+                            temp_));
+  HWND exists = WaitForWindow(process.Id(), nullptr, "File Exists", kWait);
+  ASSERT_NE(exists, nullptr);
+  // The progress window and the question: no background, no wizard.
+  std::set<std::string> visible;
+  for (HWND window : WindowsOf(process.Id(), true)) visible.insert(TextOf(window));
+  EXPECT_EQ(visible, (std::set<std::string>{"File Exists", "Setup"}));
+  ASSERT_TRUE(PressButton(exists, "&Skip"));
+  EXPECT_EQ(process.WaitExit(kWait), kExitInstalled);
+  EXPECT_EQ(ReadWholeFile(dest_ + "\\notes.txt"), "mine");
+  EXPECT_TRUE(Has(Log(log_), "Question: File Exists; answered Skip"));
+}
+
+TEST_F(UnattendedE2E, AMissingVolumeWithSuppressedBoxesAbortsWithoutAsking) {
+  ASSERT_NO_FATAL_FAILURE(Build(7800));  // the data goes on into Setup.z01
+  ASSERT_TRUE(DeleteFileAt(folder_ + "Setup.z01"));
+  std::set<std::string> seen;
+  EXPECT_EQ(Setup("/SILENT /SUPPRESSMSGBOXES /PASSWORD=demo /NAME=Ann \"/DIR=" + dest_ + "\"", &seen), kExitAborted);
+  EXPECT_EQ(seen.count("[Setup]"), 1u);  // the progress window: what a window-less run must not show
+  EXPECT_EQ(seen.count("[Need Disk]"), 0u);
+  const std::vector<std::string> log = Log(log_);
+  EXPECT_TRUE(Has(log, "Message: Need Disk: Please insert the next disk.; not shown, taken Cancel"));
+  EXPECT_TRUE(Has(log, "Exit code 5"));
+}
+
+TEST_F(UnattendedE2E, TheWindowedSetupLogsToo) {
+  ASSERT_NO_FATAL_FAILURE(Build());
+  Process process;
+  ASSERT_TRUE(process.Start(folder_ + "setup.exe", "\"/LOG=" + log_ + "\"", folder_, temp_));
+  HWND wizard = WaitForWindow(process.Id(), "ZpkForm", "Setup", kWait);
+  ASSERT_NE(wizard, nullptr);
+  ASSERT_TRUE(PressButton(wizard, "&Cancel"));
+  HWND dialog = WaitForWindow(process.Id(), nullptr, "Cancel Setup", kWait);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(PressButton(dialog, "&Yes"));
+  EXPECT_EQ(process.WaitExit(kWait), kExitCancelled);
+  const std::vector<std::string> log = Log(log_);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front().rfind("Command line: ", 0), 0u);
+  EXPECT_EQ(log.back(), "Exit code 4");
+}
+
+TEST_F(UnattendedE2E, TheSwitchesListedOnRequest) {
+  ASSERT_NO_FATAL_FAILURE(Build());
+  Process process;
+  ASSERT_TRUE(process.Start(folder_ + "setup.exe", "/?", folder_, temp_));
+  HWND box = WaitForMessageBox(process.Id(), kWait);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(MessageBoxText(box).rfind("Setup switches", 0), 0u) << MessageBoxText(box);
+  EXPECT_NE(MessageBoxText(box).find("/VERYSILENT"), std::string::npos);
+  ASSERT_TRUE(PressButtonId(box, IDOK));
+  EXPECT_EQ(process.WaitExit(kWait), kExitBadSwitches);
+}
+
+}  // namespace
+}  // namespace zpk::e2e

@@ -1,0 +1,279 @@
+// Unattended installs natively: the switches as parsed, the wizard's choices
+// taken from them with the page rules and their exit codes, the answers of
+// unasked questions, and the log of a run.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "install_fixture.h"
+#include "common/system.h"
+#include "setup/exit_codes.h"
+#include "setup/setup_log.h"
+#include "setup/unattended.h"
+
+namespace zpk::testing {
+namespace {
+
+TEST(SetupSwitches, ParsedOrRefused) {
+  struct Case {
+    const char* line;
+    const char* error;  // the start of the reason, "" for none
+    bool any;
+  } cases[] = {
+      {"", "", false},
+      {"/foo bar", "", false},  // none of ours: ignored, as without switches
+      {"/debug", "", false},
+      {"/debug /SILENT", "", true},
+      {"/silent /bogus", "/bogus: unknown switch", true},
+      {"/SILENT=1", "/SILENT=1: takes no value", true},
+      {"/VERYSILENT /DIR", "/DIR: needs a value", true},
+      {"/VERYSILENT /DIR=", "/DIR=: needs a value", true},
+      {"/VERYSILENT /TYPE=full", "/TYPE=full: the value must be", true},
+      {"/VERYSILENT /OVERWRITE=sometimes", "/OVERWRITE=sometimes: the value must be", true},
+      {"/SILENT /debug", "/debug: unknown switch", true},  // only as the first argument
+      {"/PASSWORD= /NAME=", "", true},                     // empty texts are texts
+  };
+  for (const Case& c : cases) {
+    const SetupSwitches s = ParseSetupSwitches(c.line);
+    EXPECT_EQ(s.Error.substr(0, std::string(c.error).size()), c.error) << c.line << ": " << s.Error;
+    EXPECT_EQ(s.Error.empty(), std::string(c.error).empty()) << c.line;
+    EXPECT_EQ(s.Any, c.any) << c.line;
+  }
+  const SetupSwitches s = ParseSetupSwitches(
+      "/verysilent /Dir=\"C:\\Program Files\\App\" \"/GROUP=My Apps\" /type=CUSTOM /COMPONENTS=\"a, b\" "
+      "/Overwrite=Always /suppressMsgBoxes /NOICONS /NORESTART /log=C:\\x.log /PASSWORD=pw /NAME=\"Ann Ex\" "
+      "/COMPANY=Acme /SERIAL=42 /?");
+  EXPECT_EQ(s.Error, "");
+  EXPECT_TRUE(s.VerySilent && s.SuppressMsgBoxes && s.NoIcons && s.NoRestart && s.Help && !s.Silent);
+  EXPECT_TRUE(s.Unattended() && s.AnswerQuestions());
+  EXPECT_EQ(s.Dir, "C:\\Program Files\\App");
+  EXPECT_EQ(s.Group, "My Apps");
+  EXPECT_EQ(s.Type, "custom");
+  EXPECT_EQ(s.Components, "a, b");
+  EXPECT_EQ(s.Overwrite, OverwriteMode::Always);
+  EXPECT_EQ(s.Log, "C:\\x.log");
+  EXPECT_EQ(s.Password, "pw");
+  EXPECT_EQ(s.Name, "Ann Ex");
+  EXPECT_EQ(s.Company, "Acme");
+  EXPECT_EQ(s.Serial, "42");
+  // /VERYSILENT asks nothing even without /SUPPRESSMSGBOXES; /SILENT asks.
+  EXPECT_TRUE(ParseSetupSwitches("/VERYSILENT").AnswerQuestions());
+  EXPECT_FALSE(ParseSetupSwitches("/SILENT").AnswerQuestions());
+  EXPECT_EQ(ParseSetupSwitches("/SILENT").Overwrite, OverwriteMode::Never);
+}
+
+// Three components: Program (required; in every type), Help (Typical and,
+// marked, Custom), Extras (in no type).
+class SwitchChoicesTest : public TempFolderTest {
+ protected:
+  void SetUp() override {
+    WriteWholeFile(Path("Setup.zpk"),
+                   "[Files]\r\nComponents=3\r\nC1=Program\r\nC2=Help\r\nC3=Extras\r\n"
+                   "[Program]\r\nSize=1048576\r\nGroups=111\r\nRequired=1\r\n"
+                   "[Help]\r\nSize=2097152\r\nGroups=101\r\n[Extras]\r\nSize=5\r\nGroups=000\r\n");
+    script_ = IniFile::FromFile(Path("Setup.zpk"));
+    SetupState& state = model_.State;
+    state.CustomSupported = true;
+    state.ComponentCount = 3;
+    state.DefaultFolder = state.DestFolder = "C:\\Default";
+    state.StartMenuGroup = "Default Group";
+    ComponentLists& lists = model_.Components;
+    lists.Names = {"Program", "Help", "Extras"};
+    lists.Checked = {true, true, false};
+    lists.lbDesc = {"p", "h", "e"};
+    lists.lbSize = {"1048576", "2097152", "5"};
+    lists.lbReq = {"1", "0", "0"};
+  }
+  int Apply(const std::string& line, int64_t freeBytes = int64_t{1} << 40) {
+    const SetupSwitches switches = ParseSetupSwitches("/VERYSILENT " + line);
+    EXPECT_EQ(switches.Error, "") << line;
+    return ApplySwitchChoices(model_, script_, switches, [this, freeBytes](int drive) {
+      askedDrive_ = drive;
+      return freeBytes;
+    });
+  }
+  std::string Chosen() const {
+    std::string text;
+    for (const std::string& number : model_.lbComps) text += number;
+    return text;
+  }
+
+  SetupModel model_;
+  IniFile script_;
+  int askedDrive_ = 0;
+};
+
+TEST_F(SwitchChoicesTest, TypesAndComponentsAsTheWizardChoosesThem) {
+  const struct {
+    const char* line;
+    int code;
+    const char* chosen;
+  } cases[] = {
+      {"", kExitInstalled, "12"},
+      {"/TYPE=typical", kExitInstalled, "12"},
+      {"/TYPE=minimal", kExitInstalled, "1"},
+      {"/TYPE=custom", kExitInstalled, "12"},  // the marks the Custom page starts with
+      {"/COMPONENTS=extras", kExitInstalled, "13"},  // Custom implied; the required one stays
+      {"/TYPE=custom /COMPONENTS=\"3, Help\"", kExitInstalled, "123"},
+      {"/TYPE=custom /COMPONENTS=", kExitInstalled, "1"},
+      {"/COMPONENTS=9", kExitBadSwitches, ""},
+      {"/COMPONENTS=Nothing", kExitBadSwitches, ""},
+      {"/TYPE=typical /COMPONENTS=1", kExitBadSwitches, ""},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    EXPECT_EQ(Apply(c.line), c.code) << c.line;
+    if (c.code == kExitInstalled) EXPECT_EQ(Chosen(), c.chosen) << c.line;
+  }
+  // A setup without the type pages takes every component and no type switch.
+  SetUp();
+  model_.State.CustomSupported = false;
+  EXPECT_EQ(Apply(""), kExitInstalled);
+  EXPECT_EQ(Chosen(), "123");
+  EXPECT_EQ(Apply("/TYPE=custom"), kExitBadSwitches);
+  // Nothing chosen: by the switches, or by the package's own groups.
+  SetUp();
+  model_.Components.lbReq = {"0", "0", "0"};
+  EXPECT_EQ(Apply("/TYPE=custom /COMPONENTS="), kExitBadSwitches);
+  WriteWholeFile(Path("Setup.zpk"), "[Files]\r\nComponents=1\r\nC1=Program\r\n[Program]\r\nGroups=000\r\n");
+  script_ = IniFile::FromFile(Path("Setup.zpk"));
+  EXPECT_EQ(Apply(""), kExitPackageDamaged);
+}
+
+TEST_F(SwitchChoicesTest, PasswordAndUserDataByThePageRules) {
+  const struct {
+    const char* line;
+    int code;
+  } cases[] = {
+      {"/NAME=Ann", kExitUserData},                     // no password given
+      {"/PASSWORD=secret /NAME=Ann", kExitUserData},    // case counts
+      {"/PASSWORD=Secret /NAME=", kExitUserData},       // the name is required
+      {"/PASSWORD=Secret", kExitUserData},
+      {"/PASSWORD=Secret /NAME=Ann /COMPANY=Acme", kExitInstalled},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    SetupState& state = model_.State;
+    state.SetupPassword = "Secret";
+    state.ShowUserdata = state.AskName = state.AskSerial = true;
+    state.CompanyOptional = state.SerialOptional = true;
+    EXPECT_EQ(Apply(c.line), c.code) << c.line;
+  }
+  // Only the fields the page asks are taken.
+  EXPECT_EQ(model_.State.UserName, "Ann");
+  EXPECT_EQ(model_.State.UserCompany, "");
+}
+
+TEST_F(SwitchChoicesTest, DestinationGroupAndSpace) {
+  EXPECT_EQ(Apply("/DIR=Programs\\App"), kExitBadSwitches);
+  EXPECT_EQ(model_.State.DestFolder, "C:\\Default");
+
+  EXPECT_EQ(Apply("/DIR=\"D:\\My Apps\\App\\\" \"/GROUP=My Apps\" /NOICONS"), kExitInstalled);
+  EXPECT_EQ(model_.State.DestFolder, "D:\\My Apps\\App");
+  EXPECT_EQ(askedDrive_, 4);
+  EXPECT_EQ(model_.State.StartMenuGroup, "My Apps");
+  EXPECT_TRUE(model_.State.NoIcons);
+
+  // Typical needs 3 MB + 1: the wizard's question comes when 4 MB or less are free.
+  const int64_t mb = 1048576;
+  const struct {
+    int64_t free;
+    int code;
+  } space[] = {{0, kExitNoSpace}, {4 * mb, kExitNoSpace}, {5 * mb - 1, kExitNoSpace}, {5 * mb, kExitInstalled},
+               {-1, kExitInstalled}};  // a drive that cannot tell (a share) is not checked
+  for (const auto& c : space) {
+    SetUp();
+    EXPECT_EQ(Apply("/DIR=\\\\server\\share\\App", c.free), c.code) << c.free;
+  }
+}
+
+TEST(UnaskedAnswers, EachQuestionHasItsDocumentedAnswer) {
+  const struct {
+    RunBox box;
+    BoxAnswer answer;
+  } cases[] = {
+      {{.Text = "Please insert the next disk.", .Caption = "Need Disk", .Buttons = BoxButtons::OkCancel}, kBoxCancel},
+      {{.Text = "Archiv File not found. Try again.", .Caption = "Error", .Buttons = BoxButtons::OkCancel}, kBoxCancel},
+      {{.Text = "x", .Caption = "Registry Error", .Buttons = BoxButtons::YesNo, .SecondIsDefault = true}, kBoxYes},
+      {{.Text = "x", .Caption = "Other", .Buttons = BoxButtons::YesNo, .SecondIsDefault = true}, kBoxNo},
+      {{.Text = "x", .Caption = "Other", .Buttons = BoxButtons::YesNo}, kBoxYes},
+      {{.Text = "x", .Caption = "Other", .Buttons = BoxButtons::OkCancel}, kBoxOk},
+      {{.Text = "Fatal File Extraction Error.", .Caption = "Error"}, kBoxOk},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UnaskedAnswer(c.box), c.answer) << c.box.Caption << ": " << c.box.Text;
+  EXPECT_EQ(UnaskedExistsAnswer(OverwriteMode::Never), ExistsChoice::Skip);
+  EXPECT_EQ(UnaskedExistsAnswer(OverwriteMode::Always), ExistsChoice::Overwrite);
+}
+
+TEST(ExitCodeNotes, TheFirstFailureStaysAndAnInstallationWins) {
+  SetupModel model;
+  EXPECT_EQ(FinalExitCode(model), kExitCancelled);
+  NoteExit(model, kExitPackageDamaged);
+  NoteExit(model, kExitFailed);
+  EXPECT_EQ(FinalExitCode(model), kExitPackageDamaged);
+  NoteExit(model, kExitInstalled);
+  NoteExit(model, kExitFailed);  // an error after the installation
+  EXPECT_EQ(FinalExitCode(model), kExitInstalled);
+}
+
+// The run behind the reporter without a window, writing the log.
+class LoggedRunTest : public InstallRunTest {
+ protected:
+  void TearDown() override { CloseSetupLog(); }
+  RunOutcome RunWith(const std::string& line) {
+    switches_ = ParseSetupSwitches(line);
+    EXPECT_TRUE(OpenSetupLog(Path("setup.log")));
+    UnattendedReporter reporter(nullptr, switches_);
+    InstallRun run(model_, reporter, system_);
+    outcome_ = run.Run();
+    CloseSetupLog();
+    return outcome_;
+  }
+  std::vector<std::string> LogLines() const { return SplitLines(ReadWholeFile(Path("setup.log"))); }
+  bool Logged(const std::string& text) const {
+    for (const std::string& line : LogLines())
+      if (line.size() > 24 && line.compare(24, std::string::npos, text) == 0) return true;
+    return false;
+  }
+  SetupSwitches switches_;
+};
+
+TEST_F(LoggedRunTest, EveryLineHasItsTimeAndExistingFilesTakeTheOverwriteSwitch) {
+  const char* script =
+      "\"%appfolder%\\a.txt\"=\r\n\"%appfolder%\\b.txt\"=\r\n"
+      "[Registry]\r\nRegs=1\r\n[Reg1]\r\nRoot=HKEY_CURRENT_USER\r\nMethod=ADDKEY\r\nPath=Software\\T\r\n"
+      "Name=Dir\r\nValue=%appfolder%\r\n";
+  for (const char* line : {"/VERYSILENT", "/VERYSILENT /OVERWRITE=always"}) {
+    Package(OneComponent(script), {{"%appfolder%\\a.txt", "new a"}, {"%appfolder%\\b.txt", "new b"}});
+    ForceFolders(Path("dest"));
+    WriteWholeFile(Dest("a.txt"), "old");
+    Choose({"1"}, {"100"});
+    ResetFakes();
+    system_.CreateRegistryKey(kHkeyCurrentUser, "Software\\T");
+    const bool always = std::string(line).find("always") != std::string::npos;
+    EXPECT_EQ(RunWith(line), RunOutcome::Completed) << line;
+    EXPECT_EQ(ReadWholeFile(Dest("a.txt")), always ? "new a" : "old") << line;
+    EXPECT_TRUE(Logged(std::string("Question: File Exists; not asked, taken ") + (always ? "Overwrite" : "Skip")));
+    EXPECT_TRUE(Logged("File " + Dest("a.txt") + (always ? ": extracted (5 bytes)" : ": kept, the existing file stays (5 bytes)")))
+        << line;
+    EXPECT_TRUE(Logged("File " + Dest("b.txt") + ": extracted (5 bytes)"));
+    EXPECT_TRUE(Logged("Registry value HKEY_CURRENT_USER\\Software\\T \"Dir\" = \"" + Path("dest") + "\" (type 1)"));
+    EXPECT_TRUE(Logged("Status: Initializing copying..."));
+    EXPECT_TRUE(Logged("Run complete"));
+    const std::regex stamped(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} .+)");
+    for (const std::string& logged : LogLines()) EXPECT_TRUE(std::regex_match(logged, stamped)) << logged;
+  }
+}
+
+TEST_F(LoggedRunTest, AMissingVolumeFailsWithoutAsking) {
+  Package(OneComponent("\"%appfolder%\\big.txt\"=\r\n"), {{"%appfolder%\\big.txt", std::string(1500, 'x')}}, 1000);
+  ASSERT_TRUE(DeleteFileAt(Path("source\\Setup.z01")));
+  Choose({"1"}, {"1500"});
+  EXPECT_EQ(RunWith("/SILENT /SUPPRESSMSGBOXES"), RunOutcome::Aborted);
+  EXPECT_TRUE(ui_.boxes.empty());  // the fake window was never passed
+  EXPECT_TRUE(Logged("Message: Need Disk: Please insert the next disk.; not shown, taken Cancel"));
+  EXPECT_TRUE(Logged("Run aborted"));
+}
+
+}  // namespace
+}  // namespace zpk::testing
