@@ -19,8 +19,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -343,16 +343,25 @@ int GenInstall(const std::string& dir) {
       "[Startmenu]\r\nsms=1\r\n[sm1]\r\nto=%appfolder%\\" +
       firstText + "\r\nname=Payload\r\n";
   const std::string uninstallKey = "\"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ZpkBench Peer\"";
-  nsi += "  WriteRegStr HKCU \"Software\\ZpkBench Peer\" \"Folder\" \"$INSTDIR\"\n"
-         "  CreateDirectory \"$SMPROGRAMS\\ZpkBench Peer\"\n"
-         "  CreateShortcut \"$SMPROGRAMS\\ZpkBench Peer\\Payload.lnk\" \"$INSTDIR\\" + firstText + "\"\n"
-         "  WriteUninstaller \"$INSTDIR\\uninstall.exe\"\n"
-         "  WriteRegStr HKLM " + uninstallKey + " \"DisplayName\" \"ZpkBench Peer\"\n"
-         "  WriteRegStr HKLM " + uninstallKey + " \"UninstallString\" '\"$INSTDIR\\uninstall.exe\"'\n"
-         "SectionEnd\n\nSection \"Uninstall\"\n"
-         "  Delete \"$SMPROGRAMS\\ZpkBench Peer\\Payload.lnk\"\n  RMDir \"$SMPROGRAMS\\ZpkBench Peer\"\n"
-         "  DeleteRegKey HKCU \"Software\\ZpkBench Peer\"\n  DeleteRegKey HKLM " + uninstallKey + "\n"
-         "  RMDir /r \"$INSTDIR\"\nSectionEnd\n";
+  nsi +=
+      "  WriteRegStr HKCU \"Software\\ZpkBench Peer\" \"Folder\" \"$INSTDIR\"\n"
+      "  CreateDirectory \"$SMPROGRAMS\\ZpkBench Peer\"\n"
+      "  CreateShortcut \"$SMPROGRAMS\\ZpkBench Peer\\Payload.lnk\" \"$INSTDIR\\" +
+      firstText +
+      "\"\n"
+      "  WriteUninstaller \"$INSTDIR\\uninstall.exe\"\n"
+      "  WriteRegStr HKLM " +
+      uninstallKey +
+      " \"DisplayName\" \"ZpkBench Peer\"\n"
+      "  WriteRegStr HKLM " +
+      uninstallKey +
+      " \"UninstallString\" '\"$INSTDIR\\uninstall.exe\"'\n"
+      "SectionEnd\n\nSection \"Uninstall\"\n"
+      "  Delete \"$SMPROGRAMS\\ZpkBench Peer\\Payload.lnk\"\n  RMDir \"$SMPROGRAMS\\ZpkBench Peer\"\n"
+      "  DeleteRegKey HKCU \"Software\\ZpkBench Peer\"\n  DeleteRegKey HKLM " +
+      uninstallKey +
+      "\n"
+      "  RMDir /r \"$INSTDIR\"\nSectionEnd\n";
   zpk::WriteWholeFile(dir + "/peer.nsi", nsi);
   // Written last: its presence says the payload is complete.
   zpk::WriteWholeFile(dir + "/setup.zpk", script);
@@ -418,7 +427,7 @@ double Median(std::vector<double> values) {
 
 // RESULTS has one line per measurement, as scripts/bench writes them:
 //   ours|peer <run> <started: date time> <seconds> <exit code> [our log]
-//   files|extract <seconds>      (zpkinstallbench files / extract)
+//   files|plain-files|extract <seconds>   (zpkinstallbench, each alone)
 //   payload <files> <bytes>
 int InstallReport(const std::string& results) {
   std::ifstream in(results);
@@ -444,7 +453,7 @@ int InstallReport(const std::string& results) {
       std::getline(fields >> std::ws, run.Log);
       run.Started = date + " " + time;
       runs[kind].push_back(run);
-    } else if (kind == "files" || kind == "extract") {
+    } else if (kind == "files" || kind == "plain-files" || kind == "extract") {
       double seconds = 0;
       fields >> seconds;
       micro[kind].push_back(seconds);
@@ -502,17 +511,24 @@ int InstallReport(const std::string& results) {
   const double end = total - startup - copy;
   const double create = Median(micro["files"]), extract = Median(micro["extract"]);
   auto row = [total](const char* what, double s, const std::string& how) {
-    std::printf("  %-22s %7.2f s %6.1f%%  %s\n", what, s, 100 * s / total, how.c_str());
+    std::printf("  %-24s %7.2f s %6.1f%%  %s\n", what, s, 100 * s / total, how.c_str());
   };
   std::printf("install: where our %.2f s go (the median run's log; creation and extraction timed alone, %zu runs):\n",
               total, micro["files"].size());
   char how[200];
-  std::snprintf(how, sizeof how, "ExtractPackedFile alone over every entry %.2f s (%s), less the file creation",
+  std::snprintf(how, sizeof how,
+                "ExtractPackedFile alone over every entry %.2f s (%s), less the file creation: lookup, reading, "
+                "inflating, writing",
                 extract, joined(micro["extract"]).c_str());
-  row("inflate + write", extract - create, how);
+  row("extraction", extract - create, how);
   std::snprintf(how, sizeof how, "the same %zu files created empty as extraction creates them (%s)", payloadFiles,
                 joined(micro["files"]).c_str());
   row("file creation", create, how);
+  if (!micro["plain-files"].empty()) {
+    std::snprintf(how, sizeof how, "the side file and its rename: created directly under their names, %.2f s (%s)",
+                  Median(micro["plain-files"]), joined(micro["plain-files"]).c_str());
+    row("  of it, side and rename", create - Median(micro["plain-files"]), how);
+  }
   std::snprintf(how, sizeof how, "the log's copying, %.2f s, less ExtractPackedFile alone: status, gauge, undo log",
                 copy);
   row("per-file run work", copy - extract, how);
@@ -537,7 +553,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zpkbench: %s\n", e.what());
     return 2;
   }
-  std::fprintf(stderr, "usage: zpkbench gen DIR | throughput PKG OUT | peak PKG NAME DEST | lookup DIR | gen-install DIR | "
+  std::fprintf(stderr,
+               "usage: zpkbench gen DIR | throughput PKG OUT | peak PKG NAME DEST | lookup DIR | gen-install DIR | "
                "install-report RESULTS\n");
   return 1;
 }

@@ -6,6 +6,9 @@
 //   zpkinstallbench files PACKAGE DEST
 //       creates every Data.idx entry of PACKAGE under DEST empty, the way
 //       ExtractPackedFile creates a destination; prints "seconds <time>"
+//   zpkinstallbench plain-files PACKAGE DEST
+//       the same files created directly under their names (no side file,
+//       no rename): what creating them costs at the least
 //   zpkinstallbench extract PACKAGE DEST
 //       ExtractPackedFile over every Data.idx entry into DEST; prints "seconds <time>"
 // "%appfolder%" at the start of an entry name stands for DEST; entries go in
@@ -40,8 +43,8 @@ std::string LocalStamp() {
   SYSTEMTIME t;
   GetLocalTime(&t);
   char text[32];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u", t.wYear, t.wMonth, t.wDay, t.wHour,
-                t.wMinute, t.wSecond, t.wMilliseconds);
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                t.wSecond, t.wMilliseconds);
   return text;
 }
 
@@ -87,15 +90,16 @@ std::vector<zpkbuild::ListedEntry> EntriesInPackOrder(const std::string& package
 
 std::string Destination(const std::string& name, const std::string& dest) {
   const std::string prefix = "%appfolder%";
-  if (name.compare(0, prefix.size(), prefix) != 0)
-    throw std::runtime_error("entry outside %appfolder%: " + name);
+  if (name.compare(0, prefix.size(), prefix) != 0) throw std::runtime_error("entry outside %appfolder%: " + name);
   return dest + name.substr(prefix.size());
 }
+
+enum class Work { Files, PlainFiles, Extract };
 
 // Creating empty files and extracting share everything but the bytes: the
 // run's folder check, then the destination check, the exclusive side file
 // and its rename that ExtractPackedFile does for every entry.
-int Files(const std::string& package, const std::string& dest, bool extract) {
+int Files(const std::string& package, const std::string& dest, Work work) {
   const auto entries = EntriesInPackOrder(package);
   const std::string folder = WithBackslash(package);
   const std::string temp = zpk::GetTempDir() + "_zpkbench.~";
@@ -104,10 +108,11 @@ int Files(const std::string& package, const std::string& dest, bool extract) {
     const std::string path = Destination(entry.Name, dest);
     const std::string parent = zpk::RemoveBackslash(zpk::ExtractFilePath(path));
     if (!zpk::DirExists(parent)) zpk::ForceFolders(parent);
-    if (extract) {
+    if (work == Work::Extract) {
       const int rc = zpk::ExtractPackedFile(folder + "Data.idx", folder, entry.Name, temp, path, false);
-      if (rc != zpk::kExtracted)
-        throw std::runtime_error(entry.Name + ": " + zpk::DescribeExtractionResult(rc));
+      if (rc != zpk::kExtracted) throw std::runtime_error(entry.Name + ": " + zpk::DescribeExtractionResult(rc));
+    } else if (work == Work::PlainFiles) {
+      zpk::File(path, zpk::File::Mode::Create).Close();
     } else {
       if (zpk::FileExists(path)) throw std::runtime_error(path + " exists already");
       zpk::File file;
@@ -128,11 +133,14 @@ int main(int argc, char** argv) {
   const std::vector<std::string> a(argv + 1, argv + argc);
   try {
     if (a.size() == 4 && a[0] == "run") return Run(a[1], a[2], a[3]);
-    if (a.size() == 3 && (a[0] == "files" || a[0] == "extract")) return Files(a[1], a[2], a[0] == "extract");
+    if (a.size() == 3 && a[0] == "files") return Files(a[1], a[2], Work::Files);
+    if (a.size() == 3 && a[0] == "plain-files") return Files(a[1], a[2], Work::PlainFiles);
+    if (a.size() == 3 && a[0] == "extract") return Files(a[1], a[2], Work::Extract);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zpkinstallbench: %s\n", e.what());
     return 2;
   }
-  std::fprintf(stderr, "usage: zpkinstallbench run SECONDS FOLDER COMMANDLINE | files PACKAGE DEST | extract PACKAGE DEST\n");
+  std::fprintf(stderr,
+               "usage: zpkinstallbench run SECONDS FOLDER COMMANDLINE | files|plain-files|extract PACKAGE DEST\n");
   return 1;
 }
