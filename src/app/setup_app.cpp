@@ -8,12 +8,19 @@
 #include <exception>
 
 #include "app/carried_uninstaller.h"
+#include "app/unattended_app.h"
 #include "common/errors.h"
 #include "common/files.h"
+#include "common/strings.h"
 #include "install/exists_form.h"
 #include "install/progress_form.h"
+#include "setup/exit_codes.h"
 #include "setup/install_run.h"
+#include "setup/setup_log.h"
 #include "setup/setup_model.h"
+#include "setup/setup_switches.h"
+#include "setup/unattended.h"
+#include "setup/uninstall_plan.h"
 #include "startup/close_form.h"
 #include "startup/main_form.h"
 #include "ui/app.h"
@@ -40,6 +47,24 @@ class ComApartment {
   ComApartment(const ComApartment&) = delete;
   ComApartment& operator=(const ComApartment&) = delete;
 };
+
+// Every message box goes into the log with its answer; with
+// /SUPPRESSMSGBOXES (or /VERYSILENT) none is shown and each takes its
+// default button. The general error box marks the setup as failed.
+void WatchMessageBoxes(const SetupSwitches& switches) {
+  ui::MessageBoxHooks hooks;
+  if (switches.AnswerQuestions()) hooks.Answer = [](const std::string&, const std::string&, UINT flags) {
+    return ui::DefaultAnswer(flags);
+  };
+  hooks.Seen = [](const std::string& text, const std::string& caption, int answer, bool shown) {
+    LogMessage(caption, text, answer, shown);
+  };
+  hooks.GeneralError = [](const std::string& text) {
+    LogFormat("Error: %s", text.c_str());
+    NoteExit(TheSetup(), kExitFailed);
+  };
+  ui::SetMessageBoxHooks(std::move(hooks));
+}
 
 }  // namespace
 
@@ -77,8 +102,12 @@ SetupApplication::SetupApplication(bool debugMode) {
     // holds one of that name (supplied by the package).
     const std::string uninstaller = TheSetup().State.TempFolder + kUninstallerSource;
     if (!TheSetup().State.TempFolder.empty() && !FileExists(uninstaller)) WriteCarriedUninstaller(uninstaller);
+    LogChoices(TheSetup());
     progress_->ShowForRun();
     progress_->Install();
+    NoteExit(TheSetup(), progress_->Outcome == RunOutcome::Completed ? kExitInstalled
+                         : progress_->Outcome == RunOutcome::Aborted ? kExitAborted
+                                                                     : kExitCancelled);
     return progress_->RunEndedSetup();
   };
 }
@@ -96,23 +125,56 @@ SetupApplication::~SetupApplication() {
 
 bool IsDebugSwitch(int argc, char** argv) { return argc > 1 && std::strcmp(argv[1], "/debug") == 0; }
 
-int RunSetup(int argc, char** argv) {
-  if (RunsAsUninstaller()) return RunCarriedUninstaller();
+namespace {
+
+int RunSetupWith(const SetupSwitches& switches, bool debugMode) {
+  if (!switches.Error.empty()) {
+    LogFormat("Bad switch: %s", switches.Error.c_str());
+    ui::ShowUnownedMessageBox(switches.Error + "\r\n\r\nSetup /? lists the switches.", "Setup",
+                              MB_OK | MB_ICONERROR);
+    return kExitBadSwitches;
+  }
+  if (switches.Help) {
+    ui::ShowUnownedMessageBox(kSwitchesHelp, "Setup", MB_OK | MB_ICONINFORMATION);
+    return kExitBadSwitches;
+  }
   const std::string source = ui::SourceFolder();
   if (!FileExists(source + "Setup.idx") || !FileExists(source + "Setup.zyz")) {
     ui::ShowUnownedMessageBox(kPackageMissing, "Fatal Error", MB_OK | MB_ICONERROR);
-    return 0;
+    return kExitPackageDamaged;
   }
   const ComApartment com;
+  ResetSetup();
+  if (switches.Unattended()) return RunUnattended(switches);
   ui::SetApplicationTitle("Setup");
-  int code = 0;
   {
-    SetupApplication app(IsDebugSwitch(argc, argv));
+    SetupApplication app(debugMode);
+    Forms().Progress->Switches = switches;
     Forms().Main->Show();
-    code = ui::RunMessageLoop();
+    ui::RunMessageLoop();
   }
+  return FinalExitCode(TheSetup());
+}
+
+}  // namespace
+
+int RunSetup(int argc, char** argv) {
+  if (RunsAsUninstaller()) return RunCarriedUninstaller();
+  const char* line = GetCommandLineA();
+  const SetupSwitches switches = ParseSetupSwitches(CommandLineArguments(line ? line : ""));
+  if (switches.Log && !OpenSetupLog(*switches.Log)) {
+    if (!switches.AnswerQuestions())
+      ui::ShowUnownedMessageBox("The log " + *switches.Log + " cannot be written.", "Setup", MB_OK | MB_ICONERROR);
+    return kExitBadSwitches;
+  }
+  LogFormat("Command line: %s", line ? line : "");
+  WatchMessageBoxes(switches);
+  const int code = RunSetupWith(switches, IsDebugSwitch(argc, argv));
   // After the windows are gone, so that no picture holds a file open.
   if (!TheSetup().State.TempFolder.empty()) RemoveTree(TheSetup().State.TempFolder);
+  LogFormat("Exit code %d", code);
+  CloseSetupLog();
+  ui::SetMessageBoxHooks({});
   return code;
 }
 

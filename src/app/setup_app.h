@@ -50,9 +50,11 @@ class SetupApplication {
 // The first command-line argument is exactly "/debug" (byte for byte).
 bool IsDebugSwitch(int argc, char** argv);
 
-// The whole program: checks the package beside it, creates the windows, runs
-// the message loop until a window asks to end, then removes the private
-// temporary folder (nothing reads it after the end). Answers the exit code.
+// The whole program: reads the switches, checks the package beside it,
+// creates the windows and runs the message loop until a window asks to end
+// (or, unattended, installs without the wizard), then removes the private
+// temporary folder (nothing reads it after the end). Answers the exit code
+// (setup/exit_codes.h) and writes it last into the log.
 int RunSetup(int argc, char** argv);
 
 // The outermost handler: runs `body`; an exception that escapes it is shown

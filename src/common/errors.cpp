@@ -2,25 +2,92 @@
 
 #include <cerrno>
 #include <cstdarg>
-#include <cstdio>
-#include <cstring>
-#include <vector>
+#include <cstddef>
 
 namespace zpk {
+
+// Our own small formatter rather than the C library's: the messages need only
+// %s, %c, %d, %i, %u, %x, %X with an optional "0" flag, a width and the
+// length modifiers l, ll and z, and the library's full printf (floating
+// point included) would be a tenth of setup.exe. Anything else is copied as
+// it stands.
+std::string FormatV(const char* fmt, va_list args) {
+  std::string out;
+  for (const char* p = fmt; *p; ++p) {
+    if (*p != '%') {
+      out += *p;
+      continue;
+    }
+    const char* start = p++;
+    if (*p == '%') {
+      out += '%';
+      continue;
+    }
+    const bool zero = *p == '0';
+    if (zero) ++p;
+    size_t width = 0;
+    while (*p >= '0' && *p <= '9') width = width * 10 + static_cast<size_t>(*p++ - '0');
+    int longs = 0;
+    bool size = false;
+    while (*p == 'l') ++longs, ++p;
+    if (*p == 'z') size = true, ++p;
+    std::string field;
+    switch (*p) {
+      case 's': {
+        const char* text = va_arg(args, const char*);
+        field = text ? text : "(null)";
+        break;
+      }
+      case 'c':
+        field = static_cast<char>(va_arg(args, int));
+        break;
+      case 'd':
+      case 'i':
+      case 'u':
+      case 'x':
+      case 'X': {
+        const bool isSigned = *p == 'd' || *p == 'i';
+        unsigned long long magnitude = 0;
+        bool negative = false;
+        if (isSigned) {
+          const long long value = size ? static_cast<long long>(va_arg(args, ptrdiff_t))
+                                  : longs >= 2 ? va_arg(args, long long)
+                                  : longs == 1 ? va_arg(args, long)
+                                               : va_arg(args, int);
+          negative = value < 0;
+          magnitude = negative ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+        } else {
+          magnitude = size ? va_arg(args, size_t)
+                      : longs >= 2 ? va_arg(args, unsigned long long)
+                      : longs == 1 ? va_arg(args, unsigned long)
+                                   : va_arg(args, unsigned int);
+        }
+        const unsigned base = *p == 'x' || *p == 'X' ? 16 : 10;
+        const char* digits = *p == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+        do {
+          field.insert(field.begin(), digits[magnitude % base]);
+          magnitude /= base;
+        } while (magnitude != 0);
+        if (zero)
+          while (field.size() + (negative ? 1 : 0) < width) field.insert(field.begin(), '0');
+        if (negative) field.insert(field.begin(), '-');
+        break;
+      }
+      default:  // not ours to know: kept as written
+        if (*p == '\0') --p;
+        out.append(start, static_cast<size_t>(p - start + 1));
+        continue;
+    }
+    if (field.size() < width) out.append(width - field.size(), ' ');
+    out += field;
+  }
+  return out;
+}
 
 std::string Format(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  va_list copy;
-  va_copy(copy, args);
-  const int length = std::vsnprintf(nullptr, 0, fmt, copy);
-  va_end(copy);
-  std::string out;
-  if (length > 0) {
-    std::vector<char> buffer(static_cast<size_t>(length) + 1);
-    std::vsnprintf(buffer.data(), buffer.size(), fmt, args);
-    out.assign(buffer.data(), static_cast<size_t>(length));
-  }
+  std::string out = FormatV(fmt, args);
   va_end(args);
   return out;
 }

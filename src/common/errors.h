@@ -2,12 +2,15 @@
 // these, carrying the exact message that the user is shown.
 #pragma once
 
+#include <cstdarg>
 #include <exception>
 #include <string>
 
 namespace zpk {
 
-// printf-style formatting into a std::string ("Value must be between %d and %d").
+// printf-style formatting into a std::string ("Value must be between %d and %d"):
+// %s %c %d %i %u %x %X, the "0" flag, a width, and the l, ll and z modifiers.
+std::string FormatV(const char* fmt, va_list args);
 std::string Format(const char* fmt, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))

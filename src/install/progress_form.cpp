@@ -2,6 +2,7 @@
 
 #include "install/windows_system.h"
 #include "setup/setup_model.h"
+#include "setup/unattended.h"
 #include "ui/app.h"
 #include "ui/message_box.h"
 
@@ -35,9 +36,17 @@ void TfProgress::ShowForRun() {
   Show();
 }
 
+void TfProgress::ShowAlone() {
+  SetBounds(GetSystemMetrics(SM_CXSCREEN) - Width() - 40, GetSystemMetrics(SM_CYSCREEN) - Height() - 40, Width(),
+            Height());
+  Show();
+}
+
 void TfProgress::Install() {
   WindowsInstallSystem windows;
-  InstallRun run(TheSetup(), *this, windows);
+  // Logs what the run reports and asks, and answers when no one may be asked.
+  UnattendedReporter reporter(this, Switches);
+  InstallRun run(TheSetup(), reporter, windows);
   // Until the run says otherwise: an exception leaves the setup's end to the
   // Cancel Setup question.
   Outcome = RunOutcome::Aborted;

@@ -10,6 +10,7 @@
 #include "install/exists_form.h"
 #include "setup/install_ports.h"
 #include "setup/install_run.h"
+#include "setup/setup_switches.h"
 #include "ui/form.h"
 #include "ui/std_controls.h"
 
@@ -38,10 +39,17 @@ class TfProgress : public ui::Form, public InstallReporter {
   std::function<void()> OnHideBillboard;
   std::function<void(const std::string& line)> OnDebugLine;
 
+  // The command line's say over the run: questions answered without asking
+  // (/SUPPRESSMSGBOXES, /OVERWRITE); set by the owner of the windows.
+  SetupSwitches Switches;
+
   // Before the run: the top from the main window's geometry, 40
   // pixels above its bottom edge; the left off the screen (32000); shown
   // without being modal.
   void ShowForRun();
+  // Without the background (/SILENT): at the screen's lower right, 40 pixels
+  // from its edges, where it would be in front of the background.
+  void ShowAlone();
   // Runs the installation into the Setup model; an exception of
   // a step propagates (the run ends where it stands, the window stays).
   void Install();

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <map>
-#include <mutex>
+#include <atomic>
+#include <thread>
 
 #include "common/errors.h"
 #include "common/files.h"
@@ -139,15 +140,26 @@ std::shared_ptr<const PackageIndex> PackageIndex::Load(const std::string& path) 
     bool settled = false;  // the stamp was old enough when the file was read
     std::shared_ptr<const PackageIndex> index;
   };
-  static std::mutex mutex;
   static std::map<std::string, Kept> kept;
+  // A lock of our own rather than std::mutex, whose failure path brings the
+  // runtime's system_error machinery (8 KB) into setup.exe; the setup asks
+  // from one thread, so waiting is rare and short.
+  static std::atomic_flag busy = ATOMIC_FLAG_INIT;
+  struct Hold {
+    Hold() {
+      while (busy.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+    }
+    ~Hold() { busy.clear(std::memory_order_release); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+  };
 
   const int64_t stamp = FileStampOf(path);
   const int64_t size = FileSizeOf(path);
   if (size > kMaxIndexBytes)
     throw Exception(Format("%s: the package index is damaged: larger than %d bytes", path.c_str(),
                            static_cast<int>(kMaxIndexBytes)));
-  std::lock_guard<std::mutex> lock(mutex);
+  const Hold lock;
   const auto it = kept.find(path);
   if (it != kept.end() && it->second.settled && it->second.stamp == stamp && it->second.size == size)
     return it->second.index;

@@ -8,6 +8,7 @@
 #include "package/archive.h"
 #include "package/index.h"
 #include "setup/install_run.h"
+#include "setup/setup_log.h"
 
 namespace zpk {
 
@@ -60,6 +61,7 @@ InstallRun::Flow InstallRun::CopyEntry(const std::string& section, const std::st
   std::string D, E;
   if (!FileEntryPath(key, D) || !FileEntryPath(oldKey, E)) {
     const std::string line = "File entry skipped, no quoted destination: [" + section + "] " + key;
+    LogLine(line);
     model_.DebugLines.push_back(line);
     ui_.AddDebugLine(line);
     return Flow::Go;
@@ -74,11 +76,16 @@ InstallRun::Flow InstallRun::CopyEntry(const std::string& section, const std::st
 
   bool kept = false;
   const Flow flow = Extract(E, D, kept);
-  if (flow != Flow::Go) return flow;
+  if (flow != Flow::Go) {
+    LogFormat("File %s: not installed, the run stops", D.c_str());
+    return flow;
+  }
   if (kept) keepOutOfLog = true;
   if (!keepOutOfLog) log_.Add(D);
   // A kept file counts with its own size (the archive has not read it).
   const int32_t size = kept ? UnpackedSizeOf(E) : Archive().LastUnpackedSize;
+  LogFormat(kept ? "File %s: kept, the existing file stays (%d bytes)" : "File %s: extracted (%d bytes)", D.c_str(),
+            size);
   installedBytes_ += size;
   AddGauge(size);
   ui_.ProcessMessages();
@@ -96,6 +103,8 @@ InstallRun::Flow InstallRun::Extract(const std::string& entryName, const std::st
     if (FileExists(temp + "_zpktmp.fl")) system_.RemoveFile(temp + "_zpktmp.fl");
     const int result =
         ExtractPackedFile(temp + "Data.idx", state_.SourceFolder, entryName, temp + "_zpktmp.~", dest, resume);
+    if (result != kExtracted)
+      LogFormat("File %s: %s", dest.c_str(), DescribeExtractionResult(result).c_str());
     switch (result) {
       case kExtracted:
         return Flow::Go;

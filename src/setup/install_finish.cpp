@@ -7,6 +7,7 @@
 #include "common/strings.h"
 #include "common/system.h"
 #include "setup/install_run.h"
+#include "setup/setup_log.h"
 
 namespace zpk {
 
@@ -16,6 +17,7 @@ InstallRun::Flow InstallRun::SelfRegister() {
     if (Cancelled()) return Flow::Stop;
     ui_.SetDetail(path);
     ui_.Repaint();
+    LogFormat("Self-registration: regsvr32.exe /s \"%s\"", path.c_str());
     system_.StartProgram(SelfRegistrationCommand(path));
     ui_.ProcessMessages();
   }
@@ -30,6 +32,7 @@ InstallRun::Flow InstallRun::Finish() {
   if (Cancelled()) return Flow::Stop;
   // 19. The uninstaller (a missing one is not noticed) and its entry.
   const std::string windows = system_.WindowsFolder();
+  LogFormat("Uninstaller %s\\%s", windows.c_str(), kUninstallerName);
   system_.CopyFileReplacing(state_.TempFolder + kUninstallerSource, windows + "\\" + kUninstallerName);
   root_ = kHkeyLocalMachine;
   const std::string key = kUninstallKey + state_.AppName;
@@ -38,6 +41,8 @@ InstallRun::Flow InstallRun::Finish() {
   system_.WriteRegistryString(root_, key, "UninstallString",
                               windows + "\\" + kUninstallerName + " \"" + UndoFilePath() + "\"");
   WriteEntryDetails(key, windows + "\\" + kUninstallerName);
+  LogFormat("Uninstall entry HKEY_LOCAL_MACHINE\\%s: \"%s\", %s\\%s \"%s\"", key.c_str(),
+            state_.UninstallString.c_str(), windows.c_str(), kUninstallerName, UndoFilePath().c_str());
   log_.Close();
   ui_.HideBillboard();
   RunPending = false;

@@ -4,6 +4,7 @@
 #include "common/strings.h"
 #include "common/system.h"
 #include "setup/install_run.h"
+#include "setup/setup_log.h"
 
 namespace zpk {
 
@@ -48,7 +49,9 @@ InstallRun::Flow InstallRun::RegistryEntry(int32_t n) {
   if (Cancelled()) return Flow::Stop;
   const std::string method = UpperCaseAscii(script_.ReadString(section, "Method", "ERROR"));
   if (method == "ADDPATH") {
-    system_.CreateRegistryKey(root_, script_.ReadString(section, "path", "error409a"));
+    const std::string path = script_.ReadString(section, "path", "error409a");
+    LogFormat("Registry key %s\\%s", RegistryRootName(root_), path.c_str());
+    system_.CreateRegistryKey(root_, path);
   } else if (method == "ADDKEY") {
     std::string name = script_.ReadString(section, "NAME", "");
     if (SameTextAscii(name, "(default)")) name.clear();
@@ -58,8 +61,10 @@ InstallRun::Flow InstallRun::RegistryEntry(int32_t n) {
     // Longer text than the Part allows is refused, never cut.
     const bool fits =
         path.size() <= kMaxRegistryText && name.size() <= kMaxRegistryText && value.size() <= kMaxRegistryText;
-    if (!fits || !system_.WriteRegistryValue(root_, path, name, type, RegistryValueBytes(type, value)))
-      return RegistryError(kError110);
+    const bool written = fits && system_.WriteRegistryValue(root_, path, name, type, RegistryValueBytes(type, value));
+    LogFormat("Registry value %s\\%s \"%s\" = \"%s\" (type %u)%s", RegistryRootName(root_), path.c_str(), name.c_str(),
+              value.c_str(), type, written ? "" : ": failed");
+    if (!written) return RegistryError(kError110);
   }
   return Flow::Go;
 }

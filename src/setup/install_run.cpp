@@ -9,6 +9,7 @@
 #include "common/files.h"
 #include "common/numbers.h"
 #include "common/strings.h"
+#include "common/system.h"
 #include "setup/startup_reader.h"
 
 namespace zpk {
@@ -36,6 +37,19 @@ std::string RegistryValueBytes(uint32_t type, const std::string& text) {
   constexpr uint32_t kRegSz = 1, kRegExpandSz = 2;
   if (type == kRegSz || type == kRegExpandSz) return text + '\0';
   return text;
+}
+
+const char* RegistryRootName(uint32_t root) {
+  switch (root) {
+    case kHkeyClassesRoot:
+      return "HKEY_CLASSES_ROOT";
+    case kHkeyCurrentUser:
+      return "HKEY_CURRENT_USER";
+    case kHkeyLocalMachine:
+      return "HKEY_LOCAL_MACHINE";
+    default:
+      return "HKEY_USERS";
+  }
 }
 
 std::string SelfRegistrationCommand(const std::string& path) { return "regsvr32.exe /s \"" + path + "\""; }

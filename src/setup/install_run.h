@@ -53,6 +53,9 @@ bool FileEntryPath(const std::string& key, std::string& path);
 // requires of string data; any other type the characters alone.
 std::string RegistryValueBytes(uint32_t type, const std::string& text);
 
+// The predefined key's name for the log ("HKEY_CURRENT_USER").
+const char* RegistryRootName(uint32_t root);
+
 // The longest key path, value name or value text that a registry entry may
 // have; longer ones are refused with error 110.
 constexpr size_t kMaxRegistryText = 256;

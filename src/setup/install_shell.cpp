@@ -4,6 +4,7 @@
 
 #include "common/files.h"
 #include "setup/install_run.h"
+#include "setup/setup_log.h"
 
 namespace zpk {
 
@@ -19,9 +20,12 @@ InstallRun::Flow InstallRun::WriteIniEntries() {
     // A file that is new is the run's to record (the uninstaller removes it).
     const std::string tested = script_.ReadString(section, "file", "error9119t");
     if (!FileExists(tested)) log_.Add(tested);
-    system_.WriteIniValue(
-        script_.ReadString(section, "file", "error99t"), script_.ReadString(section, "section", "error99s"),
-        script_.ReadString(section, "name", "error99s"), script_.ReadString(section, "value", "error99s"));
+    const std::string file = script_.ReadString(section, "file", "error99t");
+    const std::string iniSection = script_.ReadString(section, "section", "error99s");
+    const std::string name = script_.ReadString(section, "name", "error99s");
+    const std::string value = script_.ReadString(section, "value", "error99s");
+    LogFormat("INI value %s [%s] %s=%s", file.c_str(), iniSection.c_str(), name.c_str(), value.c_str());
+    system_.WriteIniValue(file, iniSection, name, value);
   }
   return Flow::Go;
 }
@@ -40,9 +44,11 @@ InstallRun::Flow InstallRun::CreateShortcuts() {
     const std::string target = script_.ReadString(section, "to", "error08b");
     const std::string iconFile =
         script_.ReadString(section, "iconfile", script_.ReadString(section, "to", "error08eX1"));
-    system_.CreateShellLink(startMenuFolder_ + script_.ReadString(section, "name", "error08a") + ".lnk", "", target,
-                            script_.ReadString(section, "parameter", ""), script_.ReadString(section, "workdir", ""),
-                            iconFile, script_.ReadInteger(section, "iconindex", 0));
+    const std::string link = startMenuFolder_ + script_.ReadString(section, "name", "error08a") + ".lnk";
+    const std::string arguments = script_.ReadString(section, "parameter", "");
+    LogFormat("Shortcut %s -> %s %s", link.c_str(), target.c_str(), arguments.c_str());
+    system_.CreateShellLink(link, "", target, arguments, script_.ReadString(section, "workdir", ""), iconFile,
+                            script_.ReadInteger(section, "iconindex", 0));
     log_.Add(startMenuFolder_ + script_.ReadString(section, "name", "Error 9812") + ".lnk");
     AddGauge(gaugeMax_ / 50);
     if (Cancelled()) return Flow::Stop;

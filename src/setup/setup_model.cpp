@@ -1,5 +1,7 @@
 #include "setup/setup_model.h"
 
+#include "setup/exit_codes.h"
+
 namespace zpk {
 
 namespace {
@@ -9,5 +11,15 @@ SetupModel g_setup;
 SetupModel& TheSetup() { return g_setup; }
 
 void ResetSetup() { g_setup = SetupModel{}; }
+
+}  // namespace zpk
+
+namespace zpk {
+
+void NoteExit(SetupModel& model, int code) {
+  if (code == kExitInstalled || model.ExitCode < 0) model.ExitCode = code;
+}
+
+int FinalExitCode(const SetupModel& model) { return model.ExitCode < 0 ? kExitCancelled : model.ExitCode; }
 
 }  // namespace zpk

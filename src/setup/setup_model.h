@@ -104,7 +104,16 @@ struct SetupModel {
   std::vector<std::string> RegSvrList;
   // Diagnostic lines for the main window's Debug memo.
   std::vector<std::string> DebugLines;
+  // How the setup ends as far as known (setup/exit_codes.h); -1: nothing
+  // noted yet, which ends as cancelled.
+  int ExitCode = -1;
 };
+
+// Notes how the setup ends: a completed installation (0) replaces anything
+// noted before; otherwise the first code noted stays.
+void NoteExit(SetupModel& model, int code);
+// The exit code to return: the one noted, or cancelled.
+int FinalExitCode(const SetupModel& model);
 
 // The model of the running setup: one per process.
 SetupModel& TheSetup();

@@ -179,12 +179,20 @@ UninstallCommand ParseUninstallCommand(const std::string& commandLine) {
       token = commandLine.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
       end = end == std::string::npos ? commandLine.size() : end + 1;
     } else {
-      end = commandLine.find_first_of(" \t", at);
-      if (end == std::string::npos) end = commandLine.size();
+      // Up to a blank outside quotes: /LOG="C:\A B\x.log" is one token.
+      bool quoted = false;
+      for (end = at; end < commandLine.size(); ++end) {
+        if (commandLine[end] == '"') quoted = !quoted;
+        if (!quoted && (commandLine[end] == ' ' || commandLine[end] == '\t')) break;
+      }
       token = commandLine.substr(at, end - at);
     }
-    if (LowerCaseAscii(token) == "/s" && commandLine[at] != '"') {
+    const std::string lower = LowerCaseAscii(token);
+    if (lower == "/s" && commandLine[at] != '"') {
       command.Silent = true;
+    } else if (lower.rfind("/log=", 0) == 0 && commandLine[at] != '"') {
+      command.LogFile = token.substr(5);
+      command.LogFile.erase(std::remove(command.LogFile.begin(), command.LogFile.end(), '"'), command.LogFile.end());
     } else {
       if (first == std::string::npos) first = at;
       last = end;

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "setup/exit_codes.h"
+
 namespace zpk {
 
 // The undo log's text: "16", AppName, then one path a line. Valid is false
@@ -84,21 +86,22 @@ UninstallResult RunUninstall(const std::string& logPath, const std::string& logT
 // The end report's text (empty when everything was removed and nothing kept).
 std::string UninstallReport(const UninstallResult& result);
 
-// Exit codes of the silent uninstaller.
+// Exit codes of the uninstaller: setup.exe's table (setup/exit_codes.h).
 enum UninstallExit : int {
-  kUninstallDone = 0,        // everything removed (kept system files do not count)
-  kUninstallIncomplete = 1,  // something could not be removed; log and key stay
-  kUninstallNoLog = 2,       // no undo log at that path, or not an undo log
-  kUninstallRunning = 3,     // another uninstaller works on the same log
-  kUninstallDeclined = 4,    // the user answered No (window mode only)
-  kUninstallUsage = 5,       // no undo log named on the command line
+  kUninstallDone = kExitInstalled,           // everything removed (kept system files do not count)
+  kUninstallIncomplete = kExitFailed,        // something could not be removed; log and key stay
+  kUninstallUsage = kExitBadSwitches,        // no undo log named on the command line
+  kUninstallNoLog = kExitPackageDamaged,     // no undo log at that path, or not an undo log
+  kUninstallDeclined = kExitCancelled,       // the user answered No (window mode only)
+  kUninstallRunning = kExitAlreadyRunning,   // another uninstaller works on the same log
 };
 
-// The uninstaller's command line: the undo log's path (quoted or not) and
-// the switch /S (any case) anywhere.
+// The uninstaller's command line: the undo log's path (quoted or not), the
+// switch /S and /LOG="file" (either in any case) anywhere.
 struct UninstallCommand {
   std::string LogPath;
   bool Silent = false;
+  std::string LogFile;  // /LOG: the uninstaller's own log, as setup.exe writes it
 };
 UninstallCommand ParseUninstallCommand(const std::string& commandLine);
 // A whole command line without its first part, the program (quoted or not).

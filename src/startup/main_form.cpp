@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "package/archive.h"
+#include "setup/exit_codes.h"
 #include "setup/startup_reader.h"
 #include "ui/app.h"
 #include "ui/message_box.h"
@@ -88,6 +89,7 @@ void TfMain::StartupReader() {
   try {
     const int result = RunStartupReader(model, CurrentStartupEnvironment());
     if (result != kExtracted) {
+      NoteExit(model, kExitPackageDamaged);
       // Nothing of the script is applied; the window keeps its design look.
       startupMessage_ = [result] {
         ui::ShowUnownedMessageBox(ScriptErrorMessage(result), "", MB_OK | MB_TOPMOST | MB_SETFOREGROUND);
@@ -95,6 +97,7 @@ void TfMain::StartupReader() {
       return;
     }
   } catch (...) {
+    NoteExit(model, kExitPackageDamaged);
     // The window still takes its place and look from what was read (the
     // script's defaults for the rest); the general error box follows.
     startupMessage_ = [error = std::current_exception()] { std::rethrow_exception(error); };

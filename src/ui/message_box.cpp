@@ -8,6 +8,7 @@ namespace zpk::ui {
 namespace {
 
 MessageBoxScript* g_script = nullptr;
+MessageBoxHooks g_hooks;
 
 }  // namespace
 
@@ -28,6 +29,8 @@ int DefaultAnswer(UINT flags) {
   return index < list.size() ? list[index] : list[0];
 }
 
+void SetMessageBoxHooks(MessageBoxHooks hooks) { g_hooks = std::move(hooks); }
+
 MessageBoxScript::MessageBoxScript(std::deque<int> answers) : answers_(std::move(answers)), previous_(g_script) {
   g_script = this;
 }
@@ -37,14 +40,24 @@ MessageBoxScript::~MessageBoxScript() { g_script = previous_; }
 namespace detail {
 
 int ShowBox(HWND owner, const std::string& text, const std::string& caption, UINT flags) {
-  if (g_script) {
-    g_script->shown_.push_back({text, caption, flags & MB_TYPEMASK, flags & MB_ICONMASK, flags & MB_DEFMASK});
-    if (g_script->answers_.empty()) return DefaultAnswer(flags);
-    int answer = g_script->answers_.front();
-    g_script->answers_.pop_front();
+  if (const int answer = g_hooks.Answer ? g_hooks.Answer(text, caption, flags) : 0) {
+    if (g_hooks.Seen) g_hooks.Seen(text, caption, answer, false);
     return answer;
   }
-  return MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
+  int answer;
+  if (g_script) {
+    g_script->shown_.push_back({text, caption, flags & MB_TYPEMASK, flags & MB_ICONMASK, flags & MB_DEFMASK});
+    if (g_script->answers_.empty()) {
+      answer = DefaultAnswer(flags);
+    } else {
+      answer = g_script->answers_.front();
+      g_script->answers_.pop_front();
+    }
+  } else {
+    answer = MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
+  }
+  if (g_hooks.Seen) g_hooks.Seen(text, caption, answer, true);
+  return answer;
 }
 
 }  // namespace detail
@@ -68,7 +81,9 @@ void ShowExceptionBox(const std::exception& e) noexcept {
   // In front of every window of ours, the stay-on-top ones included.
   constexpr UINT kFlags = MB_OK | MB_ICONERROR | MB_TOPMOST;
   try {
-    ShowMessageBox(nullptr, ExceptionText(e) + ".", "Setup", kFlags);
+    const std::string text = ExceptionText(e);
+    if (g_hooks.GeneralError) g_hooks.GeneralError(text);
+    ShowMessageBox(nullptr, text + ".", "Setup", kFlags);
   } catch (...) {
     // Not even the text could be made: the platform's box needs none of ours.
     MessageBoxA(nullptr, "There is not enough memory. Close other programs and try again.", "Setup", kFlags);

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,17 @@ void Guarded(F&& handler) {
     ShowExceptionBox(std::exception());  // no message of its own: kUnexpectedErrorText
   }
 }
+
+// The program's say over every box (nothing set: every box is shown).
+// Answer may answer a box without showing it (0: show it); Seen hears every
+// box with its answer, shown or not; GeneralError hears the text of every
+// general error box before it shows.
+struct MessageBoxHooks {
+  std::function<int(const std::string& text, const std::string& caption, UINT flags)> Answer;
+  std::function<void(const std::string& text, const std::string& caption, int answer, bool shown)> Seen;
+  std::function<void(const std::string& text)> GeneralError;
+};
+void SetMessageBoxHooks(MessageBoxHooks hooks);
 
 // One message box as shown.
 struct ShownMessageBox {

@@ -3,11 +3,12 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <cstdio>
 
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/strings.h"
+#include "setup/setup_log.h"
+#include "setup/unattended.h"
 #include "ui/message_box.h"
 #include "uninstall/uninstall_form.h"
 
@@ -15,16 +16,30 @@ namespace zpk {
 
 namespace {
 
-int Box(const std::string& text, UINT flags) { return ui::ShowMessageBox(nullptr, text, kUninstallCaption, flags); }
+int Box(const std::string& text, UINT flags) {
+  const int answer = ui::ShowMessageBox(nullptr, text, kUninstallCaption, flags);
+  LogMessage(kUninstallCaption, text, answer, true);
+  return answer;
+}
+
+void LogResult(const UninstallResult& result) {
+  for (const std::string& path : result.Removed) LogFormat("Removed %s", path.c_str());
+  for (const std::string& path : result.NotRemoved) LogFormat("Not removed (in use or refused) %s", path.c_str());
+  for (const std::string& path : result.Kept) LogFormat("Kept (in the Windows folder) %s", path.c_str());
+  for (const std::string& line : result.Skipped) LogFormat("Skipped, no full path: %s", line.c_str());
+  LogLine(result.KeyRemoved ? "Uninstall entry removed" : "Uninstall entry kept");
+  LogLine(result.LogRemoved ? "Undo log removed" : "Undo log kept");
+}
+
+int Uninstall(const UninstallCommand& command, UninstallSystem& system);
 
 }  // namespace
 
 UninstallLock::UninstallLock(const std::string& logPath) {
   uint32_t hash = 2166136261u;
   for (char c : LowerCaseAscii(logPath)) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  char name[48];
-  std::snprintf(name, sizeof name, "zpk-unplenvast-%08x", static_cast<unsigned>(hash));
-  mutex_ = CreateMutexA(nullptr, TRUE, name);
+  const std::string name = Format("zpk-unplenvast-%08x", static_cast<unsigned>(hash));
+  mutex_ = CreateMutexA(nullptr, TRUE, name.c_str());
   taken_ = mutex_ != nullptr && GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
@@ -40,6 +55,20 @@ std::string UninstallQuestion(const std::string& appName) {
 
 int RunUninstaller(const std::string& commandLine, UninstallSystem& system) {
   const UninstallCommand command = ParseUninstallCommand(commandLine);
+  if (!command.LogFile.empty() && !OpenSetupLog(command.LogFile)) {
+    if (!command.Silent) Box("The log " + command.LogFile + " cannot be written.", MB_OK | MB_ICONERROR);
+    return kUninstallUsage;
+  }
+  LogFormat("Uninstaller command line:%s", commandLine.c_str());
+  const int code = Uninstall(command, system);
+  LogFormat("Exit code %d", code);
+  CloseSetupLog();
+  return code;
+}
+
+namespace {
+
+int Uninstall(const UninstallCommand& command, UninstallSystem& system) {
   if (command.LogPath.empty()) {
     if (!command.Silent) Box("Start the uninstaller with the path of an undo log.", MB_OK | MB_ICONERROR);
     return kUninstallUsage;
@@ -79,6 +108,7 @@ int RunUninstaller(const std::string& commandLine, UninstallSystem& system) {
     });
     window.Hide();
   }
+  LogResult(result);
   if (!command.Silent) {
     const std::string report = UninstallReport(result);
     if (report.empty()) {
@@ -89,5 +119,7 @@ int RunUninstaller(const std::string& commandLine, UninstallSystem& system) {
   }
   return result.Complete() ? kUninstallDone : kUninstallIncomplete;
 }
+
+}  // namespace
 
 }  // namespace zpk

@@ -7,6 +7,7 @@
 #include "common/ini_file.h"
 #include "common/strings.h"
 #include "common/system.h"
+#include "setup/exit_codes.h"
 #include "setup/wizard_rules.h"
 #include "ui/app.h"
 #include "ui/message_box.h"
@@ -99,6 +100,7 @@ void TfWizard::EnterSummary() {
   pgSummary.mSum.Clear();
   for (const std::string& line : text.Lines) pgSummary.mSum.AddLine(line);
   if (!text.Complete) {
+    NoteExit(model, kExitPackageDamaged);
     ui::ShowMessageBox(Handle(), kNoComponents, "Setup", MB_OK);
     ui::RequestQuit();
   }

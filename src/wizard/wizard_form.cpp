@@ -4,6 +4,8 @@
 
 #include "common/files.h"
 #include "common/strings.h"
+#include "setup/exit_codes.h"
+#include "setup/setup_model.h"
 #include "ui/app.h"
 #include "ui/message_box.h"
 
@@ -37,6 +39,7 @@ bool LoadRequiredText(ui::Memo& memo, const std::string& path, const char* name)
     memo.LoadFromFile(path);
     return true;
   }
+  NoteExit(TheSetup(), kExitPackageDamaged);
   ui::ShowMessageBox(nullptr,
                      std::string("The required file ") + name +
                          " could not be found.\r\n\r\nThis file is strongly required for processing the setup process.",

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "common/errors.h"
 
 namespace zpk {
@@ -72,6 +74,40 @@ TEST(Numbers, ScriptIntegerRead) {
       {"0xZZ", -1},
   };
   for (const Case& c : cases) EXPECT_EQ(ScriptIntDef(c.text, -1), c.value) << c.text;
+}
+
+}  // namespace
+}  // namespace zpk
+
+namespace zpk {
+namespace {
+
+// The messages' own formatter against the C library's for what they use.
+TEST(Format, AgreesWithTheCLibraryOnTheFormatsInUse) {
+  char expected[128];
+  const long long big = -9223372036854775807LL - 1;
+  std::snprintf(expected, sizeof expected, "%s|%d|%i|%u|%08x|%X|%lld|%llu|%zu|%5d|%c|%%|%03d",
+                "path", -2147483647 - 1, 42, 4294967295u, 0xBEEFu, 0xABCu, big, 18446744073709551615ull,
+                size_t{7}, -12, 'Q', -5);
+  EXPECT_EQ(Format("%s|%d|%i|%u|%08x|%X|%lld|%llu|%zu|%5d|%c|%%|%03d", "path", -2147483647 - 1, 42, 4294967295u,
+                   0xBEEFu, 0xABCu, big, 18446744073709551615ull, size_t{7}, -12, 'Q', -5),
+            expected);
+  EXPECT_EQ(Format("Value must be between %d and %d", 0, 100), "Value must be between 0 and 100");
+  EXPECT_EQ(Format("%d", 0), "0");
+}
+
+// Without the format check, which would (rightly) refuse these.
+std::string Unchecked(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  std::string out = FormatV(fmt, args);
+  va_end(args);
+  return out;
+}
+
+TEST(Format, UnknownConversionsStayAsWritten) {
+  EXPECT_EQ(Unchecked("100%"), "100%");
+  EXPECT_EQ(Unchecked("a %q b"), "a %q b");
 }
 
 }  // namespace

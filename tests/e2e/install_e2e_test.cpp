@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "setup/exit_codes.h"
 #include "common/files.h"
 #include "common/strings.h"
 #include "common/system.h"
@@ -194,7 +195,7 @@ TEST_F(InstallE2E, RoundTripThroughTheUninstallEntry) {
   ASSERT_NO_FATAL_FAILURE(WalkToSummary());
   ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Setup complete"));
   ASSERT_TRUE(PressButton(wizard_, "&Finish"));
-  ASSERT_EQ(process_.WaitExit(kWait), 0);
+  ASSERT_EQ(process_.WaitExit(kWait), kExitInstalled);
 
   // The carried uninstaller (setup.exe itself, byte for byte) and the entry's details.
   EXPECT_EQ(ReadWholeFile(GetWindowsDir() + "\\unplenvast.exe"), ReadWholeFile(HostPathToWindows(ZPK_SETUP_EXE)));
@@ -246,7 +247,7 @@ TEST_F(InstallE2E, RoundTripThroughTheUninstallEntry) {
   // Once more, silently: nothing to remove.
   Process again;
   ASSERT_TRUE(again.Start(GetWindowsDir() + "\\unplenvast.exe", "/S \"" + d + "uninstall.uni\"", folder_));
-  EXPECT_EQ(again.WaitExit(kWait), 2);
+  EXPECT_EQ(again.WaitExit(kWait), kExitPackageDamaged);
 }
 
 }  // namespace

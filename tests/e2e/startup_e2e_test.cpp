@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 
+#include "setup/exit_codes.h"
 #include "common/files.h"
 #include "common/strings.h"
 #include "driver.h"
@@ -99,7 +100,7 @@ TEST_F(StartupE2E, MissingVolumeShowsTheFatalErrorAndCreatesNothing) {
   // The box is the only window of the program.
   for (HWND window : WindowsOf(process_.Id(), true)) EXPECT_EQ(window, box);
   ASSERT_TRUE(PressButtonId(box, IDOK));
-  EXPECT_EQ(process_.WaitExit(kWait), 0);
+  EXPECT_EQ(process_.WaitExit(kWait), kExitPackageDamaged);
   EXPECT_TRUE(Entries(temp_).empty());
 }
 
@@ -177,7 +178,7 @@ TEST_F(StartupE2E, ClosingTheMainWindowAsksCancelSetup) {
   dialog = WaitForWindow(process_.Id(), nullptr, "Cancel Setup", kWait);
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(PressButton(dialog, "&Yes"));
-  EXPECT_EQ(process_.WaitExit(kWait), 0);
+  EXPECT_EQ(process_.WaitExit(kWait), kExitCancelled);
   // Nothing reads the private temporary folder after the end: it is gone.
   EXPECT_TRUE(Entries(temp_).empty());
 }

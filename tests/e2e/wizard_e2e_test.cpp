@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "setup/exit_codes.h"
 #include "common/files.h"
 #include "driver.h"
 #include "tests/support/temp_folder.h"
@@ -94,7 +95,7 @@ TEST_F(WizardE2E, TheSampleFromWelcomeToSummary) {
   HWND dialog = WaitForWindow(process_.Id(), nullptr, "Cancel Setup", kWait);
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(PressButton(dialog, "&Yes"));
-  EXPECT_EQ(process_.WaitExit(kWait), 0);
+  EXPECT_EQ(process_.WaitExit(kWait), kExitCancelled);
   EXPECT_FALSE(DirExists(temp_ + "_zpktmp.000"));
 }
 

@@ -1,0 +1,97 @@
+#include "app/unattended_app.h"
+
+#include <windows.h>
+
+#include <exception>
+
+#include "app/carried_uninstaller.h"
+#include "common/files.h"
+#include "common/ini_file.h"
+#include "install/exists_form.h"
+#include "install/progress_form.h"
+#include "install/windows_system.h"
+#include "package/archive.h"
+#include "setup/exit_codes.h"
+#include "setup/install_run.h"
+#include "setup/setup_log.h"
+#include "setup/setup_model.h"
+#include "setup/startup_reader.h"
+#include "setup/unattended.h"
+#include "ui/app.h"
+#include "ui/message_box.h"
+#include "wizard/component_pages.h"
+#include "wizard/win_reboot.h"
+
+namespace zpk {
+
+namespace {
+
+int ExitCodeOf(RunOutcome outcome) {
+  switch (outcome) {
+    case RunOutcome::Completed:
+      return kExitInstalled;
+    case RunOutcome::Aborted:
+      return kExitAborted;
+    case RunOutcome::Cancelled:
+      break;
+  }
+  return kExitCancelled;
+}
+
+RunOutcome Install(SetupModel& model, const SetupSwitches& switches) {
+  if (switches.VerySilent) {
+    WindowsInstallSystem system;
+    UnattendedReporter reporter(nullptr, switches);
+    return InstallRun(model, reporter, system).Run();
+  }
+  TfProgress progress;
+  TfExists exists;
+  progress.ExistsDialog = &exists;
+  progress.Switches = switches;
+  progress.ShowAlone();
+  progress.Install();
+  return progress.Outcome;
+}
+
+}  // namespace
+
+int RunUnattended(const SetupSwitches& switches) {
+  SetupModel& model = TheSetup();
+  model.State.SourceFolder = ui::SourceFolder();
+  try {
+    const int result = RunStartupReader(model, CurrentStartupEnvironment());
+    for (const std::string& line : model.DebugLines) LogFormat("Debug: %s", line.c_str());
+    if (result != kExtracted) {
+      ui::ShowUnownedMessageBox(ScriptErrorMessage(result), "", MB_OK | MB_TOPMOST);
+      return kExitPackageDamaged;
+    }
+  } catch (const std::exception& e) {
+    ui::ShowExceptionBox(e);
+    return kExitPackageDamaged;
+  }
+  if (!switches.VerySilent) ui::SetApplicationTitle("Setup");
+  const IniFile script = IniFile::FromFile(model.State.TempFolder + "Setup.zpk");
+  const int chosen = ApplySwitchChoices(model, script, switches, DriveFreeBytes);
+  if (chosen != kExitInstalled) return chosen;
+
+  // The uninstaller: this program, unless the package brought its own.
+  const std::string uninstaller = model.State.TempFolder + kUninstallerSource;
+  if (!FileExists(uninstaller)) WriteCarriedUninstaller(uninstaller);
+  int code;
+  try {
+    code = ExitCodeOf(Install(model, switches));
+  } catch (const std::exception& e) {
+    ui::ShowExceptionBox(e);
+    return kExitFailed;
+  }
+  if (code != kExitInstalled || !model.State.AllowRestart) return code;
+  if (switches.NoRestart) {
+    LogLine("A restart is needed; not done (/NORESTART)");
+    return kExitRestartSuppressed;
+  }
+  LogLine("Restarting the computer");
+  TWinReboot().Reboot(EWX_REBOOT);
+  return code;
+}
+
+}  // namespace zpk

@@ -1,0 +1,13 @@
+// setup.exe without the wizard (/SILENT, /VERYSILENT): the start-up
+// reading, the choices from the switches, and the run, with the progress
+// window alone (/SILENT) or no window at all (/VERYSILENT).
+#pragma once
+
+#include "setup/setup_switches.h"
+
+namespace zpk {
+
+// Answers the exit code (setup/exit_codes.h); everything decided is logged.
+int RunUnattended(const SetupSwitches& switches);
+
+}  // namespace zpk

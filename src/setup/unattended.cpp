@@ -1,0 +1,238 @@
+#include "setup/unattended.h"
+
+#include "common/numbers.h"
+#include "common/strings.h"
+#include "setup/setup_log.h"
+
+namespace zpk {
+
+namespace {
+
+constexpr int64_t kMegabyte = 1048576;
+
+int Refuse(int code, const std::string& why) {
+  LogLine(why);
+  return code;
+}
+
+// Custom: the marks the switch names (section names or numbers, separated
+// by commas); the required components stay marked. False with the reason
+// for a name that is no component.
+bool MarkComponents(ComponentLists& lists, const std::string& names, std::string& why) {
+  for (size_t i = 0; i < lists.Checked.size(); ++i) lists.Checked[i] = false;
+  size_t start = 0;
+  while (start <= names.size()) {
+    size_t comma = names.find(',', start);
+    if (comma == std::string::npos) comma = names.size();
+    const std::string name = Trim(names.substr(start, comma - start));
+    start = comma + 1;
+    if (name.empty()) continue;
+    bool found = false;
+    for (size_t i = 0; i < lists.Names.size() && !found; ++i) {
+      if (LowerCaseAscii(lists.Names[i]) == LowerCaseAscii(name) || std::to_string(i + 1) == name) {
+        if (i < lists.Checked.size()) lists.Checked[i] = true;
+        found = true;
+      }
+    }
+    if (!found) {
+      why = "/COMPONENTS: no component is named " + name;
+      return false;
+    }
+  }
+  return true;
+}
+
+void MarkRequired(ComponentLists& lists) {
+  for (size_t i = 0; i < lists.Checked.size() && i < lists.lbReq.size(); ++i)
+    if (lists.lbReq[i] == "1") lists.Checked[i] = true;
+}
+
+}  // namespace
+
+int ApplySwitchChoices(SetupModel& model, const IniFile& script, const SetupSwitches& switches,
+                       const FreeSpaceQuery& freeBytes) {
+  SetupState& state = model.State;
+  // Password page.
+  if (!state.SetupPassword.empty() && !PasswordAccepted(state.SetupPassword, switches.Password.value_or("")))
+    return Refuse(kExitUserData, switches.Password ? "Wrong password (/PASSWORD)" : "A password is needed (/PASSWORD)");
+  // User information page: only the fields it asks are taken.
+  if (state.ShowUserdata) {
+    state.UserName = state.AskName ? switches.Name.value_or("") : "";
+    state.UserCompany = state.AskCompany ? switches.Company.value_or("") : "";
+    state.UserSerial = state.AskSerial ? switches.Serial.value_or("") : "";
+    if (!UserInfoComplete(state, state.UserName, state.UserCompany, state.UserSerial))
+      return Refuse(kExitUserData, "Required user information is missing (/NAME, /COMPANY, /SERIAL)");
+  }
+  // Destination page.
+  if (switches.Dir) {
+    if (!IsFullPath(*switches.Dir)) return Refuse(kExitBadSwitches, "/DIR is no full path: " + *switches.Dir);
+    state.DestFolder = RemoveBackslash(*switches.Dir);
+  }
+  // Setup type and components.
+  const bool custom = switches.Type ? *switches.Type == "custom" : switches.Components.has_value();
+  if ((switches.Type || switches.Components) && !state.CustomSupported)
+    return Refuse(kExitBadSwitches, "This setup offers no choice of setup type or components (/TYPE, /COMPONENTS)");
+  if (switches.Components && !custom) return Refuse(kExitBadSwitches, "/COMPONENTS needs /TYPE=custom");
+  state.Type = custom                                            ? SetupType::Custom
+               : switches.Type && *switches.Type == "minimal" ? SetupType::Minimal
+                                                                  : SetupType::Typical;
+  if (custom) {
+    std::string why;
+    if (switches.Components && !MarkComponents(model.Components, *switches.Components, why))
+      return Refuse(kExitBadSwitches, why);
+    MarkRequired(model.Components);
+  }
+  // Start-menu page.
+  if (switches.Group) state.StartMenuGroup = *switches.Group;
+  state.NoIcons = state.NoIcons || switches.NoIcons;
+  // Summary: the components of the type.
+  if (const auto line = ChooseComponents(script, model)) model.DebugLines.push_back(*line);
+  if (model.lbComps.empty()) {
+    return Refuse(switches.Type || switches.Components ? kExitBadSwitches : kExitPackageDamaged,
+                  "No component is chosen: " + std::string(kNoComponents));
+  }
+  LogChoices(model);
+  // The space the chosen components need, on the destination's drive.
+  int64_t bytes = 0;
+  for (const std::string& size : model.lbCS) bytes += StrToInt(size);
+  const int64_t needed = bytes / kMegabyte + 1;
+  const int drive = state.DestFolder.empty() ? 0 : static_cast<unsigned char>(UpperAscii(state.DestFolder[0])) - 64;
+  const int64_t free = freeBytes ? freeBytes(drive) : -1;
+  if (free < 0) {
+    LogFormat("Space: %lld MB needed; the free space of the drive is unknown", static_cast<long long>(needed));
+  } else {
+    LogFormat("Space: %lld MB needed, %lld MB available", static_cast<long long>(needed),
+              static_cast<long long>(free / kMegabyte));
+    if (SpaceQuestionNeeded(needed, free / kMegabyte)) return Refuse(kExitNoSpace, kNotEnoughSpace);
+  }
+  return kExitInstalled;
+}
+
+void LogChoices(const SetupModel& model) {
+  const SetupState& state = model.State;
+  LogFormat("Destination: %s", state.DestFolder.c_str());
+  LogFormat("Start menu: %s", state.NoIcons ? "no entries (/NOICONS)" : state.StartMenuGroup.c_str());
+  if (state.ShowUserdata)
+    LogFormat("User: name \"%s\", company \"%s\", serial \"%s\"", state.UserName.c_str(), state.UserCompany.c_str(),
+              state.UserSerial.c_str());
+  std::string names;
+  for (const std::string& number : model.lbComps) {
+    const size_t at = static_cast<size_t>(StrToIntDef(number, 0)) - 1;
+    names += (names.empty() ? "" : ", ") + (at < model.Components.Names.size() ? model.Components.Names[at] : number);
+  }
+  const char* type = !state.CustomSupported                 ? "none to choose"
+                     : state.Type == SetupType::Custom  ? "custom"
+                     : state.Type == SetupType::Minimal ? "minimal"
+                                                        : "typical";
+  LogFormat("Setup type: %s; components: %s", type, names.c_str());
+}
+
+BoxAnswer UnaskedAnswer(const RunBox& box) {
+  if (box.Caption == "Need Disk" || box.Text.rfind("Archiv File not found", 0) == 0) return kBoxCancel;
+  if (box.Buttons == BoxButtons::YesNo) return box.Caption == "Registry Error" || !box.SecondIsDefault ? kBoxYes : kBoxNo;
+  if (box.Buttons == BoxButtons::OkCancel) return box.SecondIsDefault ? kBoxCancel : kBoxOk;
+  return kBoxOk;
+}
+
+ExistsChoice UnaskedExistsAnswer(OverwriteMode mode) {
+  return mode == OverwriteMode::Always ? ExistsChoice::Overwrite : ExistsChoice::Skip;
+}
+
+const char* AnswerName(int answer) {
+  switch (answer) {
+    case kBoxOk:
+      return "OK";
+    case kBoxCancel:
+      return "Cancel";
+    case kBoxYes:
+      return "Yes";
+    case kBoxNo:
+      return "No";
+  }
+  return "another button";
+}
+
+void LogMessage(const std::string& caption, const std::string& text, int answer, bool shown) {
+  LogFormat("Message: %s: %s; %s %s", caption.c_str(), ReplaceAll(text, "\r\n", " ").c_str(),
+            shown ? "answered" : "not shown, taken", AnswerName(answer));
+}
+
+const char* ExistsChoiceName(ExistsChoice choice) {
+  constexpr const char* kNames[] = {"Overwrite", "Skip", "Overwrite All", "Skip All", "Cancel"};
+  return kNames[static_cast<int>(choice)];
+}
+
+UnattendedReporter::UnattendedReporter(InstallReporter* window, const SetupSwitches& switches)
+    : window_(window), switches_(switches) {}
+
+void UnattendedReporter::SetStatus(const std::string& text) {
+  LogFormat("Status: %s", text.c_str());
+  if (window_) window_->SetStatus(text);
+}
+
+void UnattendedReporter::SetDetail(const std::string& text) {
+  if (window_) window_->SetDetail(text);
+}
+
+void UnattendedReporter::SetGaugeMax(int32_t maximum) {
+  if (window_) window_->SetGaugeMax(maximum);
+}
+
+void UnattendedReporter::SetGauge(int32_t progress) {
+  if (window_) window_->SetGauge(progress);
+}
+
+void UnattendedReporter::Repaint() {
+  if (window_) window_->Repaint();
+}
+
+void UnattendedReporter::ProcessMessages() {
+  if (window_) window_->ProcessMessages();
+}
+
+bool UnattendedReporter::CheckCancel() {
+  if (!window_ || !window_->CheckCancel()) return false;
+  LogLine("Cancelled by the user");
+  return true;
+}
+
+bool UnattendedReporter::QuitPending() { return window_ && window_->QuitPending(); }
+
+ExistsChoice UnattendedReporter::AskFileExists() {
+  const bool asked = window_ && !switches_.AnswerQuestions();
+  const ExistsChoice choice = asked ? window_->AskFileExists() : UnaskedExistsAnswer(switches_.Overwrite);
+  LogFormat("Question: File Exists; %s %s", asked ? "answered" : "not asked, taken", ExistsChoiceName(choice));
+  return choice;
+}
+
+BoxAnswer UnattendedReporter::ShowBox(const RunBox& box) {
+  // A window's boxes are logged where every box of the program is shown.
+  if (window_ && !switches_.AnswerQuestions()) return window_->ShowBox(box);
+  const BoxAnswer answer = UnaskedAnswer(box);
+  LogMessage(box.Caption, box.Text, answer, false);
+  return answer;
+}
+
+void UnattendedReporter::ShowBillboard(const std::string& path) {
+  if (window_) window_->ShowBillboard(path);
+}
+
+void UnattendedReporter::HideBillboard() {
+  if (window_) window_->HideBillboard();
+}
+
+void UnattendedReporter::MoveToWorkingPlace() {
+  if (window_) window_->MoveToWorkingPlace();
+}
+
+void UnattendedReporter::AddDebugLine(const std::string& line) {
+  LogFormat("Debug: %s", line.c_str());
+  if (window_) window_->AddDebugLine(line);
+}
+
+void UnattendedReporter::EndRun(bool aborted) {
+  LogLine(aborted ? "Run aborted" : "Run complete");
+  if (window_) window_->EndRun(aborted);
+}
+
+}  // namespace zpk
