@@ -392,6 +392,10 @@ struct LogPhases {
   size_t Files = 0;
   int64_t Bytes = 0;
   int ExitCode = -1;  // from the last "Exit code <n>" line
+  int64_t FirstLine = -1;
+  // Before copying: the longest time between two lines, and the later line.
+  int64_t LongestStep = -1;
+  std::string LongestStepLine;
 };
 
 LogPhases ReadLog(const std::string& path) {
@@ -406,8 +410,14 @@ LogPhases ReadLog(const std::string& path) {
     const std::string text = line.substr(24);
     long long bytes = 0;
     const size_t tail = text.rfind(": extracted (");
-    if (text.compare(0, 5, "File ") == 0 && tail != std::string::npos &&
-        std::sscanf(text.c_str() + tail, ": extracted (%lld bytes)", &bytes) == 1) {
+    const bool file = text.compare(0, 5, "File ") == 0 && tail != std::string::npos &&
+                      std::sscanf(text.c_str() + tail, ": extracted (%lld bytes)", &bytes) == 1;
+    if (phases.FirstLine < 0) phases.FirstLine = stamp;
+    if (!file && phases.Files == 0 && previous >= 0 && stamp - previous > phases.LongestStep) {
+      phases.LongestStep = stamp - previous;
+      phases.LongestStepLine = text.substr(0, 40);
+    }
+    if (file) {
       if (phases.Files++ == 0) phases.CopyStart = previous >= 0 ? previous : stamp;
       phases.CopyEnd = stamp;
       phases.Bytes += bytes;
@@ -533,7 +543,12 @@ int InstallReport(const std::string& results) {
                 copy);
   row("per-file run work", copy - extract, how);
   row("rest", startup + end, "start-up and end, below");
-  row("  start-up", startup, "start to the line before the first file: reading the package and script, expanding");
+  std::snprintf(how, sizeof how,
+                "start to the line before the first file (the first log line after %.2f s; the longest step %.2f s, "
+                "up to \"%s\"): reading the package and script, expanding",
+                (log.FirstLine - started) / 1000.0, std::max<int64_t>(log.LongestStep, 0) / 1000.0,
+                log.LongestStepLine.c_str());
+  row("  start-up", startup, how);
   row("  end", end, "the last file to the exit: registry, shortcuts, uninstaller, uninstall entry, undo log");
   return 0;
 }
