@@ -274,7 +274,8 @@ int GenInstall(const std::string& dir) {
   std::vector<size_t> weights;
   size_t weightSum = 0;
   for (size_t i = kSmall + kMedium; i < kFiles; ++i) weightSum += weights.emplace_back(1 + random() % 8);
-  if (sum + (kFiles - kSmall - kMedium) * (256 << 10) > kTotal) return std::fprintf(stderr, "zpkbench: sizes\n"), 2;
+  if (sum + (kFiles - kSmall - kMedium) * (256 << 10) > kTotal)
+    return std::fprintf(stderr, "zpkbench: the smaller files leave too little for the large ones\n"), 2;
   const size_t rest = kTotal - sum;
   for (size_t i = 0; i < weights.size(); ++i) {
     sizes.push_back(i + 1 < weights.size() ? rest * weights[i] / weightSum : kTotal - sum);
