@@ -4,15 +4,23 @@
 //                                    against plain zlib inflate + write of the same streams
 //   zpkbench peak PKG NAME DEST      extracts one entry; prints the process's peak RSS
 //   zpkbench lookup DIR              index lookups against a linear scan, 2,500..20,000 entries
+//   zpkbench gen-install DIR         writes the whole-install payload (256 MB in 2,100 files, half
+//                                    noise, half text), its setup script and the peer's .nsi script
+//   zpkbench install-report RESULTS  the whole-install figures from the timings scripts/bench
+//                                    gathered (RESULTS, described at InstallReport) and our logs
 #include <sys/resource.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -250,6 +258,302 @@ int Lookup(const std::string& dir) {
   return 0;
 }
 
+// The whole-install payload: 2,100 files of mixed sizes, 256 MB in all,
+// half of the bytes noise and half text, in 48 folders (some nested). The
+// same seed gives the same files.
+int GenInstall(const std::string& dir) {
+  constexpr size_t kFiles = 2100, kSmall = 1500, kMedium = 540, kTotal = 256u << 20;
+  std::mt19937 random(2026);
+  std::vector<size_t> sizes;
+  size_t sum = 0;
+  for (size_t i = 0; i < kSmall + kMedium; ++i) {
+    sizes.push_back(i < kSmall ? 256 + random() % (32 << 10) : (32 << 10) + random() % (480 << 10));
+    sum += sizes.back();
+  }
+  // The large files share what is left, by weights of 1 to 8.
+  std::vector<size_t> weights;
+  size_t weightSum = 0;
+  for (size_t i = kSmall + kMedium; i < kFiles; ++i) weightSum += weights.emplace_back(1 + random() % 8);
+  if (sum + (kFiles - kSmall - kMedium) * (256 << 10) > kTotal)
+    return std::fprintf(stderr, "zpkbench: the smaller files leave too little for the large ones\n"), 2;
+  const size_t rest = kTotal - sum;
+  for (size_t i = 0; i < weights.size(); ++i) {
+    sizes.push_back(i + 1 < weights.size() ? rest * weights[i] / weightSum : kTotal - sum);
+    sum += sizes.back();
+  }
+  // Noise or text: the largest first, each to the kind that has fewer bytes.
+  std::vector<size_t> bySize(kFiles);
+  for (size_t i = 0; i < kFiles; ++i) bySize[i] = i;
+  std::stable_sort(bySize.begin(), bySize.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
+  std::vector<bool> text(kFiles);
+  size_t textBytes = 0, noiseBytes = 0;
+  for (const size_t i : bySize) {
+    text[i] = textBytes <= noiseBytes;
+    (text[i] ? textBytes : noiseBytes) += sizes[i];
+  }
+  struct Item {
+    std::string Path;  // relative, with "\"
+    size_t Size;
+    bool Text;
+  };
+  std::vector<Item> items;
+  for (size_t i = 0; i < kFiles; ++i) {
+    const unsigned folder = random() % 48;
+    char name[64];
+    if (folder < 40)
+      std::snprintf(name, sizeof name, "d%02u\\f%04zu.%s", folder, i, text[i] ? "txt" : "bin");
+    else
+      std::snprintf(name, sizeof name, "d%02u\\s%u\\f%04zu.%s", folder % 8, folder % 4, i, text[i] ? "txt" : "bin");
+    items.push_back({name, sizes[i], text[i]});
+  }
+  // Names in index order (lower case, one pattern), so that the script's
+  // order is the pack order and both installers copy in the same order.
+  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.Path < b.Path; });
+
+  std::string script =
+      "; The whole-install benchmark's payload (zpkbench gen-install): one component with every file.\r\n"
+      "[General]\r\nAppname=ZpkBench Payload\r\nDefaultStartMenu=ZpkBench Payload\r\n"
+      "[Files]\r\nDefaultFolder=C:\\zpkbench\\ours\r\nComponents=1\r\nC1=Payload\r\n"
+      "[Payload]\r\nDesc=Every file of the payload.\r\nSize=" +
+      std::to_string(kTotal) + "\r\nRequired=1\r\nGroups=111\r\n";
+  std::string nsi =
+      "; The whole-install benchmark's peer installer (zpkbench gen-install): the same payload,\n"
+      "; per-file zlib, a registry value, a shortcut, the uninstaller and its entry.\n"
+      "Unicode true\nTarget amd64-unicode\nSetCompressor zlib\n"
+      "Name \"ZpkBench Peer\"\nOutFile \"peer-setup.exe\"\nInstallDir \"C:\\zpkbench\\peer\"\n"
+      "RequestExecutionLevel admin\nPage directory\nPage instfiles\n\nSection \"Payload\"\n";
+  std::string lastFolder;
+  std::string firstText;
+  for (const Item& item : items) {
+    std::string slashed = item.Path;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    fs::create_directories(fs::path(dir + "/payload/" + slashed).parent_path());
+    WriteContent(dir + "/payload/" + slashed, item.Size, item.Text, random);
+    script += "\"%appfolder%\\" + item.Path + "\",payload\\" + item.Path + "=\r\n";
+    const std::string folder = item.Path.substr(0, item.Path.rfind('\\'));
+    if (folder != lastFolder) nsi += "  SetOutPath \"$INSTDIR\\" + folder + "\"\n";
+    lastFolder = folder;
+    nsi += "  File \"payload/" + slashed + "\"\n";
+    if (item.Text && firstText.empty()) firstText = item.Path;
+  }
+  script +=
+      "[Registry]\r\nRegs=2\r\n"
+      "[Reg1]\r\nRoot=HKEY_CURRENT_USER\r\nMethod=ADDPATH\r\nPATH=Software\\ZpkBench Payload\r\n"
+      "[Reg2]\r\nRoot=HKEY_CURRENT_USER\r\nMethod=ADDKEY\r\nPATH=Software\\ZpkBench Payload\r\nNAME=Folder\r\n"
+      "VALUE=%appfolder%\r\n"
+      "[Startmenu]\r\nsms=1\r\n[sm1]\r\nto=%appfolder%\\" +
+      firstText + "\r\nname=Payload\r\n";
+  const std::string uninstallKey = "\"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ZpkBench Peer\"";
+  nsi +=
+      "  WriteRegStr HKCU \"Software\\ZpkBench Peer\" \"Folder\" \"$INSTDIR\"\n"
+      "  CreateDirectory \"$SMPROGRAMS\\ZpkBench Peer\"\n"
+      "  CreateShortcut \"$SMPROGRAMS\\ZpkBench Peer\\Payload.lnk\" \"$INSTDIR\\" +
+      firstText +
+      "\"\n"
+      "  WriteUninstaller \"$INSTDIR\\uninstall.exe\"\n"
+      "  WriteRegStr HKLM " +
+      uninstallKey +
+      " \"DisplayName\" \"ZpkBench Peer\"\n"
+      "  WriteRegStr HKLM " +
+      uninstallKey +
+      " \"UninstallString\" '\"$INSTDIR\\uninstall.exe\"'\n"
+      "SectionEnd\n\nSection \"Uninstall\"\n"
+      "  Delete \"$SMPROGRAMS\\ZpkBench Peer\\Payload.lnk\"\n  RMDir \"$SMPROGRAMS\\ZpkBench Peer\"\n"
+      "  DeleteRegKey HKCU \"Software\\ZpkBench Peer\"\n  DeleteRegKey HKLM " +
+      uninstallKey +
+      "\n"
+      "  RMDir /r \"$INSTDIR\"\nSectionEnd\n";
+  zpk::WriteWholeFile(dir + "/peer.nsi", nsi);
+  // Written last: its presence says the payload is complete.
+  zpk::WriteWholeFile(dir + "/setup.zpk", script);
+  std::printf("%zu files, %zu bytes (%zu of text, %zu of noise)\n", items.size(), sum, textBytes, noiseBytes);
+  return 0;
+}
+
+// "YYYY-MM-DD hh:mm:ss.mmm" as milliseconds (days counted from 1970-01-01
+// in the proleptic Gregorian calendar); -1 when the text is not one.
+int64_t StampMs(const std::string& text) {
+  int y, mo, d, h, mi, s, ms;
+  char tail;
+  if (text.size() < 23 ||
+      std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d.%3d%c", &y, &mo, &d, &h, &mi, &s, &ms, &tail) < 7)
+    return -1;
+  y -= mo <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t days = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+  return ((days * 24 + h) * 60 + mi) * 60000 + s * 1000 + ms;
+}
+
+// What our installer's log says about one run.
+struct LogPhases {
+  int64_t CopyStart = -1;  // the line before the first file line: copying begins after it
+  int64_t CopyEnd = -1;    // the last file line
+  size_t Files = 0;
+  int64_t Bytes = 0;
+  int ExitCode = -1;  // from the last "Exit code <n>" line
+  int64_t FirstLine = -1;
+  // Before copying: the longest time between two lines, and the later line.
+  int64_t LongestStep = -1;
+  std::string LongestStepLine;
+};
+
+LogPhases ReadLog(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  LogPhases phases;
+  int64_t previous = -1;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const int64_t stamp = StampMs(line);
+    if (stamp < 0) continue;  // a line of a multi-line text
+    const std::string text = line.substr(24);
+    long long bytes = 0;
+    const size_t tail = text.rfind(": extracted (");
+    const bool file = text.compare(0, 5, "File ") == 0 && tail != std::string::npos &&
+                      std::sscanf(text.c_str() + tail, ": extracted (%lld bytes)", &bytes) == 1;
+    if (phases.FirstLine < 0) phases.FirstLine = stamp;
+    if (!file && phases.Files == 0 && previous >= 0 && stamp - previous > phases.LongestStep) {
+      phases.LongestStep = stamp - previous;
+      phases.LongestStepLine = text.substr(0, 40);
+    }
+    if (file) {
+      if (phases.Files++ == 0) phases.CopyStart = previous >= 0 ? previous : stamp;
+      phases.CopyEnd = stamp;
+      phases.Bytes += bytes;
+    } else if (text.compare(0, 10, "Exit code ") == 0) {
+      phases.ExitCode = std::atoi(text.c_str() + 10);
+    }
+    previous = stamp;
+  }
+  return phases;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// RESULTS has one line per measurement, as scripts/bench writes them:
+//   ours|peer <run> <started: date time> <seconds> <exit code> [our log]
+//   files|plain-files|extract <seconds>   (zpkinstallbench, each alone)
+//   payload <files> <bytes>
+int InstallReport(const std::string& results) {
+  std::ifstream in(results);
+  if (!in) throw std::runtime_error("cannot read " + results);
+  struct Run {
+    std::string Started;
+    double Seconds;
+    int Exit;
+    std::string Log;
+  };
+  std::map<std::string, std::vector<Run>> runs;
+  std::map<std::string, std::vector<double>> micro;
+  size_t payloadFiles = 0;
+  int64_t payloadBytes = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string kind;
+    fields >> kind;
+    if (kind == "ours" || kind == "peer") {
+      Run run;
+      std::string number, date, time;
+      fields >> number >> date >> time >> run.Seconds >> run.Exit;
+      std::getline(fields >> std::ws, run.Log);
+      run.Started = date + " " + time;
+      runs[kind].push_back(run);
+    } else if (kind == "files" || kind == "plain-files" || kind == "extract") {
+      double seconds = 0;
+      fields >> seconds;
+      micro[kind].push_back(seconds);
+    } else if (kind == "payload") {
+      fields >> payloadFiles >> payloadBytes;
+    }
+  }
+  if (runs["ours"].empty() || runs["peer"].empty()) throw std::runtime_error(results + ": no runs of both installers");
+  bool failed = false;
+  for (const auto& [kind, list] : runs)
+    for (const Run& run : list)
+      if (run.Exit != 0) {
+        std::printf("install: %s exited with %d after %.2f s\n", kind.c_str(), run.Exit, run.Seconds);
+        failed = true;
+      }
+  if (failed) return 2;
+  auto seconds = [](const std::vector<Run>& list) {
+    std::vector<double> all;
+    for (const Run& run : list) all.push_back(run.Seconds);
+    return all;
+  };
+  auto joined = [](const std::vector<double>& all) {
+    std::string text;
+    char one[32];
+    for (const double s : all) {
+      std::snprintf(one, sizeof one, "%s%.2f", text.empty() ? "" : " ", s);
+      text += one;
+    }
+    return text;
+  };
+  const double ours = Median(seconds(runs["ours"])), peer = Median(seconds(runs["peer"]));
+  std::printf(
+      "install: %zu files, %.0f MB (half noise, half text), silent, same Wine prefix: ours median %.2f s (%s), "
+      "peer median %.2f s (%s), ratio ours/peer %.2fx (target < 1.0x)\n",
+      payloadFiles, static_cast<double>(payloadBytes) / (1 << 20), ours, joined(seconds(runs["ours"])).c_str(), peer,
+      joined(seconds(runs["peer"])).c_str(), ours / peer);
+
+  // The breakdown comes from the run whose time is the median (its parts
+  // add up to it), with the file creation and extraction measured alone.
+  const Run& median = *std::min_element(runs["ours"].begin(), runs["ours"].end(), [&](const Run& a, const Run& b) {
+    return std::abs(a.Seconds - ours) < std::abs(b.Seconds - ours);
+  });
+  const LogPhases log = ReadLog(median.Log);
+  const int64_t started = StampMs(median.Started);
+  if (log.Files == 0 || started < 0) throw std::runtime_error(median.Log + ": no file lines, or no start");
+  if (log.Files != payloadFiles || log.Bytes != payloadBytes)
+    std::printf("install: the log names %zu files, %lld bytes; the payload has %zu, %lld\n", log.Files,
+                static_cast<long long>(log.Bytes), payloadFiles, static_cast<long long>(payloadBytes));
+  if (log.ExitCode != median.Exit)
+    std::printf("install: the log's last exit code is %d, the process's %d\n", log.ExitCode, median.Exit);
+  if (micro["files"].empty() || micro["extract"].empty()) throw std::runtime_error(results + ": no micro-measurements");
+  const double total = median.Seconds;
+  const double startup = (log.CopyStart - started) / 1000.0;
+  const double copy = (log.CopyEnd - log.CopyStart) / 1000.0;
+  const double end = total - startup - copy;
+  const double create = Median(micro["files"]), extract = Median(micro["extract"]);
+  auto row = [total](const char* what, double s, const std::string& how) {
+    std::printf("  %-24s %7.2f s %6.1f%%  %s\n", what, s, 100 * s / total, how.c_str());
+  };
+  std::printf("install: where our %.2f s go (the median run's log; creation and extraction timed alone, %zu runs):\n",
+              total, micro["files"].size());
+  char how[200];
+  std::snprintf(how, sizeof how,
+                "ExtractPackedFile alone over every entry %.2f s (%s), less the file creation: lookup, reading, "
+                "inflating, writing",
+                extract, joined(micro["extract"]).c_str());
+  row("extraction", extract - create, how);
+  std::snprintf(how, sizeof how, "the same %zu files created empty as extraction creates them (%s)", payloadFiles,
+                joined(micro["files"]).c_str());
+  row("file creation", create, how);
+  if (!micro["plain-files"].empty()) {
+    std::snprintf(how, sizeof how, "the side file and its rename: created directly under their names, %.2f s (%s)",
+                  Median(micro["plain-files"]), joined(micro["plain-files"]).c_str());
+    row("  of it, side and rename", create - Median(micro["plain-files"]), how);
+  }
+  std::snprintf(how, sizeof how, "the log's copying, %.2f s, less ExtractPackedFile alone: status, gauge, undo log",
+                copy);
+  row("per-file run work", copy - extract, how);
+  row("rest", startup + end, "start-up and end, below");
+  std::snprintf(how, sizeof how,
+                "start to the line before the first file (the first log line after %.2f s; the longest step %.2f s, "
+                "up to \"%s\"): reading the package and script, expanding",
+                (log.FirstLine - started) / 1000.0, std::max<int64_t>(log.LongestStep, 0) / 1000.0,
+                log.LongestStepLine.c_str());
+  row("  start-up", startup, how);
+  row("  end", end, "the last file to the exit: registry, shortcuts, uninstaller, uninstall entry, undo log");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -259,10 +563,14 @@ int main(int argc, char** argv) {
     if (a.size() == 3 && a[0] == "throughput") return Throughput(a[1], a[2]);
     if (a.size() == 4 && a[0] == "peak") return Peak(a[1], a[2], a[3]);
     if (a.size() == 2 && a[0] == "lookup") return Lookup(a[1]);
+    if (a.size() == 2 && a[0] == "gen-install") return GenInstall(a[1]);
+    if (a.size() == 2 && a[0] == "install-report") return InstallReport(a[1]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zpkbench: %s\n", e.what());
     return 2;
   }
-  std::fprintf(stderr, "usage: zpkbench gen DIR | throughput PKG OUT | peak PKG NAME DEST | lookup DIR\n");
+  std::fprintf(stderr,
+               "usage: zpkbench gen DIR | throughput PKG OUT | peak PKG NAME DEST | lookup DIR | gen-install DIR | "
+               "install-report RESULTS\n");
   return 1;
 }
