@@ -143,8 +143,12 @@ int RunSetupWith(const SetupSwitches& switches, bool debugMode) {
     ui::ShowUnownedMessageBox(kPackageMissing, "Fatal Error", MB_OK | MB_ICONERROR);
     return kExitPackageDamaged;
   }
-  const ComApartment com;
   ResetSetup();
+  // Without windows COM waits until a shortcut needs it: starting it asks
+  // for the desktop, which may take a while to come (under Wine the
+  // desktop process starts then).
+  if (switches.VerySilent) return RunUnattended(switches);
+  const ComApartment com;
   if (switches.Unattended()) return RunUnattended(switches);
   ui::SetApplicationTitle("Setup");
   {

@@ -38,8 +38,19 @@ int ExitCodeOf(RunOutcome outcome) {
   return kExitCancelled;
 }
 
+// The first call that needs the desktop may have to wait for it (under Wine
+// the desktop process is started then, a third of a second): asked on a side
+// thread at once, the wait overlaps the copying, and the shortcuts at its
+// end find the desktop ready.
+void PrepareDesktop() {
+  const HANDLE thread = CreateThread(
+      nullptr, 0, [](void*) -> DWORD { return GetDesktopWindow() != nullptr ? 0 : 1; }, nullptr, 0, nullptr);
+  if (thread) CloseHandle(thread);
+}
+
 RunOutcome Install(SetupModel& model, const SetupSwitches& switches) {
   if (switches.VerySilent) {
+    PrepareDesktop();
     WindowsInstallSystem system;
     UnattendedReporter reporter(nullptr, switches);
     return InstallRun(model, reporter, system).Run();

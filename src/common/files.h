@@ -43,6 +43,9 @@ bool RenameFileTo(const std::string& from, const std::string& to);
 int64_t FileSizeOf(const std::string& path);
 // Modification stamp (opaque), or 0 when there is no such file.
 int64_t FileStampOf(const std::string& path);
+// Both at once (one question to the file system): size -1 and stamp 0 when
+// there is no such file (a folder has no size).
+void FileSizeAndStampOf(const std::string& path, int64_t& size, int64_t& stamp);
 
 // TMP if it names an existing folder, else TEMP, else the Windows folder
 // (POSIX: "/tmp"); made absolute, ending in "\" ("/" on POSIX).

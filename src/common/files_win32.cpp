@@ -124,6 +124,16 @@ int64_t FileSizeOf(const std::string& path) {
   return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
+void FileSizeAndStampOf(const std::string& path, int64_t& size, int64_t& stamp) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  size = -1;
+  stamp = 0;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return;
+  stamp = (static_cast<int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+  if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    size = (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
 int64_t FileStampOf(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;

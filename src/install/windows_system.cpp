@@ -115,6 +115,10 @@ void WindowsInstallSystem::CreateShellLink(const std::string& linkFile, const st
                                            const std::string& target, const std::string& arguments,
                                            const std::string& workFolder, const std::string& iconFile,
                                            int32_t iconIndex) {
+  // COM for this thread if the program has not started it (/VERYSILENT
+  // starts it only here, where it is needed); a second call is harmless.
+  static const HRESULT com = CoInitialize(nullptr);
+  (void)com;
   ComRef<IShellLinkA> link;
   if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
                               reinterpret_cast<void**>(&link.p))))

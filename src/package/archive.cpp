@@ -38,6 +38,20 @@ void CopySpansTo(const std::vector<FileSpan>& spans, const std::string& temp_fil
   temp.Flush();
 }
 
+// The TempFile that an interrupted entry left (empty: none). An entry that
+// completes removes it; asking the file system about it after every entry
+// would cost a question per file for a file that is almost never there.
+std::string& TempFileWritten() {
+  static std::string path;
+  return path;
+}
+
+void ForgetTempFile(const std::string& temp_file, bool resume) {
+  if (!resume && TempFileWritten() != temp_file) return;
+  DeleteFileAt(temp_file);
+  TempFileWritten().clear();
+}
+
 }  // namespace
 
 ArchiveState& Archive() {
@@ -62,6 +76,7 @@ int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFol
   // Where the packed bytes still to copy lie: in the resumed case TempFile
   // already holds the ones copied by the earlier calls.
   std::string volume;
+  int64_t volumeSize = -1;
   int64_t offset = 0;
   int64_t remaining = 0;
   if (!Resume) {
@@ -69,12 +84,14 @@ int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFol
     // folder (or a device): it counts as a volume that is not there.
     if (!IsPlainVolumeName(entry.Volume)) return kVolumeMissing;
     volume = VolumePath(VolumeFolder, entry.Volume);
-    if (!FileExists(volume)) return kVolumeMissing;
+    volumeSize = FileSizeOf(volume);
+    if (volumeSize < 0) return kVolumeMissing;
     offset = entry.Offset;
     remaining = entry.PackedSize;
   } else {
     volume = state.SavedVolumePath;
-    if (!FileExists(volume)) return kNextVolumeMissing;
+    volumeSize = FileSizeOf(volume);
+    if (volumeSize < 0) return kNextVolumeMissing;
     remaining = state.SavedRemaining;
   }
 
@@ -87,7 +104,8 @@ int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFol
   if (Resume) spans.push_back({TempFile, 0, std::max<int64_t>(0, FileSizeOf(TempFile))});
   for (;;) {
     state.SavedVolumePath = volume;
-    const int64_t available = FileSizeOf(volume) - offset;
+    if (volumeSize < 0) volumeSize = FileSizeOf(volume);
+    const int64_t available = volumeSize - offset;
     if (available < 0 || offset < 0) throw EInOutError::ReadBeyondEnd();
     const int64_t n = std::min(remaining, available);
     if (n > 0) spans.push_back({volume, offset, n});
@@ -97,12 +115,38 @@ int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFol
     if (!FileExists(next)) {
       if (Resume) spans.erase(spans.begin());  // already in TempFile
       CopySpansTo(spans, TempFile, Resume);
+      TempFileWritten() = TempFile;
       state.SavedVolumePath = next;
       state.SavedRemaining = static_cast<int32_t>(remaining);
       return kNextVolumeMissing;
     }
     volume = next;
+    volumeSize = -1;
     offset = 0;
+  }
+
+  if (entry.UnpackedSize >= 0 && entry.UnpackedSize <= kWholeInMemory) {
+    StringWriter writer(static_cast<size_t>(entry.UnpackedSize));
+    {
+      SpanReader packed(std::move(spans));
+      DescramblingReader plain(packed);
+      InflateEntry(plain, writer, entry.UnpackedSize, kIoBufferSize);
+    }
+    const std::string& data = writer.Text();
+    // Created exclusively: a file that appeared meanwhile is not replaced.
+    File out;
+    if (!out.Open(DestFile, File::Mode::CreateNew)) throw EFCreateError::ForFile(DestFile);
+    try {
+      out.Write(data.data(), data.size());
+      out.Flush();
+      out.Close();
+    } catch (...) {
+      out.Close();
+      DeleteFileAt(DestFile);
+      throw;
+    }
+    ForgetTempFile(TempFile, Resume);
+    return kExtracted;
   }
 
   // The side file's name is one of ours and created exclusively, so it never
@@ -125,7 +169,7 @@ int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFol
     DeleteFileAt(side);
     throw;
   }
-  DeleteFileAt(TempFile);  // the bytes of a resumed entry, or a stale one
+  ForgetTempFile(TempFile, Resume);
   return kExtracted;
 }
 

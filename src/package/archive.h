@@ -30,7 +30,7 @@
 // be created or replaced; EZlibDataError "zlib: Compressed data is corrupted"
 // when header, stream or checks do not match; EZlibInternalError.
 //
-// The entry is streamed from the volumes through descrambling and inflating
+// A larger entry is streamed from the volumes through descrambling and inflating
 // with fixed-size buffers (TempFile is written only for an interrupted
 // entry), into a side file in DestFile's folder that is renamed to DestFile
 // only once every check has passed: DestFile never exists partly written.
@@ -55,6 +55,13 @@ enum ExtractionResult : int {
   kIndexMissing = 5,
   kVolumeMissing = 6,
 };
+
+// Entries up to this size are inflated and checked in memory, then written
+// to DestFile in one piece: no side file and no rename, which under some
+// systems cost as much as the rest of a small file's extraction (and most
+// files of an installation are small). Larger ones stream through the side
+// file described above, so that memory stays bounded.
+constexpr int32_t kWholeInMemory = 4 * 1024 * 1024;
 
 // The archive's process-wide state. Starts empty / 0, never cleared.
 struct ArchiveState {

@@ -154,8 +154,8 @@ std::shared_ptr<const PackageIndex> PackageIndex::Load(const std::string& path) 
     Hold& operator=(const Hold&) = delete;
   };
 
-  const int64_t stamp = FileStampOf(path);
-  const int64_t size = FileSizeOf(path);
+  int64_t size, stamp;
+  FileSizeAndStampOf(path, size, stamp);
   if (size > kMaxIndexBytes)
     throw Exception(Format("%s: the package index is damaged: larger than %d bytes", path.c_str(),
                            static_cast<int>(kMaxIndexBytes)));

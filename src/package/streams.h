@@ -59,6 +59,8 @@ class MemoryReader : public ByteReader {
 
 class StringWriter : public ByteWriter {
  public:
+  StringWriter() = default;
+  explicit StringWriter(size_t expected) { text_.reserve(expected); }
   void Write(const void* buffer, size_t size) override { text_.append(static_cast<const char*>(buffer), size); }
   const std::string& Text() const { return text_; }
 

@@ -71,8 +71,12 @@ InstallRun::Flow InstallRun::CopyEntry(const std::string& section, const std::st
   bool keepOutOfLog = V == "COPY1";
   ui_.ProcessMessages();
   if (ui_.QuitPending()) return Flow::Stop;
+  // Consecutive files mostly share their folder: it is asked about once.
   const std::string folder = RemoveBackslash(ExtractFilePath(D));
-  if (!system_.DirExists(folder)) system_.ForceFolders(folder);
+  if (folder != knownFolder_) {
+    if (!system_.DirExists(folder)) system_.ForceFolders(folder);
+    knownFolder_ = folder;
+  }
 
   bool kept = false;
   const Flow flow = Extract(E, D, kept);

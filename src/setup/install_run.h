@@ -129,6 +129,7 @@ class InstallRun {
   UndoLog log_;
   std::vector<std::string> CmpList_;
   std::string startMenuFolder_;
+  std::string knownFolder_;  // the folder of the last file copied, known to exist
   int32_t gaugeMax_ = 0;
   int32_t gauge_ = 0;
   int64_t installedBytes_ = 0;  // the files copied or kept, for the entry's EstimatedSize

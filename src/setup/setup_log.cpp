@@ -14,15 +14,23 @@ namespace {
 
 std::FILE* g_log = nullptr;
 
+// The date and time up to the second are made once per second: a log of
+// thousands of files writes many lines within one.
 std::string TimeStamp() {
+  static std::time_t lastSeconds = -1;
+  static std::string lastPrefix;
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   const auto millis =
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  const std::tm* local = std::localtime(&seconds);
-  if (!local) return "0000-00-00 00:00:00.000 ";
-  return Format("%04d-%02d-%02d %02d:%02d:%02d.%03d ", local->tm_year + 1900, local->tm_mon + 1, local->tm_mday,
-                local->tm_hour, local->tm_min, local->tm_sec, static_cast<int>(millis));
+  if (seconds != lastSeconds) {
+    const std::tm* local = std::localtime(&seconds);
+    lastPrefix = local ? Format("%04d-%02d-%02d %02d:%02d:%02d", local->tm_year + 1900, local->tm_mon + 1,
+                                local->tm_mday, local->tm_hour, local->tm_min, local->tm_sec)
+                       : "0000-00-00 00:00:00";
+    lastSeconds = seconds;
+  }
+  return lastPrefix + Format(".%03d ", static_cast<int>(millis));
 }
 
 }  // namespace

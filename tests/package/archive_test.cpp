@@ -257,29 +257,34 @@ TEST_F(Extract, UnwritableDestinationAndTempFileAreErrors) {
 // The side file is a name of our own, created exclusively: a user's file
 // called like the destination plus a suffix is never touched, whether the
 // extraction succeeds or fails, and nothing of ours remains after a failure.
+// Both ways: checked in memory, and streamed through the side file.
 TEST_F(Extract, TheSideFileLeavesTheUsersFilesAlone) {
-  const std::string data = TextBytes(200000, 10);
-  Pack({{"Data.idx", "x", data}}, 0);
-  WriteWholeFile(out_ + "x.~zpk", "mine");
-  ASSERT_EQ(Run("x", "x"), kExtracted);
-  EXPECT_EQ(ReadWholeFile(out_ + "x"), data);
-  EXPECT_EQ(ReadWholeFile(out_ + "x.~zpk"), "mine");
+  for (const size_t size : {size_t{200000}, size_t{kWholeInMemory} + 1}) {
+    RemoveTree(out_);
+    ForceFolders(out_);
+    const std::string data = TextBytes(size, 10);
+    Pack({{"Data.idx", "x", data}}, 0);
+    WriteWholeFile(out_ + "x.~zpk", "mine");
+    ASSERT_EQ(Run("x", "x"), kExtracted);
+    EXPECT_EQ(ReadWholeFile(out_ + "x"), data);
+    EXPECT_EQ(ReadWholeFile(out_ + "x.~zpk"), "mine");
 
-  std::string volume = ReadWholeFile(pkg_ + "Setup.zyz");
-  volume[volume.size() / 2] ^= 0x20;  // the stream fails well after the side file was made
-  WriteWholeFile(pkg_ + "Setup.zyz", volume);
-  WriteWholeFile(out_ + "y.~zpk", "mine too");
-  EXPECT_THROW(Run("x", "y"), EZlibDataError);
-  EXPECT_EQ(ReadWholeFile(out_ + "x.~zpk"), "mine");
-  EXPECT_EQ(ReadWholeFile(out_ + "y.~zpk"), "mine too");
-  EXPECT_EQ(FilesIn(out_), (std::vector<std::string>{"x", "x.~zpk", "y.~zpk"}));
+    std::string volume = ReadWholeFile(pkg_ + "Setup.zyz");
+    volume[volume.size() / 2] ^= 0x20;  // the stream fails well after the side file was made
+    WriteWholeFile(pkg_ + "Setup.zyz", volume);
+    WriteWholeFile(out_ + "y.~zpk", "mine too");
+    EXPECT_THROW(Run("x", "y"), EZlibDataError) << size;
+    EXPECT_EQ(ReadWholeFile(out_ + "x.~zpk"), "mine");
+    EXPECT_EQ(ReadWholeFile(out_ + "y.~zpk"), "mine too");
+    EXPECT_EQ(FilesIn(out_), (std::vector<std::string>{"x", "x.~zpk", "y.~zpk"})) << size;
+  }
 }
 
 // A destination at the path limit (259 characters) extracts whenever its
 // folder leaves room for a short name: the side file's path is never longer
 // than the folder's plus "~zpkXXXX.tmp".
 TEST_F(Extract, ADestinationAtThePathLimitExtracts) {
-  const std::string data = TextBytes(30000, 11);
+  const std::string data = TextBytes(size_t{kWholeInMemory} + 30000, 11);
   Pack({{"Data.idx", "x", data}}, 0);
   const std::string name = "twelve-chars";
   std::string folder = out_;

@@ -536,9 +536,11 @@ int InstallReport(const std::string& results) {
                 joined(micro["files"]).c_str());
   row("file creation", create, how);
   if (!micro["plain-files"].empty()) {
-    std::snprintf(how, sizeof how, "the side file and its rename: created directly under their names, %.2f s (%s)",
+    std::snprintf(how, sizeof how,
+                  "the exclusive creation and, for entries over 4 MB, the side file and its rename, against the "
+                  "same files created plainly, %.2f s (%s)",
                   Median(micro["plain-files"]), joined(micro["plain-files"]).c_str());
-    row("  of it, side and rename", create - Median(micro["plain-files"]), how);
+    row("  of it, how they are made", create - Median(micro["plain-files"]), how);
   }
   std::snprintf(how, sizeof how, "the log's copying, %.2f s, less ExtractPackedFile alone: status, gauge, undo log",
                 copy);

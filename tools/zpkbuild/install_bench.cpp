@@ -7,8 +7,8 @@
 //       creates every Data.idx entry of PACKAGE under DEST empty, the way
 //       ExtractPackedFile creates a destination; prints "seconds <time>"
 //   zpkinstallbench plain-files PACKAGE DEST
-//       the same files created directly under their names (no side file,
-//       no rename): what creating them costs at the least
+//       the same files created (or truncated) under their names, all alike:
+//       what creating them costs at the least
 //   zpkinstallbench extract PACKAGE DEST
 //       ExtractPackedFile over every Data.idx entry into DEST; prints "seconds <time>"
 // "%appfolder%" at the start of an entry name stands for DEST; entries go in
@@ -97,8 +97,10 @@ std::string Destination(const std::string& name, const std::string& dest) {
 enum class Work { Files, PlainFiles, Extract };
 
 // Creating empty files and extracting share everything but the bytes: the
-// run's folder check, then the destination check, the exclusive side file
-// and its rename that ExtractPackedFile does for every entry.
+// run's folder check, then the destination check, and the file made as
+// ExtractPackedFile makes it: created exclusively under its name for an
+// entry checked in memory, the exclusive side file and its rename for a
+// larger one.
 int Files(const std::string& package, const std::string& dest, Work work) {
   const auto entries = EntriesInPackOrder(package);
   const std::string folder = WithBackslash(package);
@@ -113,6 +115,9 @@ int Files(const std::string& package, const std::string& dest, Work work) {
       if (rc != zpk::kExtracted) throw std::runtime_error(entry.Name + ": " + zpk::DescribeExtractionResult(rc));
     } else if (work == Work::PlainFiles) {
       zpk::File(path, zpk::File::Mode::Create).Close();
+    } else if (entry.Entry.UnpackedSize <= zpk::kWholeInMemory) {
+      if (zpk::FileExists(path)) throw std::runtime_error(path + " exists already");
+      zpk::File(path, zpk::File::Mode::CreateNew).Close();
     } else {
       if (zpk::FileExists(path)) throw std::runtime_error(path + " exists already");
       zpk::File file;
