@@ -108,7 +108,7 @@ int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFol
     const int64_t available = volumeSize - offset;
     if (available < 0 || offset < 0) throw EInOutError::ReadBeyondEnd();
     const int64_t n = std::min(remaining, available);
-    if (n > 0) spans.push_back({volume, offset, n});
+    if (n > 0) spans.push_back({volume, offset, n, true});
     remaining -= std::max<int64_t>(n, 0);
     if (remaining <= 0) break;
     const std::string next = NextVolumePath(volume);
@@ -116,6 +116,7 @@ int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFol
       if (Resume) spans.erase(spans.begin());  // already in TempFile
       CopySpansTo(spans, TempFile, Resume);
       TempFileWritten() = TempFile;
+      CloseKeptFile();  // the user may now take that disk out
       state.SavedVolumePath = next;
       state.SavedRemaining = static_cast<int32_t>(remaining);
       return kNextVolumeMissing;
@@ -172,6 +173,8 @@ int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFol
   ForgetTempFile(TempFile, Resume);
   return kExtracted;
 }
+
+void ReleaseVolumes() { CloseKeptFile(); }
 
 std::string DescribeExtractionResult(int result) {
   switch (result) {

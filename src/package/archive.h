@@ -79,6 +79,11 @@ ArchiveState& Archive();
 int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFolder, const std::string& EntryName,
                       const std::string& TempFile, const std::string& DestFile, bool Resume);
 
+// Volumes stay open from one extraction to the next (most entries lie in the
+// volume of the one before); this closes the one open, for when no more
+// entries follow soon (the end of the copying).
+void ReleaseVolumes();
+
 // The text that tells a user what a result other than kExtracted means
 // ("next volume missing: <path>"); used by the builder's command line.
 std::string DescribeExtractionResult(int result);

@@ -31,6 +31,39 @@ size_t DescramblingReader::ReadSome(void* buffer, size_t wanted) {
   return got;
 }
 
+namespace {
+
+struct KeptFile {
+  std::string path;
+  int64_t size = -1;
+  int64_t stamp = 0;
+  File file;
+};
+
+KeptFile& Kept() {
+  static KeptFile kept;
+  return kept;
+}
+
+// The kept file for this path, opened again unless it is the same file as
+// before (another disk in the drive gives another size or stamp).
+File* OpenKept(const std::string& path) {
+  KeptFile& kept = Kept();
+  int64_t size, stamp;
+  FileSizeAndStampOf(path, size, stamp);
+  if (kept.file.IsOpen() && kept.path == path && kept.size == size && kept.stamp == stamp) return &kept.file;
+  kept.file.Close();
+  if (size < 0 || !kept.file.Open(path, File::Mode::Read)) return nullptr;
+  kept.path = path;
+  kept.size = size;
+  kept.stamp = stamp;
+  return &kept.file;
+}
+
+}  // namespace
+
+void CloseKeptFile() { Kept().file.Close(); }
+
 size_t SpanReader::ReadSome(void* buffer, size_t wanted) {
   while (current_ < spans_.size()) {
     const FileSpan& span = spans_[current_];
@@ -39,16 +72,18 @@ size_t SpanReader::ReadSome(void* buffer, size_t wanted) {
         ++current_;
         continue;
       }
-      if (!file_.Open(span.Path, File::Mode::Read)) throw EInOutError(2, "File not found");
-      file_.Seek(span.Offset);
+      open_ = span.KeepOpen ? OpenKept(span.Path) : file_.Open(span.Path, File::Mode::Read) ? &file_ : nullptr;
+      if (!open_) throw EInOutError(2, "File not found");
+      open_->Seek(span.Offset);
       left_in_span_ = span.Length;
     }
     const size_t n = static_cast<size_t>(std::min<int64_t>(left_in_span_, static_cast<int64_t>(wanted)));
-    const size_t got = file_.Read(buffer, n);
+    const size_t got = open_->Read(buffer, n);
     if (got == 0 && n != 0) throw EInOutError::ReadBeyondEnd();
     left_in_span_ -= static_cast<int64_t>(got);
     if (left_in_span_ == 0) {
       file_.Close();
+      open_ = nullptr;
       left_in_span_ = -1;
       ++current_;
     }

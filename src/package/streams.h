@@ -84,11 +84,18 @@ struct FileSpan {
   std::string Path;
   int64_t Offset = 0;
   int64_t Length = 0;
+  // The file stays open after the span for the next reader (a package
+  // volume: the next entry mostly lies in it too), until CloseKeptFile or
+  // another kept file; it is opened again when its size or stamp changed.
+  bool KeepOpen = false;
 };
 
+// Closes the file that spans with KeepOpen left open.
+void CloseKeptFile();
+
 // Reads a list of spans in order as one stream. Each file is opened when its
-// span begins and closed as soon as the span has been read; a file that ends
-// early gives EInOutError "Read beyond end of file".
+// span begins and closed as soon as the span has been read (unless kept, see
+// above); a file that ends early gives EInOutError "Read beyond end of file".
 class SpanReader : public ByteReader {
  public:
   explicit SpanReader(std::vector<FileSpan> spans) : spans_(std::move(spans)) {}
@@ -99,6 +106,7 @@ class SpanReader : public ByteReader {
   size_t current_ = 0;
   int64_t left_in_span_ = -1;  // -1: the current span's file is not open yet
   File file_;
+  File* open_ = nullptr;  // file_, or the kept file
 };
 
 }  // namespace zpk

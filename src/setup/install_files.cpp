@@ -32,11 +32,13 @@ const RunBox kNeedDisk{.Text = "Please insert the next disk.",
 }  // namespace
 
 InstallRun::Flow InstallRun::CopyFiles() {
+  Flow flow = Flow::Go;
   for (const std::string& section : CmpList_) {
-    const Flow flow = CopyComponent(section);
-    if (flow != Flow::Go) return flow;
+    flow = CopyComponent(section);
+    if (flow != Flow::Go) break;
   }
-  return Flow::Go;
+  ReleaseVolumes();
+  return flow;
 }
 
 // FileList and FileListOld: the section's keys in the expanded and in the

@@ -169,6 +169,10 @@ std::string PictureFile(const std::string& temp_folder, const std::string& name)
 }
 
 int RunStartupReader(SetupModel& model, const StartupEnvironment& env) {
+  // The wizard comes next: the package's volume is not held open meanwhile.
+  struct VolumesReleased {
+    ~VolumesReleased() { ReleaseVolumes(); }
+  } released;
   SetupState& state = model.State;
   state.TempFolder = MakeTempFolder(env.TempDir);
   CopyFileTo(state.SourceFolder + "Data.idx", state.TempFolder + "Data.idx");

@@ -17,6 +17,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string package = zpk::fuzz::ScratchFolder() + "pkg\\";
   const std::string out = zpk::fuzz::ScratchFolder() + "out\\";
+  zpk::ReleaseVolumes();  // each input brings its own package
   zpk::fuzz::LayOutPackage(std::string_view(reinterpret_cast<const char*>(data), size), package);
   zpk::RemoveTree(out);
   zpk::ForceFolders(out);

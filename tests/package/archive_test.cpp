@@ -24,7 +24,12 @@ class Extract : public PackageTest {
     ASSERT_TRUE(ForceFolders(out_));
   }
   void Pack(const std::vector<PackageFile>& files, int64_t volume_size, int level = 9) {
+    ReleaseVolumes();  // the package is made anew
     WritePackage(pkg_, files, volume_size, level);
+  }
+  void TearDown() override {
+    ReleaseVolumes();  // before the folders go
+    PackageTest::TearDown();
   }
   int Run(const std::string& name, const std::string& dest, bool resume = false) {
     return ExtractPackedFile(pkg_ + "Data.idx", pkg_, name, Temp(), out_ + dest, resume);
@@ -59,6 +64,7 @@ TEST_F(Extract, RoundTripsAcrossVolumeSizes) {
   for (const int64_t volume_size : {int64_t(0), int64_t(1457664), int64_t(5000), int64_t(997)}) {
     for (const int level : {0, 9}) {
       SCOPED_TRACE("volume size " + std::to_string(volume_size) + " level " + std::to_string(level));
+      ReleaseVolumes();
       std::filesystem::remove_all(NativePath(pkg_));
       std::filesystem::remove_all(NativePath(out_));
       ForceFolders(pkg_);
@@ -163,6 +169,7 @@ TEST_F(Extract, ResultsThatDoNothing) {
   EXPECT_EQ(ExtractPackedFile(pkg_ + "None.idx", pkg_, "x", Temp(), out_ + "n", false), kIndexMissing);
 
   // First volume missing: the line was read, so its size is known.
+  ReleaseVolumes();  // as at the end of a run's copying, when a disk may be taken out
   ASSERT_TRUE(DeleteFileAt(pkg_ + "Setup.zyz"));
   EXPECT_EQ(Run("x", "x2"), kVolumeMissing);
   EXPECT_EQ(Archive().LastUnpackedSize, 4);
@@ -300,6 +307,23 @@ TEST_F(Extract, ADestinationAtThePathLimitExtracts) {
   ASSERT_EQ(ExtractPackedFile(pkg_ + "Data.idx", pkg_, "x", Temp(), folder + name, false), kExtracted);
   EXPECT_EQ(ReadWholeFile(folder + name), data);
   EXPECT_EQ(FilesIn(folder), std::vector<std::string>{name});
+}
+
+// Volumes stay open from one entry to the next; another disk with a volume
+// of the same name (here: another folder moved under the package's path)
+// is read afresh, not through the handle of the first.
+TEST_F(Extract, AnotherDiskUnderTheSameNameIsReadAfresh) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a folder holding an open file cannot be moved here";
+#else
+  Pack({{"Data.idx", "x", TextBytes(5000, 12)}, {"Data.idx", "y", "first disk"}}, 0);
+  ASSERT_EQ(Run("x", "x"), kExtracted);
+  ASSERT_TRUE(RenameFileTo(RemoveBackslash(pkg_), Path("first-disk")));
+  ASSERT_TRUE(ForceFolders(pkg_));
+  WritePackage(pkg_, {{"Data.idx", "x", TextBytes(7000, 13)}, {"Data.idx", "y", "the second disk"}}, 0, 9);
+  ASSERT_EQ(Run("y", "y"), kExtracted);
+  EXPECT_EQ(ReadWholeFile(out_ + "y"), "the second disk");
+#endif
 }
 
 TEST_F(Extract, ARewrittenIndexIsReadAgain) {

@@ -13,6 +13,7 @@
 #include "common/ini_file.h"
 #include "common/numbers.h"
 #include "common/strings.h"
+#include "package/archive.h"
 #include "package/index.h"
 #include "package/inflate.h"
 #include "package/volumes.h"
@@ -396,6 +397,7 @@ BuildResult BuildPackage(const BuildOptions& options) {
   std::vector<std::string> files = volumes.Volumes();
   files.push_back("Data.idx");
   files.push_back("Setup.idx");
+  zpk::ReleaseVolumes();  // a volume this process read from stays open otherwise, and could not be replaced
   for (const std::string& name : files)
     if (!zpk::RenameFileTo(zpk::VolumePath(work.Path(), name), zpk::VolumePath(out, name)))
       throw BuildError(zpk::NativePath(zpk::VolumePath(out, name)) + ": cannot be replaced: " + SystemReason(errno));

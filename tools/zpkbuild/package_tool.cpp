@@ -168,6 +168,7 @@ std::vector<std::string> VerifyPackage(const std::string& dir, const std::functi
     }
     zpk::DeleteFileAt(dest);
   }
+  zpk::ReleaseVolumes();
   if (progress) progress(entries.size(), entries.size());
   return problems;
 }
@@ -187,6 +188,7 @@ void ExtractEntry(const std::string& dir, const std::string& index, const std::s
   }
   const std::string temp = zpk::GetTempDir() + "zpkbuild-" + std::to_string(ZPK_GETPID()) + ".tmp";
   const std::string error = TryExtract(dir, index, name, temp, dest);
+  zpk::ReleaseVolumes();
   if (!error.empty()) throw BuildError(Shown(zpk::VolumePath(dir, index)) + ": '" + name + "': " + error);
 }
 
