@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -199,6 +200,30 @@ TEST_F(UnattendedE2E, AMissingVolumeWithSuppressedBoxesAbortsWithoutAsking) {
   const std::vector<std::string> log = Log(log_);
   EXPECT_TRUE(Has(log, "Message: Need Disk: Please insert the next disk.; not shown, taken Cancel"));
   EXPECT_TRUE(Has(log, "Exit code 5"));
+}
+
+// A package that asks for a restart: /NORESTART keeps it from happening
+// and says so by its own exit code. (Without the switch the computer would
+// restart: no test does that.)
+TEST_F(UnattendedE2E, ARestartKeptFromHappeningHasItsOwnExitCode) {
+  const std::string sample = folder_ + "sample";
+  std::filesystem::copy(std::filesystem::path(HostPathToWindows(ZPK_SAMPLE_DIR)), std::filesystem::path(sample),
+                        std::filesystem::copy_options::recursive);
+  const std::string script = sample + "\\setup.zpk";
+  const std::string text = ReadWholeFile(script);
+  ASSERT_NE(text.find("Restart=0"), std::string::npos);
+  WriteWholeFile(script, ReplaceAll(text, "Restart=0", "Restart=1"));
+  zpkbuild::BuildOptions options;
+  options.Script = script;
+  options.OutDir = folder_;
+  zpkbuild::BuildPackage(options);
+  ASSERT_TRUE(CopyFileTo(HostPathToWindows(ZPK_SETUP_EXE), folder_ + "setup.exe"));
+
+  EXPECT_EQ(Setup("/VERYSILENT /PASSWORD=demo /NAME=Ann \"/DIR=" + dest_ + "\" /NORESTART"), kExitRestartSuppressed);
+  const std::vector<std::string> log = Log(log_);
+  EXPECT_TRUE(Has(log, "A restart is needed; not done (/NORESTART)"));
+  EXPECT_TRUE(Has(log, "Exit code 8"));
+  EXPECT_TRUE(FileExists(dest_ + "\\notes.txt"));  // installed all the same
 }
 
 TEST_F(UnattendedE2E, TheWindowedSetupLogsToo) {

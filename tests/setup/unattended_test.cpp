@@ -3,8 +3,6 @@
 // unasked questions, and the log of a run.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "install_fixture.h"
 #include "common/system.h"
 #include "setup/exit_codes.h"
@@ -123,7 +121,9 @@ TEST_F(SwitchChoicesTest, TypesAndComponentsAsTheWizardChoosesThem) {
   for (const auto& c : cases) {
     SetUp();
     EXPECT_EQ(Apply(c.line), c.code) << c.line;
-    if (c.code == kExitInstalled) EXPECT_EQ(Chosen(), c.chosen) << c.line;
+    if (c.code == kExitInstalled) {
+      EXPECT_EQ(Chosen(), c.chosen) << c.line;
+    }
   }
   // A setup without the type pages takes every component and no type switch.
   SetUp();
@@ -216,6 +216,17 @@ TEST(ExitCodeNotes, TheFirstFailureStaysAndAnInstallationWins) {
   EXPECT_EQ(FinalExitCode(model), kExitInstalled);
 }
 
+// "2026-12-12 14:03:07.250 " and some text.
+bool Stamped(const std::string& line) {
+  const std::string shape = "dddd-dd-dd dd:dd:dd.ddd ";
+  if (line.size() <= shape.size()) return false;
+  for (size_t i = 0; i < shape.size(); ++i) {
+    const bool digit = line[i] >= '0' && line[i] <= '9';
+    if (shape[i] == 'd' ? !digit : line[i] != shape[i]) return false;
+  }
+  return true;
+}
+
 // The run behind the reporter without a window, writing the log.
 class LoggedRunTest : public InstallRunTest {
  protected:
@@ -260,8 +271,7 @@ TEST_F(LoggedRunTest, EveryLineHasItsTimeAndExistingFilesTakeTheOverwriteSwitch)
     EXPECT_TRUE(Logged("Registry value HKEY_CURRENT_USER\\Software\\T \"Dir\" = \"" + Path("dest") + "\" (type 1)"));
     EXPECT_TRUE(Logged("Status: Initializing copying..."));
     EXPECT_TRUE(Logged("Run complete"));
-    const std::regex stamped(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} .+)");
-    for (const std::string& logged : LogLines()) EXPECT_TRUE(std::regex_match(logged, stamped)) << logged;
+    for (const std::string& logged : LogLines()) EXPECT_TRUE(Stamped(logged)) << logged;
   }
 }
 
