@@ -6,6 +6,14 @@
 #include <exception>
 #include <string>
 
+// Format's checks follow the C99 rules it implements; on MinGW plain
+// "printf" would mean the older system library's rules (no %zu).
+#if defined(__MINGW32__)
+#define ZPK_PRINTF_FORMAT gnu_printf
+#else
+#define ZPK_PRINTF_FORMAT printf
+#endif
+
 namespace zpk {
 
 // printf-style formatting into a std::string ("Value must be between %d and %d"):
@@ -13,7 +21,7 @@ namespace zpk {
 std::string FormatV(const char* fmt, va_list args);
 std::string Format(const char* fmt, ...)
 #if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
+    __attribute__((format(ZPK_PRINTF_FORMAT, 1, 2)))
 #endif
     ;
 

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "common/errors.h"  // ZPK_PRINTF_FORMAT
+
 namespace zpk {
 
 // Creates (or replaces) the file; false when it cannot be written.
@@ -17,7 +19,7 @@ void LogLine(const std::string& text);
 // string additions at each of the many places that log.
 void LogFormat(const char* fmt, ...)
 #if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
+    __attribute__((format(ZPK_PRINTF_FORMAT, 1, 2)))
 #endif
     ;
 
