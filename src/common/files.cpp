@@ -12,6 +12,18 @@
 
 namespace zpk {
 
+int64_t FileSizeOf(const std::string& path) {
+  int64_t size, stamp;
+  FileSizeAndStampOf(path, size, stamp);
+  return size;
+}
+
+int64_t FileStampOf(const std::string& path) {
+  int64_t size, stamp;
+  FileSizeAndStampOf(path, size, stamp);
+  return stamp;
+}
+
 bool ForceFolders(const std::string& path) {
   std::string folder = RemoveBackslash(path);
   if (folder.empty()) return false;

@@ -78,12 +78,6 @@ bool RenameFileTo(const std::string& from, const std::string& to) {
   return std::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
 }
 
-int64_t FileSizeOf(const std::string& path) {
-  struct stat info {};
-  if (stat(NativePath(path).c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return -1;
-  return static_cast<int64_t>(info.st_size);
-}
-
 void FileSizeAndStampOf(const std::string& path, int64_t& size, int64_t& stamp) {
   struct stat info {};
   size = -1;
@@ -91,12 +85,6 @@ void FileSizeAndStampOf(const std::string& path, int64_t& size, int64_t& stamp) 
   if (stat(NativePath(path).c_str(), &info) != 0) return;
   stamp = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
   if (!S_ISDIR(info.st_mode)) size = static_cast<int64_t>(info.st_size);
-}
-
-int64_t FileStampOf(const std::string& path) {
-  struct stat info {};
-  if (stat(NativePath(path).c_str(), &info) != 0) return 0;
-  return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
 }
 
 std::string GetTempDir() {
