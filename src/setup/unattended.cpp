@@ -8,8 +8,6 @@ namespace zpk {
 
 namespace {
 
-constexpr int64_t kMegabyte = 1048576;
-
 int Refuse(int code, const std::string& why) {
   LogLine(why);
   return code;
@@ -93,11 +91,8 @@ int ApplySwitchChoices(SetupModel& model, const IniFile& script, const SetupSwit
   }
   LogChoices(model);
   // The space the chosen components need, on the destination's drive.
-  int64_t bytes = 0;
-  for (const std::string& size : model.lbCS) bytes += StrToInt(size);
-  const int64_t needed = bytes / kMegabyte + 1;
-  const int drive = state.DestFolder.empty() ? 0 : static_cast<unsigned char>(UpperAscii(state.DestFolder[0])) - 64;
-  const int64_t free = freeBytes ? freeBytes(drive) : -1;
+  const int64_t needed = NeededMegabytes(model.lbCS);
+  const int64_t free = freeBytes ? freeBytes(DriveNumber(state.DestFolder)) : -1;
   if (free < 0) {
     LogFormat("Space: %lld MB needed; the free space of the drive is unknown", static_cast<long long>(needed));
   } else {

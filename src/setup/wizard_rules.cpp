@@ -25,7 +25,6 @@ const char* const kNoComponents = "FATAL ERROR 095.K! NO COMPONENTS AVAILABLE";
 
 namespace {
 
-constexpr int64_t kMegabyte = 1048576;
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -51,20 +50,29 @@ bool IsFullPath(const std::string& text) {
   return share != std::string::npos && share > 2 && share + 1 < text.size() && text[share + 1] != '\\';
 }
 
+int DriveNumber(const std::string& dest_folder) {
+  return dest_folder.empty() ? 0 : static_cast<unsigned char>(UpperAscii(dest_folder[0])) - 64;
+}
+
 int64_t AvailableMegabytes(const std::string& dest_folder, const FreeSpaceQuery& free_bytes) {
   if (dest_folder.empty()) return 0;
-  const int drive = static_cast<unsigned char>(UpperAscii(dest_folder[0])) - 64;
-  const int64_t bytes = free_bytes ? free_bytes(drive) : -1;
+  const int64_t bytes = free_bytes ? free_bytes(DriveNumber(dest_folder)) : -1;
   return bytes / kMegabyte;  // a failed query (-1) shows 0
 }
 
 int64_t NeededMegabytes(const ComponentLists& lists, int32_t component_count) {
-  int64_t bytes = 0;
+  std::vector<std::string> marked;
   for (int32_t i = 0; i < component_count; ++i) {
     const auto at = static_cast<size_t>(i);
     if (at >= lists.Checked.size() || at >= lists.lbSize.size()) break;
-    if (lists.Checked[at]) bytes += StrToInt(lists.lbSize[at]);
+    if (lists.Checked[at]) marked.push_back(lists.lbSize[at]);
   }
+  return NeededMegabytes(marked);
+}
+
+int64_t NeededMegabytes(const std::vector<std::string>& sizes) {
+  int64_t bytes = 0;
+  for (const std::string& size : sizes) bytes += StrToInt(size);
   return bytes / kMegabyte + 1;
 }
 

@@ -31,10 +31,15 @@ bool IsFullPath(const std::string& text);
 // answers the free bytes or -1 when it fails. An empty DestFolder has no
 // drive: 0.
 using FreeSpaceQuery = std::function<int64_t(int drive)>;
+inline constexpr int64_t kMegabyte = 1048576;
+// The drive that DestFolder's first letter names; 0 (none) when it is empty.
+int DriveNumber(const std::string& dest_folder);
 int64_t AvailableMegabytes(const std::string& dest_folder, const FreeSpaceQuery& free_bytes);
 // One more than the whole megabytes of the marked components among the first
 // ComponentCount; EConvertError for a Size that is not a decimal integer.
 int64_t NeededMegabytes(const ComponentLists& lists, int32_t component_count);
+// The same for these Size texts (the chosen components' lbCS).
+int64_t NeededMegabytes(const std::vector<std::string>& sizes);
 // The question before leaving the Custom page comes when available <= needed.
 inline bool SpaceQuestionNeeded(int64_t needed, int64_t available) { return available < needed + 1; }
 std::string MegabytesText(int64_t megabytes);
