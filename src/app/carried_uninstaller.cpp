@@ -38,4 +38,9 @@ bool WriteCarriedUninstaller(const std::string& path) {
   return !own.empty() && CopyFileTo(own, path);
 }
 
+void ProvideCarriedUninstaller(const std::string& tempFolder) {
+  const std::string uninstaller = tempFolder + kUninstallerSource;
+  if (!tempFolder.empty() && !FileExists(uninstaller)) WriteCarriedUninstaller(uninstaller);
+}
+
 }  // namespace zpk

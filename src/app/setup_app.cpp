@@ -97,17 +97,11 @@ SetupApplication::SetupApplication(bool debugMode) {
   progress_->OnHideBillboard = [this] { main_->HideBillboard(); };
   progress_->OnDebugLine = [this](const std::string& line) { main_->MD.AddLine(line); };
   wizard_->OnInstall = [this] {
-    // The run copies TempFolder\unzpk32.ex_ to the Windows folder: this
-    // program, which carries the uninstaller, unless the folder already
-    // holds one of that name (supplied by the package).
-    const std::string uninstaller = TheSetup().State.TempFolder + kUninstallerSource;
-    if (!TheSetup().State.TempFolder.empty() && !FileExists(uninstaller)) WriteCarriedUninstaller(uninstaller);
+    ProvideCarriedUninstaller(TheSetup().State.TempFolder);
     LogChoices(TheSetup());
     progress_->ShowForRun();
     progress_->Install();
-    NoteExit(TheSetup(), progress_->Outcome == RunOutcome::Completed ? kExitInstalled
-                         : progress_->Outcome == RunOutcome::Aborted ? kExitAborted
-                                                                     : kExitCancelled);
+    NoteExit(TheSetup(), ExitCodeOf(progress_->Outcome));
     return progress_->RunEndedSetup();
   };
 }

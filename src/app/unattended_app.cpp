@@ -5,7 +5,6 @@
 #include <exception>
 
 #include "app/carried_uninstaller.h"
-#include "common/files.h"
 #include "common/ini_file.h"
 #include "install/exists_form.h"
 #include "install/progress_form.h"
@@ -25,18 +24,6 @@
 namespace zpk {
 
 namespace {
-
-int ExitCodeOf(RunOutcome outcome) {
-  switch (outcome) {
-    case RunOutcome::Completed:
-      return kExitInstalled;
-    case RunOutcome::Aborted:
-      return kExitAborted;
-    case RunOutcome::Cancelled:
-      break;
-  }
-  return kExitCancelled;
-}
 
 // The first call that needs the desktop may have to wait for it (under Wine
 // the desktop process is started then, a third of a second): asked on a side
@@ -85,9 +72,7 @@ int RunUnattended(const SetupSwitches& switches) {
   const int chosen = ApplySwitchChoices(model, script, switches, DriveFreeBytes);
   if (chosen != kExitInstalled) return chosen;
 
-  // The uninstaller: this program, unless the package brought its own.
-  const std::string uninstaller = model.State.TempFolder + kUninstallerSource;
-  if (!FileExists(uninstaller)) WriteCarriedUninstaller(uninstaller);
+  ProvideCarriedUninstaller(model.State.TempFolder);
   int code;
   try {
     code = ExitCodeOf(Install(model, switches));

@@ -103,6 +103,18 @@ int ApplySwitchChoices(SetupModel& model, const IniFile& script, const SetupSwit
   return kExitInstalled;
 }
 
+int ExitCodeOf(RunOutcome outcome) {
+  switch (outcome) {
+    case RunOutcome::Completed:
+      return kExitInstalled;
+    case RunOutcome::Aborted:
+      return kExitAborted;
+    case RunOutcome::Cancelled:
+      break;
+  }
+  return kExitCancelled;
+}
+
 void LogChoices(const SetupModel& model) {
   const SetupState& state = model.State;
   LogFormat("Destination: %s", state.DestFolder.c_str());

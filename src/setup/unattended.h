@@ -8,6 +8,7 @@
 #include "common/ini_file.h"
 #include "setup/exit_codes.h"
 #include "setup/install_ports.h"
+#include "setup/install_run.h"
 #include "setup/setup_model.h"
 #include "setup/setup_switches.h"
 #include "setup/wizard_rules.h"
@@ -22,6 +23,9 @@ namespace zpk {
 // network share): the space is not checked then.
 int ApplySwitchChoices(SetupModel& model, const IniFile& script, const SetupSwitches& switches,
                        const FreeSpaceQuery& freeBytes);
+
+// How a run's end reads as the setup's exit code.
+int ExitCodeOf(RunOutcome outcome);
 
 // The choices the run is about to install with, into the log.
 void LogChoices(const SetupModel& model);
