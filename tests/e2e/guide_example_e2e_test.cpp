@@ -12,8 +12,8 @@
 #include "common/strings.h"
 #include "common/system.h"
 #include "driver.h"
+#include "packed_setup.h"
 #include "tests/support/temp_folder.h"
-#include "tools/zpkbuild/builder.h"
 
 namespace zpk::e2e {
 namespace {
@@ -49,14 +49,8 @@ class GuideExampleE2E : public ::testing::Test {
 
 TEST_F(GuideExampleE2E, BuildsAndInstallsAsTheGuideSays) {
   ForceFolders(temp_);
-  zpkbuild::BuildOptions options;
-  options.Script = HostPathToWindows(ZPK_EXAMPLE_DIR "/setup.zpk");
-  options.OutDir = folder_;
-  zpkbuild::BuildPackage(options);
-  ASSERT_TRUE(CopyFileTo(HostPathToWindows(ZPK_SETUP_EXE), folder_ + "setup.exe"));
-  ASSERT_TRUE(process_.Start(folder_ + "setup.exe", "", folder_, temp_));
-  ASSERT_NE(WaitForWindow(process_.Id(), nullptr, "Hello Notes 1.0 Setup", kWait), nullptr);
-  wizard_ = WaitForWindow(process_.Id(), "ZpkForm", "Setup", kWait);
+  ASSERT_NO_FATAL_FAILURE(PackWithSetup(HostPathToWindows(ZPK_EXAMPLE_DIR "/setup.zpk"), folder_));
+  wizard_ = StartToWizard(process_, folder_, temp_, "Hello Notes 1.0 Setup");
   ASSERT_NE(wizard_, nullptr);
 
   ASSERT_NO_FATAL_FAILURE(Press("&Next >", "License Agreement"));

@@ -18,10 +18,10 @@
 #include "common/strings.h"
 #include "common/system.h"
 #include "driver.h"
+#include "packed_setup.h"
 #include "sample_traces.h"
 #include "tests/support/shell_link.h"
 #include "tests/support/temp_folder.h"
-#include "tools/zpkbuild/builder.h"
 
 namespace zpk::e2e {
 namespace {
@@ -34,14 +34,8 @@ class InstallE2E : public ::testing::Test {
     CoInitialize(nullptr);
     RemoveSampleTraces();
     ForceFolders(temp_);
-    zpkbuild::BuildOptions options;
-    options.Script = HostPathToWindows(ZPK_SAMPLE_DIR "/setup.zpk");
-    options.OutDir = folder_;
-    zpkbuild::BuildPackage(options);
-    ASSERT_TRUE(CopyFileTo(HostPathToWindows(ZPK_SETUP_EXE), folder_ + "setup.exe"));
-    ASSERT_TRUE(process_.Start(folder_ + "setup.exe", "", folder_, temp_));
-    ASSERT_NE(WaitForWindow(process_.Id(), nullptr, "Sunrise Notes 2.1 Setup", kWait), nullptr);
-    wizard_ = WaitForWindow(process_.Id(), "ZpkForm", "Setup", kWait);
+    ASSERT_NO_FATAL_FAILURE(PackWithSetup(HostPathToWindows(ZPK_SAMPLE_DIR "/setup.zpk"), folder_));
+    wizard_ = StartToWizard(process_, folder_, temp_, "Sunrise Notes 2.1 Setup");
     ASSERT_NE(wizard_, nullptr);
   }
   void TearDown() override {

@@ -15,10 +15,10 @@
 #include "common/strings.h"
 #include "common/system.h"
 #include "driver.h"
+#include "packed_setup.h"
 #include "sample_traces.h"
 #include "setup/exit_codes.h"
 #include "tests/support/temp_folder.h"
-#include "tools/zpkbuild/builder.h"
 
 namespace zpk::e2e {
 namespace {
@@ -34,12 +34,7 @@ class UnattendedE2E : public ::testing::Test {
   void TearDown() override { RemoveSampleTraces(); }
 
   void Build(int64_t volumeSize = -1) {
-    zpkbuild::BuildOptions options;
-    options.Script = HostPathToWindows(ZPK_SAMPLE_DIR "/setup.zpk");
-    options.OutDir = folder_;
-    options.VolumeSize = volumeSize;
-    zpkbuild::BuildPackage(options);
-    ASSERT_TRUE(CopyFileTo(HostPathToWindows(ZPK_SETUP_EXE), folder_ + "setup.exe"));
+    PackWithSetup(HostPathToWindows(ZPK_SAMPLE_DIR "/setup.zpk"), folder_, volumeSize);
   }
   // Runs the program to its end; the captions of every top-level window it
   // had meanwhile (hidden ones too) go into `seen`.
@@ -213,11 +208,7 @@ TEST_F(UnattendedE2E, ARestartKeptFromHappeningHasItsOwnExitCode) {
   const std::string text = ReadWholeFile(script);
   ASSERT_NE(text.find("Restart=0"), std::string::npos);
   WriteWholeFile(script, ReplaceAll(text, "Restart=0", "Restart=1"));
-  zpkbuild::BuildOptions options;
-  options.Script = script;
-  options.OutDir = folder_;
-  zpkbuild::BuildPackage(options);
-  ASSERT_TRUE(CopyFileTo(HostPathToWindows(ZPK_SETUP_EXE), folder_ + "setup.exe"));
+  ASSERT_NO_FATAL_FAILURE(PackWithSetup(script, folder_));
 
   EXPECT_EQ(Setup("/VERYSILENT /PASSWORD=demo /NAME=Ann \"/DIR=" + dest_ + "\" /NORESTART"), kExitRestartSuppressed);
   const std::vector<std::string> log = Log(log_);

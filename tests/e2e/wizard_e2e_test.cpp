@@ -11,8 +11,8 @@
 #include "setup/exit_codes.h"
 #include "common/files.h"
 #include "driver.h"
+#include "packed_setup.h"
 #include "tests/support/temp_folder.h"
-#include "tools/zpkbuild/builder.h"
 
 namespace zpk::e2e {
 namespace {
@@ -23,14 +23,8 @@ class WizardE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     ForceFolders(temp_);
-    zpkbuild::BuildOptions options;
-    options.Script = HostPathToWindows(ZPK_SAMPLE_SCRIPT);
-    options.OutDir = folder_;
-    zpkbuild::BuildPackage(options);
-    ASSERT_TRUE(CopyFileTo(HostPathToWindows(ZPK_SETUP_EXE), folder_ + "setup.exe"));
-    ASSERT_TRUE(process_.Start(folder_ + "setup.exe", "", folder_, temp_));
-    ASSERT_NE(WaitForWindow(process_.Id(), nullptr, "Sunrise Notes 2.1 Setup", kWait), nullptr);
-    wizard_ = WaitForWindow(process_.Id(), "ZpkForm", "Setup", kWait);
+    ASSERT_NO_FATAL_FAILURE(PackWithSetup(HostPathToWindows(ZPK_SAMPLE_SCRIPT), folder_));
+    wizard_ = StartToWizard(process_, folder_, temp_, "Sunrise Notes 2.1 Setup");
     ASSERT_NE(wizard_, nullptr);
   }
   void TearDown() override { process_.Kill(); }

@@ -1,0 +1,39 @@
+// A package built from a setup script with the setup.exe under test beside
+// it, and that setup started up to its wizard: the start of the
+// whole-program tests. The test target defines ZPK_SETUP_EXE.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/files.h"
+#include "driver.h"
+#include "tools/zpkbuild/builder.h"
+
+namespace zpk::e2e {
+
+// `script` and `folder` as Windows paths; volume_size -1 takes the script's.
+inline void PackWithSetup(const std::string& script, const std::string& folder, int64_t volume_size = -1) {
+  zpkbuild::BuildOptions options;
+  options.Script = script;
+  options.OutDir = folder;
+  options.VolumeSize = volume_size;
+  zpkbuild::BuildPackage(options);
+  ASSERT_TRUE(CopyFileTo(HostPathToWindows(ZPK_SETUP_EXE), folder + "setup.exe"));
+}
+
+// Starts the folder's setup.exe (TMP and TEMP set to `temp`) and waits for
+// the background window with this caption and then the wizard; answers the
+// wizard, or null when either does not come.
+inline HWND StartToWizard(Process& process, const std::string& folder, const std::string& temp,
+                          const char* background_caption) {
+  constexpr int kStartWait = 20000;
+  if (!process.Start(folder + "setup.exe", "", folder, temp)) return nullptr;
+  if (!WaitForWindow(process.Id(), nullptr, background_caption, kStartWait)) return nullptr;
+  return WaitForWindow(process.Id(), "ZpkForm", "Setup", kStartWait);
+}
+
+}  // namespace zpk::e2e
