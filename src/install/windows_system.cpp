@@ -116,8 +116,11 @@ void WindowsInstallSystem::CreateShellLink(const std::string& linkFile, const st
                                            const std::string& workFolder, const std::string& iconFile,
                                            int32_t iconIndex) {
   // COM for this thread if the program has not started it (/VERYSILENT
-  // starts it only here, where it is needed); a second call is harmless.
-  static const HRESULT com = CoInitialize(nullptr);
+  // starts it only here, where it is needed): multithreaded, since a
+  // single-threaded apartment makes a hidden window of its own, and the
+  // shell-link object works in either. A thread whose windows started COM
+  // already keeps its apartment (the call is refused, harmlessly).
+  static const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   (void)com;
   ComRef<IShellLinkA> link;
   if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
