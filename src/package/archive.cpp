@@ -38,6 +38,29 @@ void CopySpansTo(const std::vector<FileSpan>& spans, const std::string& temp_fil
   temp.Flush();
 }
 
+// The entry's packed bytes, descrambled and inflated into `writer`, every
+// check made on the way.
+void InflateSpans(std::vector<FileSpan> spans, int32_t unpacked_size, ByteWriter& writer) {
+  SpanReader packed(std::move(spans));
+  DescramblingReader plain(packed);
+  InflateEntry(plain, writer, unpacked_size, kIoBufferSize);
+}
+
+// Fills the newly created file and closes it; on any failure the file at
+// `path` is closed and removed, so that nothing partly written remains.
+template <typename Fill>
+void FillOrRemove(File& out, const std::string& path, Fill fill) {
+  try {
+    fill();
+    out.Flush();
+    out.Close();
+  } catch (...) {
+    out.Close();
+    DeleteFileAt(path);
+    throw;
+  }
+}
+
 // The TempFile that an interrupted entry left (empty: none). An entry that
 // completes removes it; asking the file system about it after every entry
 // would cost a question per file for a file that is almost never there.
@@ -128,24 +151,11 @@ int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFol
 
   if (entry.UnpackedSize >= 0 && entry.UnpackedSize <= kWholeInMemory) {
     StringWriter writer(static_cast<size_t>(entry.UnpackedSize));
-    {
-      SpanReader packed(std::move(spans));
-      DescramblingReader plain(packed);
-      InflateEntry(plain, writer, entry.UnpackedSize, kIoBufferSize);
-    }
-    const std::string& data = writer.Text();
+    InflateSpans(std::move(spans), entry.UnpackedSize, writer);
     // Created exclusively: a file that appeared meanwhile is not replaced.
     File out;
     if (!out.Open(DestFile, File::Mode::CreateNew)) throw EFCreateError::ForFile(DestFile);
-    try {
-      out.Write(data.data(), data.size());
-      out.Flush();
-      out.Close();
-    } catch (...) {
-      out.Close();
-      DeleteFileAt(DestFile);
-      throw;
-    }
+    FillOrRemove(out, DestFile, [&] { out.Write(writer.Text().data(), writer.Text().size()); });
     ForgetTempFile(TempFile, Resume);
     return kExtracted;
   }
@@ -157,18 +167,13 @@ int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFol
   File out;
   std::string side;
   if (!CreateUniqueFile(FolderOf(DestFile), "~zpk", out, side)) throw EFCreateError::ForFile(DestFile);
-  try {
-    SpanReader packed(std::move(spans));
-    DescramblingReader plain(packed);
+  FillOrRemove(out, side, [&] {
     FileWriter writer(out);
-    InflateEntry(plain, writer, entry.UnpackedSize, kIoBufferSize);
-    out.Flush();
-    out.Close();
-    if (!RenameFileTo(side, DestFile)) throw EFCreateError::ForFile(DestFile);
-  } catch (...) {
-    out.Close();
+    InflateSpans(std::move(spans), entry.UnpackedSize, writer);
+  });
+  if (!RenameFileTo(side, DestFile)) {
     DeleteFileAt(side);
-    throw;
+    throw EFCreateError::ForFile(DestFile);
   }
   ForgetTempFile(TempFile, Resume);
   return kExtracted;
