@@ -39,8 +39,10 @@ bool WriteCarriedUninstaller(const std::string& path) {
 }
 
 void ProvideCarriedUninstaller(const std::string& tempFolder) {
-  const std::string uninstaller = tempFolder + kUninstallerSource;
-  if (!tempFolder.empty() && !FileExists(uninstaller)) WriteCarriedUninstaller(uninstaller);
+  // Always our own, replacing whatever has that name: before the run no file
+  // of the package is there yet, and only the package's own extraction (to
+  // %temp%) may put another uninstaller in its place.
+  if (!tempFolder.empty()) WriteCarriedUninstaller(tempFolder + kUninstallerSource);
 }
 
 }  // namespace zpk

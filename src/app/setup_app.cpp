@@ -165,13 +165,17 @@ int RunSetup(int argc, char** argv) {
       ui::ShowUnownedMessageBox("The log " + *switches.Log + " cannot be written.", "Setup", MB_OK | MB_ICONERROR);
     return kExitBadSwitches;
   }
-  LogFormat("Command line: %s", line ? line : "");
+  // The log may be read by others: the password and the serial number never go into it.
+  AddLogSecret(switches.Password.value_or(""));
+  AddLogSecret(switches.Serial.value_or(""));
+  LogFormat("Command line: %s", MaskedCommandLine(line ? line : "").c_str());
   WatchMessageBoxes(switches);
   const int code = RunSetupWith(switches, IsDebugSwitch(argc, argv));
   // After the windows are gone, so that no picture holds a file open.
   if (!TheSetup().State.TempFolder.empty()) RemoveTree(TheSetup().State.TempFolder);
   LogFormat("Exit code %d", code);
   CloseSetupLog();
+  ClearLogSecrets();
   ui::SetMessageBoxHooks({});
   return code;
 }

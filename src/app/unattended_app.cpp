@@ -63,6 +63,9 @@ int RunUnattended(const SetupSwitches& switches) {
       ui::ShowUnownedMessageBox(ScriptErrorMessage(result), "", MB_OK | MB_TOPMOST);
       return kExitPackageDamaged;
     }
+  } catch (const ETempFolderError& e) {
+    ui::ShowExceptionBox(e);
+    return kExitFailed;
   } catch (const std::exception& e) {
     ui::ShowExceptionBox(e);
     return kExitPackageDamaged;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +96,27 @@ class File {
 
   std::FILE* file_ = nullptr;
 };
+
+// Opens a file to append to (a log): created when missing; an existing one
+// is taken only when accept(its first bytes, up to 64) says so. Never through
+// a link, never a file that has a second name (a hard link), a device or
+// anything but a plain file. Null when refused or when it cannot be opened.
+std::FILE* OpenForAppending(const std::string& path, const std::function<bool(std::string_view)>& accept);
+
+// The setup's private work folder in `parent` (a path ending in "\"): a new
+// folder named `prefix` + 16 random hex digits, created exclusively (never
+// one that exists, so nobody can prepare it beforehand), open only to this
+// user, the administrators and the system, and marked as in use for as long
+// as this process lives. Its path with a trailing "\", or empty when no
+// folder can be created.
+std::string CreateWorkFolder(const std::string& parent, std::string_view prefix);
+// Removes the work folders `prefix`* in `parent` that a killed run left:
+// only those marked by a process that no longer lives, owned by this user,
+// the administrators or the system, and never through a link. `own` (the
+// running process's folder) is never touched.
+void RemoveStaleWorkFolders(const std::string& parent, std::string_view prefix, const std::string& own);
+// Lets go of this process's in-use mark, so that its folder can be removed.
+void ReleaseWorkFolder();
 
 // Creates a new file of our own in `folder` (a path ending in "\", or empty
 // for the current folder), named `prefix` + four hex digits + ".tmp", and

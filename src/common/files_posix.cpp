@@ -1,5 +1,6 @@
 // File and folder primitives for the native build.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,10 +9,20 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "common/errors.h"
 #include "common/files.h"
 #include "common/strings.h"
 
 namespace zpk {
+
+namespace {
+
+// The in-use mark inside this process's work folder, and its descriptor.
+constexpr const char* kInUseMark = "_inuse.lck";
+int g_inUse = -1;
+std::string g_inUseFolder;  // with its trailing "\"
+
+}  // namespace
 
 std::string NativePath(std::string_view path) {
   std::string out(path);
@@ -46,6 +57,7 @@ std::vector<FolderEntry> ListFolder(const std::string& path) {
 }
 
 bool RemoveTree(const std::string& path) {
+  if (AddBackslash(path) == g_inUseFolder) ReleaseWorkFolder();
   std::error_code error;
   std::filesystem::remove_all(NativePath(RemoveBackslash(path)), error);
   return !DirExists(path);
@@ -102,6 +114,63 @@ std::string GetTempDir() {
 std::string GetCurrentDir() {
   char buffer[PATH_MAX];
   return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
+
+std::string CreateWorkFolder(const std::string& parent, std::string_view prefix) {
+  File random;
+  if (!random.Open("/dev/urandom", File::Mode::Read)) return std::string();
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    unsigned char bytes[8];
+    if (random.Read(bytes, sizeof bytes) != sizeof bytes) return std::string();
+    std::string name(prefix);
+    for (unsigned char byte : bytes) name += Format("%02x", byte);
+    const std::string folder = parent + name;
+    if (mkdir(NativePath(folder).c_str(), 0700) != 0) continue;  // an existing name of any kind fails
+    ReleaseWorkFolder();
+    // A lock held for the process's life: flock is let go when it ends.
+    g_inUse = open(NativePath(folder + "\\" + kInUseMark).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (g_inUse >= 0) flock(g_inUse, LOCK_EX | LOCK_NB);
+    g_inUseFolder = AddBackslash(folder);
+    return g_inUseFolder;
+  }
+  return std::string();
+}
+
+void ReleaseWorkFolder() {
+  if (g_inUse >= 0) close(g_inUse);
+  g_inUse = -1;
+}
+
+void RemoveStaleWorkFolders(const std::string& parent, std::string_view prefix, const std::string& own) {
+  for (const FolderEntry& entry : ListFolder(parent)) {
+    if (entry.Name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string folder = parent + entry.Name;
+    struct stat info {};
+    if (lstat(NativePath(folder).c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        (info.st_uid != getuid() && info.st_uid != 0) || AddBackslash(folder) == AddBackslash(own))
+      continue;
+    const int mark = open(NativePath(folder + "\\" + kInUseMark).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (mark < 0) continue;
+    const bool stale = flock(mark, LOCK_EX | LOCK_NB) == 0;
+    close(mark);
+    if (stale) RemoveTree(folder);
+  }
+}
+
+std::FILE* OpenForAppending(const std::string& path, const std::function<bool(std::string_view)>& accept) {
+  const int fd = open(NativePath(path).c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  bool plain = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
+  if (plain && info.st_size > 0) {
+    char head[64];
+    const ssize_t got = read(fd, head, sizeof head);
+    plain = got >= 0 && accept(std::string_view(head, static_cast<size_t>(got)));
+  }
+  std::FILE* stream = plain ? fdopen(fd, "ab") : nullptr;
+  if (!stream) close(fd);
+  return stream;
 }
 
 }  // namespace zpk

@@ -1,9 +1,14 @@
 // File and folder primitives for the Windows build (ANSI functions).
+#define _CRT_RAND_S  // rand_s: the platform's cryptographic generator
 #include <windows.h>
 
+#include <aclapi.h>
 #include <fcntl.h>
+#include <sddl.h>
+#include <stdlib.h>
 #include <io.h>
 
+#include "common/errors.h"
 #include "common/files.h"
 #include "common/strings.h"
 
@@ -22,6 +27,11 @@ class QuietErrorMode {
  private:
   UINT old_;
 };
+
+// The in-use mark inside this process's work folder, and its open handle.
+constexpr const char* kInUseMark = "_inuse.lck";
+HANDLE g_inUse = INVALID_HANDLE_VALUE;
+std::string g_inUseFolder;  // with its trailing "\"
 
 DWORD AttributesOf(const std::string& path) {
   QuietErrorMode quiet;
@@ -68,6 +78,8 @@ std::vector<FolderEntry> ListFolder(const std::string& path) {
 
 bool RemoveTree(const std::string& path) {
   const std::string folder = AddBackslash(path);
+  // This process's own work folder goes with its in-use mark.
+  if (SameTextAscii(folder, g_inUseFolder)) ReleaseWorkFolder();
   WIN32_FIND_DATAA data;
   HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
   if (find != INVALID_HANDLE_VALUE) {
@@ -141,6 +153,154 @@ std::string GetCurrentDir() {
   char buffer[MAX_PATH];
   const DWORD length = GetCurrentDirectoryA(MAX_PATH, buffer);
   return (length > 0 && length < MAX_PATH) ? std::string(buffer, length) : std::string();
+}
+
+namespace {
+
+// The current user's SID as text ("S-1-5-21-..."); empty when unknown.
+std::string UserSid() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return std::string();
+  std::string sid;
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<char> buffer(size ? size : 1);
+  char* text = nullptr;
+  if (GetTokenInformation(token, TokenUser, buffer.data(), size, &size) &&
+      ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
+    sid = text;
+    LocalFree(text);
+  }
+  CloseHandle(token);
+  return sid;
+}
+
+// True when the owner of path is this user, the administrators or the
+// system: a folder that anybody else made is none of ours.
+bool OwnedByUsOrAdministrators(const std::string& path) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                            nullptr, &descriptor) != ERROR_SUCCESS)
+    return false;
+  bool ours = false;
+  char* text = nullptr;
+  if (owner && ConvertSidToStringSidA(owner, &text)) {
+    const std::string sid = text;
+    ours = sid == "S-1-5-32-544" || sid == "S-1-5-18" || sid == UserSid();
+    LocalFree(text);
+  }
+  LocalFree(descriptor);
+  return ours;
+}
+
+}  // namespace
+
+std::string CreateWorkFolder(const std::string& parent, std::string_view prefix) {
+  // Full control for the system, the administrators and this user, nobody
+  // else; not inherited from the parent (a shared temporary folder lets
+  // every user read).
+  const std::string sddl = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)" +
+                           (UserSid().empty() ? std::string() : "(A;OICI;FA;;;" + UserSid() + ")");
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1,
+                                                            &attributes.lpSecurityDescriptor, nullptr))
+    return std::string();
+  std::string made;
+  for (int attempt = 0; attempt < 16 && made.empty(); ++attempt) {
+    std::string name(prefix);
+    for (int i = 0; i < 2; ++i) {
+      unsigned int value = 0;
+      if (rand_s(&value) != 0) break;
+      name += Format("%08x", value);
+    }
+    if (name.size() != prefix.size() + 16) break;
+    const std::string folder = parent + name;
+    // CreateDirectory fails on any existing name: a folder, a file or a link.
+    if (!CreateDirectoryA(folder.c_str(), &attributes)) continue;
+    // The mark is held open without delete sharing: another run can delete
+    // it only once this process is gone.
+    ReleaseWorkFolder();
+    g_inUse = CreateFileA((folder + "\\" + kInUseMark).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    made = AddBackslash(folder);
+    g_inUseFolder = made;
+  }
+  LocalFree(attributes.lpSecurityDescriptor);
+  return made;
+}
+
+void ReleaseWorkFolder() {
+  if (g_inUse != INVALID_HANDLE_VALUE) CloseHandle(g_inUse);
+  g_inUse = INVALID_HANDLE_VALUE;
+}
+
+void RemoveStaleWorkFolders(const std::string& parent, std::string_view prefix, const std::string& own) {
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((parent + std::string(prefix) + "*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  std::vector<std::string> stale;
+  do {
+    const std::string folder = parent + data.cFileName;
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        SameTextAscii(AddBackslash(folder), AddBackslash(own)))
+      continue;
+    // Deleting the mark fails while its process lives and holds it open; a
+    // folder without a mark may be one that another run is creating now.
+    if (OwnedByUsOrAdministrators(folder) && DeleteFileA((folder + "\\" + kInUseMark).c_str())) stale.push_back(folder);
+  } while (FindNextFileA(find, &data));
+  FindClose(find);
+  for (const std::string& folder : stale) RemoveTree(folder);
+}
+
+std::FILE* OpenForAppending(const std::string& path, const std::function<bool(std::string_view)>& accept) {
+  // FILE_FLAG_OPEN_REPARSE_POINT: a link is opened itself (and refused
+  // below), not what it leads to. A new file is created only where nothing
+  // at all has the name: a dangling link is not followed to create its target.
+  const auto open = [&path](DWORD disposition) {
+    return CreateFileA(path.c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  };
+  HANDLE handle = open(OPEN_EXISTING);
+  const bool existed = handle != INVALID_HANDLE_VALUE;
+  if (!existed && GetLastError() == ERROR_FILE_NOT_FOUND) handle = open(CREATE_NEW);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  BY_HANDLE_FILE_INFORMATION info{};
+  char final[MAX_PATH * 2] = {};
+  const DWORD finalLength = GetFinalPathNameByHandleA(handle, final, sizeof final, 0);
+  std::string finalPath(final, finalLength < sizeof final ? finalLength : 0);
+  if (finalPath.rfind("\\\\?\\UNC\\", 0) == 0) finalPath = "\\\\" + finalPath.substr(8);
+  else if (finalPath.rfind("\\\\?\\", 0) == 0) finalPath = finalPath.substr(4);
+  // Where the platform follows a link even so, the file it reached has
+  // another name than the one asked for (a mapped network drive is named by
+  // its share: there the file's own name must agree).
+  std::string asked = Absolute(path);
+  char longName[MAX_PATH * 2];
+  const DWORD longLength = GetLongPathNameA(asked.c_str(), longName, sizeof longName);
+  if (longLength > 0 && longLength < sizeof longName) asked.assign(longName, longLength);
+  const bool sameName = SameTextAscii(finalPath, asked) ||
+                        (finalPath.rfind("\\\\", 0) == 0 && asked.rfind("\\\\", 0) != 0 &&
+                         SameTextAscii(ExtractFileName(finalPath), ExtractFileName(asked)));
+  bool plain = GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
+               !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
+               info.nNumberOfLinks == 1 && sameName;
+  if (plain && existed) {
+    char head[64];
+    DWORD got = 0;
+    plain = ReadFile(handle, head, sizeof head, &got, nullptr) && accept(std::string_view(head, got));
+  }
+  if (!plain) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_APPEND | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  std::FILE* stream = _fdopen(fd, "ab");
+  if (!stream) _close(fd);
+  return stream;
 }
 
 }  // namespace zpk

@@ -138,7 +138,8 @@ void WindowsInstallSystem::CreateShellLink(const std::string& linkFile, const st
   file.p->Save(wide, TRUE);
 }
 
-void WindowsInstallSystem::StartProgram(const std::string& commandLine) {
+int64_t WindowsInstallSystem::RunProgram(const std::string& commandLine, uint32_t timeoutMs,
+                                         const std::function<void()>& waiting) {
   std::vector<char> line(commandLine.begin(), commandLine.end());
   line.push_back('\0');
   STARTUPINFOA startup{};
@@ -146,10 +147,17 @@ void WindowsInstallSystem::StartProgram(const std::string& commandLine) {
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_SHOWNORMAL;
   PROCESS_INFORMATION process{};
-  if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return kProgramNotStarted;
+  CloseHandle(process.hThread);
+  const DWORD start = GetTickCount();
+  DWORD waited;
+  while ((waited = WaitForSingleObject(process.hProcess, 50)) == WAIT_TIMEOUT && GetTickCount() - start < timeoutMs)
+    if (waiting) waiting();
+  DWORD code = 0;
+  const bool ended = waited == WAIT_OBJECT_0 && GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  return ended ? int64_t{code} : kProgramTimedOut;
 }
 
 void WindowsInstallSystem::CopyFileReplacing(const std::string& from, const std::string& to) {

@@ -30,7 +30,8 @@ class WindowsInstallSystem : public InstallSystem {
   void CreateShellLink(const std::string& linkFile, const std::string& description, const std::string& target,
                        const std::string& arguments, const std::string& workFolder, const std::string& iconFile,
                        int32_t iconIndex) override;
-  void StartProgram(const std::string& commandLine) override;
+  int64_t RunProgram(const std::string& commandLine, uint32_t timeoutMs,
+                     const std::function<void()>& waiting) override;
   void CopyFileReplacing(const std::string& from, const std::string& to) override;
 };
 

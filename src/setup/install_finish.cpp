@@ -4,21 +4,36 @@
 #include <cstdint>
 #include <string>
 
+#include "common/files.h"
+#include "common/sha256.h"
 #include "common/strings.h"
 #include "common/system.h"
 #include "setup/install_run.h"
 #include "setup/setup_log.h"
+#include "setup/uninstall_plan.h"
 
 namespace zpk {
 
 InstallRun::Flow InstallRun::SelfRegister() {
   ui_.SetStatus(run_text::kSelfRegistering);
+  const std::string systemFolder = system_.SystemPathValues().WindowsSystem;
   for (const std::string& path : model_.RegSvrList) {
     if (Cancelled()) return Flow::Stop;
     ui_.SetDetail(path);
     ui_.Repaint();
-    LogFormat("Self-registration: regsvr32.exe /s \"%s\"", path.c_str());
-    system_.StartProgram(SelfRegistrationCommand(path));
+    // Waited for, so that a failure is known (and an unattended run does
+    // not report success without it), within a bound.
+    const std::string command = SelfRegistrationCommand(systemFolder, path);
+    const int64_t code =
+        system_.RunProgram(command, kSelfRegistrationTimeoutMs, [this] { ui_.ProcessMessages(); });
+    if (code == kProgramNotStarted) {
+      LogFormat("Self-registration %s: could not be started", command.c_str());
+    } else if (code == kProgramTimedOut) {
+      LogFormat("Self-registration %s: no end within %u s", command.c_str(), kSelfRegistrationTimeoutMs / 1000);
+    } else {
+      LogFormat("Self-registration %s: exit code %lld", command.c_str(), static_cast<long long>(code));
+    }
+    if (code != 0) registrationFailed_ = true;
     ui_.ProcessMessages();
   }
   return Flow::Go;
@@ -43,10 +58,24 @@ InstallRun::Flow InstallRun::Finish() {
   WriteEntryDetails(key, windows + "\\" + kUninstallerName);
   LogFormat("Uninstall entry HKEY_LOCAL_MACHINE\\%s: \"%s\", %s\\%s \"%s\"", key.c_str(),
             state_.UninstallString.c_str(), windows.c_str(), kUninstallerName, UndoFilePath().c_str());
+  // The log is complete now: its seal goes where only administrators write,
+  // so that the uninstaller can refuse a log that somebody changed since.
   log_.Close();
+  std::string logBytes;
+  if (ReadUndoLog(logBytes)) system_.WriteRegistryString(root_, key, kUndoLogHashValue, Sha256Hex(logBytes));
   ui_.HideBillboard();
   RunPending = false;
   return Flow::Go;
+}
+
+bool InstallRun::ReadUndoLog(std::string& bytes) const {
+  try {
+    bytes = ReadWholeFile(UndoFilePath());
+    return true;
+  } catch (const Exception&) {
+    LogFormat("The undo log %s cannot be read: the uninstall entry holds no seal for it", UndoFilePath().c_str());
+    return false;
+  }
 }
 
 // What today's program lists show beside the name. Written without raising:

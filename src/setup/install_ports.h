@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "setup/path_variables.h"
@@ -70,6 +71,10 @@ class InstallReporter {
 
 // What the run does to the system beyond the files it extracts (through the
 // archive) and the undo log it writes.
+// RunProgram's answers when there is no exit code.
+constexpr int64_t kProgramNotStarted = -1;
+constexpr int64_t kProgramTimedOut = -2;
+
 class InstallSystem {
  public:
   virtual ~InstallSystem() = default;
@@ -111,8 +116,12 @@ class InstallSystem {
   virtual void CreateShellLink(const std::string& linkFile, const std::string& description, const std::string& target,
                                const std::string& arguments, const std::string& workFolder, const std::string& iconFile,
                                int32_t iconIndex) = 0;
-  // Starts a command line, shown normally; does not wait, reports nothing.
-  virtual void StartProgram(const std::string& commandLine) = 0;
+  // Starts a command line, shown normally, and waits for its end, at most
+  // timeoutMs, calling `waiting` now and then meanwhile (the windows stay
+  // alive). The program's exit code, or kProgramNotStarted /
+  // kProgramTimedOut.
+  virtual int64_t RunProgram(const std::string& commandLine, uint32_t timeoutMs,
+                             const std::function<void()>& waiting) = 0;
   // Copies a file, replacing the target; the result is not examined.
   virtual void CopyFileReplacing(const std::string& from, const std::string& to) = 0;
 };

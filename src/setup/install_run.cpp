@@ -52,7 +52,9 @@ const char* RegistryRootName(uint32_t root) {
   }
 }
 
-std::string SelfRegistrationCommand(const std::string& path) { return "regsvr32.exe /s \"" + path + "\""; }
+std::string SelfRegistrationCommand(const std::string& systemFolder, const std::string& path) {
+  return "\"" + AddBackslash(systemFolder) + "regsvr32.exe\" /s \"" + path + "\"";
+}
 
 InstallRun::InstallRun(SetupModel& model, InstallReporter& ui, InstallSystem& system)
     : model_(model), state_(model.State), ui_(ui), system_(system) {}

@@ -60,9 +60,14 @@ const char* RegistryRootName(uint32_t root);
 // have; longer ones are refused with error 110.
 constexpr size_t kMaxRegistryText = 256;
 
-// The command line that registers one library: "regsvr32.exe /s " and the
-// path in double quotes (unquoted, a path with blanks would not register).
-std::string SelfRegistrationCommand(const std::string& path);
+// The command line that registers one library: the registration tool by
+// its full path in the system folder, quoted (by name alone, the platform
+// would look beside setup.exe first, where anybody may have put a
+// regsvr32.exe), "/s" and the library's path in double quotes (unquoted, a
+// path with blanks would not register).
+std::string SelfRegistrationCommand(const std::string& systemFolder, const std::string& path);
+// How long the run waits for one registration.
+constexpr uint32_t kSelfRegistrationTimeoutMs = 60000;
 
 class InstallRun {
  public:
@@ -111,6 +116,8 @@ class InstallRun {
   Flow SelfRegister();
   Flow Finish();
   void WriteEntryDetails(const std::string& key, const std::string& uninstaller);
+  bool ReadUndoLog(std::string& bytes) const;
+  bool registrationFailed_ = false;  // a library did not register
 
   // The gauge: adds (or sets) and shows, kept within 0..GaugeMax.
   void AddGauge(int64_t amount);

@@ -4,15 +4,30 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <string_view>
+#include <vector>
 
 #include "common/errors.h"
 #include "common/files.h"
+#include "common/strings.h"
 
 namespace zpk {
 
 namespace {
 
 std::FILE* g_log = nullptr;
+std::vector<std::string> g_secrets;
+
+// "2026-12-12 14:03:07.250 ": the beginning of every line of ours.
+bool BeginsWithTimeStamp(std::string_view text) {
+  constexpr std::string_view kShape = "dddd-dd-dd dd:dd:dd.ddd ";
+  if (text.size() < kShape.size()) return false;
+  for (size_t i = 0; i < kShape.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return false;
+  }
+  return true;
+}
 
 // The date and time up to the second are made once per second: a log of
 // thousands of files writes many lines within one.
@@ -37,8 +52,55 @@ std::string TimeStamp() {
 
 bool OpenSetupLog(const std::string& path) {
   CloseSetupLog();
-  g_log = std::fopen(NativePath(path).c_str(), "wb");
+  if (IsDeviceName(path)) return false;
+  g_log = OpenForAppending(path, [](std::string_view head) { return head.empty() || BeginsWithTimeStamp(head); });
   return g_log != nullptr;
+}
+
+bool IsDeviceName(const std::string& path) {
+  if (path.rfind("\\\\.\\", 0) == 0 || path.rfind("\\\\?\\", 0) == 0 || path.rfind("\\??\\", 0) == 0) return true;
+  // The platform takes the device names in any folder, with any extension
+  // and with blanks or a colon after them.
+  const size_t slash = path.find_last_of("\\/");
+  std::string name = UpperCaseAscii(slash == std::string::npos ? path : path.substr(slash + 1));
+  if (name.size() >= 2 && name[1] == ':') name.erase(0, 2);  // "C:nul"
+  name = Trim(name.substr(0, name.find_first_of(".:")));
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"})
+    if (name == device) return true;
+  return name.size() == 4 && (name.rfind("COM", 0) == 0 || name.rfind("LPT", 0) == 0) &&
+         ((name[3] >= '0' && name[3] <= '9') || static_cast<unsigned char>(name[3]) >= 0x80);
+}
+
+void AddLogSecret(const std::string& secret) {
+  if (!secret.empty()) g_secrets.push_back(secret);
+}
+
+void ClearLogSecrets() { g_secrets.clear(); }
+
+std::string MaskedCommandLine(const std::string& commandLine) {
+  const std::string lower = LowerCaseAscii(commandLine);
+  std::string masked;
+  size_t done = 0;
+  for (size_t at = 0; at < lower.size(); ++at) {
+    size_t begin = std::string::npos;
+    for (std::string_view name : {"/password=", "/serial="})
+      if (lower.compare(at, name.size(), name) == 0) begin = at + name.size();
+    if (begin == std::string::npos) continue;
+    // The value runs to a blank outside quotes, as the switches are read
+    // ("/SERIAL=a b" quoted whole or in its value); its quotes stay.
+    bool quoted = at > 0 && commandLine[at - 1] == '"';
+    size_t end = begin;
+    for (; end < commandLine.size(); ++end) {
+      if (commandLine[end] == '"') quoted = !quoted;
+      if (!quoted && (commandLine[end] == ' ' || commandLine[end] == '\t')) break;
+    }
+    const size_t valueBegin = begin < end && commandLine[begin] == '"' ? begin + 1 : begin;
+    const size_t valueEnd = end > valueBegin && commandLine[end - 1] == '"' ? end - 1 : end;
+    masked += commandLine.substr(done, valueBegin - done) + "***";
+    done = valueEnd;
+    at = end - 1 < at ? at : end - 1;
+  }
+  return masked + commandLine.substr(done);
 }
 
 void CloseSetupLog() {
@@ -59,7 +121,10 @@ void LogFormat(const char* fmt, ...) {
 
 void LogLine(const std::string& text) {
   if (!g_log) return;
-  const std::string line = TimeStamp() + text + "\r\n";
+  std::string masked = text;
+  for (const std::string& secret : g_secrets)
+    if (secret.size() >= 3) masked = ReplaceAll(masked, secret, "***");
+  const std::string line = TimeStamp() + masked + "\r\n";
   std::fwrite(line.data(), 1, line.size(), g_log);
   std::fflush(g_log);
 }

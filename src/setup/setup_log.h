@@ -10,8 +10,23 @@
 
 namespace zpk {
 
-// Creates (or replaces) the file; false when it cannot be written.
+// Creates the file, or appends to an existing log of ours (one that begins
+// with a time stamp, or an empty file). The setup runs elevated and /LOG may
+// name any place: a file that is not a log of ours, a link, a file with a
+// second name (hard link), a device name (NUL, COM1, \\.\...) or anything
+// but a plain file is refused, and nothing is written to it. False then, or
+// when it cannot be written.
 bool OpenSetupLog(const std::string& path);
+// True for "CON", "nul.txt", "COM1", "\\.\pipe\x" and the like: names that
+// reach a device instead of a file.
+bool IsDeviceName(const std::string& path);
+// A password or serial number: from now on written as "***" wherever it
+// would appear in a line (texts shorter than three characters are masked
+// only where the log names them, such as the user line of the choices).
+void AddLogSecret(const std::string& secret);
+void ClearLogSecrets();
+// The command line with the values of /PASSWORD= and /SERIAL= as "***".
+std::string MaskedCommandLine(const std::string& commandLine);
 void CloseSetupLog();
 bool SetupLogOpen();
 void LogLine(const std::string& text);

@@ -142,13 +142,11 @@ std::string ScriptErrorMessage(int extraction_result) {
 }
 
 std::string MakeTempFolder(const std::string& temp_dir) {
-  std::string candidate;
-  for (int n = 0; n <= 999; ++n) {
-    candidate = temp_dir + "_zpktmp." + PadString(std::to_string(n), 3, "0");
-    if (!DirExists(candidate)) break;
-  }
-  CreateFolder(candidate);  // an existing candidate 999 is reused
-  return AddBackslash(candidate);
+  const std::string folder = CreateWorkFolder(temp_dir, kTempFolderPrefix);
+  if (folder.empty())
+    throw ETempFolderError(Format("Setup cannot create its temporary folder in %s", temp_dir.c_str()));
+  RemoveStaleWorkFolders(temp_dir, kTempFolderPrefix, folder);
+  return folder;
 }
 
 std::string PictureFile(const std::string& temp_folder, const std::string& name) {

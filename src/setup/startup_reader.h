@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "common/errors.h"
 #include "setup/path_variables.h"
 #include "setup/setup_model.h"
 
@@ -51,8 +52,17 @@ int RunStartupReader(SetupModel& model, const StartupEnvironment& env);
 // leading "" or "/", a UNC path, a name ending in a separator).
 std::string PictureFile(const std::string& temp_folder, const std::string& name);
 
-// Step 1 alone: the first of "_zpktmp.000" to "_zpktmp.999" that does not
-// exist (or 999), created; returned with a trailing "\".
+// Step 1 alone: a new private work folder "_zpktmp." + 16 random hex digits
+// (common/files.h CreateWorkFolder), returned with a trailing "\"; the
+// folders that killed runs left there are removed on the way. The temporary
+// folder may be shared (C:\Windows\Temp under deployment tools), so the
+// name is never predictable and never reused. Throws ETempFolderError when
+// no folder can be created: the setup cannot go on.
+class ETempFolderError : public Exception {
+ public:
+  using Exception::Exception;
+};
+constexpr const char* kTempFolderPrefix = "_zpktmp.";
 std::string MakeTempFolder(const std::string& temp_dir);
 
 }  // namespace zpk

@@ -119,9 +119,11 @@ void LogChoices(const SetupModel& model) {
   const SetupState& state = model.State;
   LogFormat("Destination: %s", state.DestFolder.c_str());
   LogFormat("Start menu: %s", state.NoIcons ? "no entries (/NOICONS)" : state.StartMenuGroup.c_str());
+  AddLogSecret(state.SetupPassword);
+  AddLogSecret(state.UserSerial);
   if (state.ShowUserdata)
     LogFormat("User: name \"%s\", company \"%s\", serial \"%s\"", state.UserName.c_str(), state.UserCompany.c_str(),
-              state.UserSerial.c_str());
+              state.UserSerial.empty() ? "" : "***");
   std::string names;
   for (const std::string& number : model.lbComps) {
     const size_t at = static_cast<size_t>(StrToIntDef(number, 0)) - 1;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <set>
 
+#include "common/sha256.h"
 #include "common/strings.h"
 
 namespace zpk {
@@ -71,6 +72,52 @@ bool IsPlainFullPath(const std::string& path) {
   return true;
 }
 
+namespace {
+
+// Names by which a UNC path reaches this computer.
+bool IsThisComputer(const std::string& host, const std::string& computerName) {
+  const std::string name = LowerCaseAscii(host);
+  return name == "localhost" || name == "." || name == "?" || name == "::1" || name == "[::1]" ||
+         name == "0--1.ipv6-literal.net" || name.rfind("127.", 0) == 0 ||
+         (!computerName.empty() && name == LowerCaseAscii(computerName));
+}
+
+bool EndsInDotOrBlank(const std::string& path) {
+  for (size_t end = path.find('\\', 3);; end = path.find('\\', end + 1)) {
+    const size_t at = (end == std::string::npos ? path.size() : end);
+    if (at > 0 && (path[at - 1] == '.' || path[at - 1] == ' ')) return true;
+    if (end == std::string::npos) return false;
+  }
+}
+
+}  // namespace
+
+std::string CanonicalRemovalPath(const std::string& line, const std::string& computerName) {
+  std::string path = line;
+  if (StartsWithTextAscii(path, "\\\\?\\UNC\\")) {
+    path = "\\\\" + path.substr(8);
+  } else if (path.rfind("\\\\?\\", 0) == 0) {
+    path = path.substr(4);
+  }
+  if (path.rfind("\\\\", 0) == 0) {
+    // \\host\share\rest
+    const size_t hostEnd = path.find('\\', 2);
+    const size_t shareEnd = hostEnd == std::string::npos ? std::string::npos : path.find('\\', hostEnd + 1);
+    if (shareEnd == std::string::npos) return std::string();
+    const std::string host = path.substr(2, hostEnd - 2);
+    const std::string share = path.substr(hostEnd + 1, shareEnd - hostEnd - 1);
+    const bool hidden = !share.empty() && share.back() == '$';
+    const bool local = IsThisComputer(host, computerName);
+    if (local && share.size() == 2 && hidden && std::isalpha(static_cast<unsigned char>(share[0]))) {
+      path = share.substr(0, 1) + ":" + path.substr(shareEnd);
+    } else if (local || hidden) {
+      return std::string();
+    }
+  }
+  if (!IsPlainFullPath(path) || EndsInDotOrBlank(path)) return std::string();
+  return path;
+}
+
 bool IsInFolder(const std::string& path, const std::string& folder) {
   const std::string base = LowerCaseAscii(WithoutBackslash(folder));
   const std::string lower = LowerCaseAscii(path);
@@ -79,26 +126,52 @@ bool IsInFolder(const std::string& path, const std::string& folder) {
          (lower.size() > base.size() && lower.compare(0, base.size(), base) == 0 && lower[base.size()] == '\\');
 }
 
-UninstallResult RunUninstall(const std::string& logPath, const std::string& logText, UninstallSystem& system,
-                             const UninstallProgress& progress) {
+std::string UndoLogOfEntry(const std::string& uninstallString) {
+  return ParseUninstallCommand(CommandLineArguments(uninstallString)).LogPath;
+}
+
+TrustedLog CheckUndoLog(const std::string& logPath, const std::string& logBytes,
+                        const std::vector<UninstallEntry>& entries,
+                        const std::function<bool(const std::string&, const std::string&)>& same) {
+  TrustedLog trust;
+  std::string hash;
+  for (const UninstallEntry& entry : entries) {
+    const std::string named = UndoLogOfEntry(entry.UninstallString);
+    if (named.empty() || !same(named, logPath)) continue;
+    if (hash.empty()) hash = Sha256Hex(logBytes);
+    trust.Trust = LogTrust::Changed;
+    if (SameTextAscii(Trim(entry.LogHash), hash)) {
+      trust.Trust = LogTrust::Trusted;
+      trust.KeyName = entry.KeyName;
+      break;
+    }
+  }
+  return trust;
+}
+
+UninstallResult RunUninstall(const std::string& logPath, const std::string& logText, const std::string& keyName,
+                             UninstallSystem& system, const UninstallProgress& progress) {
   UninstallResult result;
   const UndoLogContents log = ParseUndoLog(logText);
   if (!log.Valid) return result;
   result.LogRead = true;
   result.AppName = log.AppName;
 
+  const std::string computer = system.ComputerName();
   const std::string dest = ParentOf(logPath);
   const std::string windows = WithoutBackslash(system.WindowsFolder());
   const std::string programs = WithoutBackslash(system.ProgramsFolder());
 
   std::vector<std::string> files;
   for (auto it = log.Paths.rbegin(); it != log.Paths.rend(); ++it) {
-    if (!IsPlainFullPath(*it)) {
+    std::string path = CanonicalRemovalPath(*it, computer);
+    if (!path.empty()) path = system.LongPath(path);
+    if (path.empty()) {
       result.Skipped.push_back(*it);
-    } else if (IsInFolder(*it, windows)) {
+    } else if (IsInFolder(path, windows)) {
       result.Kept.push_back(*it);
     } else {
-      files.push_back(*it);
+      files.push_back(path);
     }
   }
   const int steps = static_cast<int>(files.size()) + 2;
@@ -115,23 +188,24 @@ UninstallResult RunUninstall(const std::string& logPath, const std::string& logT
       if (folder.size() <= bound.size()) break;
     }
   };
+  const auto remove = [&](const std::string& path) {
+    const Removal removal = system.Remove(path, false);
+    if (removal == Removal::Removed) result.Removed.push_back(path);
+    if (removal == Removal::Refused) result.Refused.push_back(path);
+    if (removal == Removal::Failed) result.NotRemoved.push_back(path);
+    return removal == Removal::Removed || removal == Removal::Missing;
+  };
 
   for (const std::string& path : files) {
     if (progress) progress(path, ++step, steps);
     addFolders(path);
-    if (!system.PathExists(path)) continue;
-    if (system.RemoveFile(path)) {
-      result.Removed.push_back(path);
-    } else {
-      result.NotRemoved.push_back(path);
-    }
+    remove(path);
   }
 
   if (progress) progress(logPath, ++step, steps);
-  if (result.NotRemoved.empty()) {
-    if (!log.AppName.empty()) result.KeyRemoved = system.RemoveUninstallKey(log.AppName);
-    result.LogRemoved = !system.PathExists(logPath) || system.RemoveFile(logPath);
-    if (!result.LogRemoved) result.NotRemoved.push_back(logPath);
+  if (result.NotRemoved.empty() && result.Refused.empty()) {
+    if (!keyName.empty()) result.KeyRemoved = system.RemoveUninstallKey(keyName);
+    result.LogRemoved = remove(logPath);
     addFolders(logPath);
   }
 
@@ -141,7 +215,7 @@ UninstallResult RunUninstall(const std::string& logPath, const std::string& logT
   });
   if (progress) progress(dest, ++step, steps);
   for (const std::string& folder : folders) {
-    if (system.PathExists(folder) && system.RemoveEmptyFolder(folder)) result.Removed.push_back(folder);
+    if (system.Remove(folder, true) == Removal::Removed) result.Removed.push_back(folder);
   }
   return result;
 }
@@ -152,6 +226,11 @@ std::string UninstallReport(const UninstallResult& result) {
     text += "These items could not be removed (they may be in use):\r\n";
     for (const std::string& path : result.NotRemoved) text += path + "\r\n";
     text += "Close the programs that use them and start the uninstall again.\r\n";
+  }
+  if (!result.Refused.empty()) {
+    if (!text.empty()) text += "\r\n";
+    text += "These items were left alone: a link or junction leads to or above them:\r\n";
+    for (const std::string& path : result.Refused) text += path + "\r\n";
   }
   if (!result.Kept.empty()) {
     if (!text.empty()) text += "\r\n";

@@ -5,6 +5,7 @@
 #include "common/files.h"
 #include "common/numbers.h"
 #include "common/strings.h"
+#include "setup/setup_log.h"
 #include "setup/startup_reader.h"
 
 namespace zpk {
@@ -151,8 +152,16 @@ int RunFinish(SetupState& state, const FinishChoices& choices, FinishActions& ac
   const std::string app_folder = RemoveBackslash(state.DestFolder);
   state.ReadmeFile = ReplaceAll(state.ReadmeFile, "%appfolder%", app_folder);
   state.ProgramFile = ReplaceAll(state.ProgramFile, "%appfolder%", app_folder);
-  if (choices.LaunchProgram) actions.ShellOpen(state.ProgramFile);
-  if (choices.OpenReadme) actions.ShellOpen(state.ReadmeFile);
+  const auto open = [&actions](const std::string& file) {
+    if (actions.ShellOpenAsUser(file)) {
+      LogFormat("Opened %s as the signed-in user", file.c_str());
+      return;
+    }
+    LogFormat("Opened %s as administrator: the desktop shell could not open it as the signed-in user", file.c_str());
+    actions.ShellOpen(file);
+  };
+  if (choices.LaunchProgram) open(state.ProgramFile);
+  if (choices.OpenReadme) open(state.ReadmeFile);
   if (choices.Restart && state.AllowRestart) actions.Reboot();
   return 0;
 }

@@ -65,8 +65,9 @@ std::vector<std::string> StartMenuGroups(const std::string& programs_folder);
 
 // Finish, in order: the temporary folder removed (a failure stops here with
 // the platform's error code), %appfolder% put into the finish texts, the
-// program launched, then the readme opened, then the restart when chosen and
-// allowed. The window ends the program afterwards.
+// program launched, then the readme opened (each as the signed-in user where
+// the shell allows it, else elevated with a log line), then the restart when
+// chosen and allowed. The window ends the program afterwards.
 struct FinishChoices {
   bool LaunchProgram = false;
   bool OpenReadme = false;
@@ -77,6 +78,12 @@ class FinishActions {
   virtual ~FinishActions() = default;
   // 0 when the folder is gone, else the platform's error code.
   virtual int RemoveTempFolder(const std::string& folder) = 0;
+  // Opens a file as the signed-in user, not elevated as the setup runs:
+  // started by the desktop shell's own process. False when the shell cannot
+  // be asked (no desktop shell, or it refuses).
+  virtual bool ShellOpenAsUser(const std::string& file) = 0;
+  // Opens a file from this process (elevated): the way left when the
+  // shell cannot be asked.
   virtual void ShellOpen(const std::string& file) = 0;
   virtual void Reboot() = 0;
 };

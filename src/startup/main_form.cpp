@@ -96,6 +96,16 @@ void TfMain::StartupReader() {
       };
       return;
     }
+  } catch (const ETempFolderError& e) {
+    // Without its private folder the setup has nowhere safe to work: it
+    // says so and ends instead of opening the wizard.
+    NoteExit(model, kExitFailed);
+    startupFatal_ = true;
+    startupMessage_ = [text = e.Message() + "."] {
+      ui::ShowUnownedMessageBox(text, "Setup", MB_OK | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND);
+      ui::RequestQuit();
+    };
+    return;
   } catch (...) {
     NoteExit(model, kExitPackageDamaged);
     // The window still takes its place and look from what was read (the
@@ -158,7 +168,7 @@ void TfMain::FormResize() {
 
 void TfMain::TTimer() {
   T.SetEnabled(false);
-  if (OnStartupDone) OnStartupDone();
+  if (OnStartupDone && !startupFatal_) OnStartupDone();
   if (startupMessage_) std::exchange(startupMessage_, nullptr)();
 }
 

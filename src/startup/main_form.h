@@ -62,6 +62,7 @@ class TfMain : public ui::Form {
   // What the start-up reading has to tell, shown once the wizard is up, so
   // that the box comes up in front of it rather than behind.
   std::function<void()> startupMessage_;
+  bool startupFatal_ = false;  // the message ends the setup; no wizard
 };
 
 // Font of a caption: face, point size, colour and the four style flags.

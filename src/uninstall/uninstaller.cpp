@@ -26,7 +26,8 @@ void LogResult(const UninstallResult& result) {
   for (const std::string& path : result.Removed) LogFormat("Removed %s", path.c_str());
   for (const std::string& path : result.NotRemoved) LogFormat("Not removed (in use or refused) %s", path.c_str());
   for (const std::string& path : result.Kept) LogFormat("Kept (in the Windows folder) %s", path.c_str());
-  for (const std::string& line : result.Skipped) LogFormat("Skipped, no full path: %s", line.c_str());
+  for (const std::string& path : result.Refused) LogFormat("Refused (a link or junction) %s", path.c_str());
+  for (const std::string& line : result.Skipped) LogFormat("Skipped, no plain full path: %s", line.c_str());
   LogLine(result.KeyRemoved ? "Uninstall entry removed" : "Uninstall entry kept");
   LogLine(result.LogRemoved ? "Undo log removed" : "Undo log kept");
 }
@@ -47,6 +48,14 @@ UninstallLock::~UninstallLock() {
   if (!mutex_) return;
   if (!taken_) ReleaseMutex(mutex_);
   CloseHandle(mutex_);
+}
+
+std::string UntrustedLogMessage(const std::string& logPath, LogTrust trust) {
+  const std::string why = trust == LogTrust::Changed
+                              ? "The undo log " + logPath + " has been changed since the installation."
+                              : "No uninstall entry of this computer names the undo log " + logPath + ".";
+  return why + "\r\n\r\nNothing was removed: the uninstaller acts only on an undo log exactly as the setup "
+               "recorded it.";
 }
 
 std::string UninstallQuestion(const std::string& appName) {
@@ -79,9 +88,18 @@ int Uninstall(const UninstallCommand& command, UninstallSystem& system) {
     return kUninstallRunning;
   }
 
+  // The log as the file system names it: the entry must name the same file.
+  const auto canonical = [&system, computer = system.ComputerName()](const std::string& path) {
+    const std::string plain = CanonicalRemovalPath(path, computer);
+    return plain.empty() ? plain : system.LongPath(plain);
+  };
+  // A bare name is taken from the current folder, as the platform would.
+  const bool full = command.LogPath.rfind("\\\\", 0) == 0 ||
+                    (command.LogPath.size() > 2 && command.LogPath[1] == ':' && command.LogPath[2] == '\\');
+  const std::string logPath = canonical(full ? command.LogPath : AddBackslash(GetCurrentDir()) + command.LogPath);
   std::string text;
   try {
-    text = ReadWholeFile(command.LogPath);
+    if (!logPath.empty()) text = ReadWholeFile(logPath);
   } catch (const Exception&) {
     text.clear();
   }
@@ -93,17 +111,28 @@ int Uninstall(const UninstallCommand& command, UninstallSystem& system) {
     }
     return kUninstallNoLog;
   }
+  const TrustedLog trust =
+      CheckUndoLog(logPath, text, system.UninstallEntries(), [&](const std::string& a, const std::string& b) {
+        const std::string first = canonical(a);
+        return !first.empty() && SameTextAscii(first, canonical(b));
+      });
+  if (trust.Trust != LogTrust::Trusted) {
+    const std::string why = UntrustedLogMessage(logPath, trust.Trust);
+    LogLine(why);
+    if (!command.Silent) Box(why, MB_OK | MB_ICONERROR);
+    return kUninstallUntrusted;
+  }
   if (!command.Silent && Box(UninstallQuestion(log.AppName), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
     return kUninstallDeclined;
 
   UninstallResult result;
   if (command.Silent) {
-    result = RunUninstall(command.LogPath, text, system);
+    result = RunUninstall(logPath, text, trust.KeyName, system);
   } else {
     TfUninstall window;
     window.lblStat.SetCaption("Removing " + log.AppName + "...");
     window.Show();
-    result = RunUninstall(command.LogPath, text, system, [&window](const std::string& path, int step, int steps) {
+    result = RunUninstall(logPath, text, trust.KeyName, system, [&window](const std::string& path, int step, int steps) {
       window.ShowStep(path, step, steps);
     });
     window.Hide();

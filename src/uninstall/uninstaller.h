@@ -33,6 +33,9 @@ class UninstallLock {
 // against this system; answers the exit code.
 int RunUninstaller(const std::string& commandLine, UninstallSystem& system);
 
+// Why a log is refused (shown, and written to the uninstaller's log).
+std::string UntrustedLogMessage(const std::string& logPath, LogTrust trust);
+
 // The question asked before anything is removed.
 std::string UninstallQuestion(const std::string& appName);
 

@@ -1,8 +1,9 @@
 // The uninstaller's system port on Windows: files, empty folders, the user's
-// Programs folder and the uninstall key.
+// Programs folder and the uninstall entries.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "setup/uninstall_plan.h"
 
@@ -13,12 +14,15 @@ class WindowsUninstallSystem : public UninstallSystem {
   std::string WindowsFolder() override;
   // The Programs value of the user's shell folders, as the setup reads it.
   std::string ProgramsFolder() override;
-  bool PathExists(const std::string& path) override;
-  // A read-only file loses that attribute first: the setup may have copied
-  // one from a CD.
-  bool RemoveFile(const std::string& path) override;
-  bool RemoveEmptyFolder(const std::string& path) override;
-  bool RemoveUninstallKey(const std::string& appName) override;
+  std::string ComputerName() override;
+  std::string LongPath(const std::string& path) override;
+  // Opens the object without following a link and asks the file system for
+  // its final path: only when that is the path itself is it removed, through
+  // the same handle (so nothing can be swapped in between). A read-only file
+  // loses that attribute first: the setup may have copied one from a CD.
+  Removal Remove(const std::string& path, bool folder) override;
+  std::vector<UninstallEntry> UninstallEntries() override;
+  bool RemoveUninstallKey(const std::string& keyName) override;
 };
 
 }  // namespace zpk

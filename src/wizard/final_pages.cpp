@@ -1,6 +1,10 @@
 #include "wizard/final_pages.h"
 
+#include <exdisp.h>
 #include <shellapi.h>
+#include <shldisp.h>
+#include <shlguid.h>
+#include <shlobj.h>
 
 #include "common/errors.h"
 #include "common/files.h"
@@ -63,6 +67,61 @@ std::string ProgramsFolder() {
   return folder;
 }
 
+// Releases a COM interface when it goes.
+template <typename T>
+struct ComPtr {
+  ~ComPtr() {
+    if (p) p->Release();
+  }
+  T* p = nullptr;
+  void** out() { return reinterpret_cast<void**>(&p); }
+};
+
+// The setup runs elevated; what it opens at Finish must not. The desktop
+// shell runs as the signed-in user: its own ShellExecute, reached through
+// the desktop window's folder view, starts the file in its process.
+bool ShellOpenThroughDesktop(const std::string& file) {
+  ComPtr<IShellWindows> windows;
+  if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows, windows.out())))
+    return false;
+  VARIANT location{}, root{};
+  location.vt = VT_I4;
+  location.lVal = CSIDL_DESKTOP;
+  long window = 0;
+  ComPtr<IDispatch> desktop;
+  if (windows.p->FindWindowSW(&location, &root, SWC_DESKTOP, &window, SWFO_NEEDDISPATCH, &desktop.p) != S_OK ||
+      !desktop.p)
+    return false;
+  ComPtr<IServiceProvider> provider;
+  ComPtr<IShellBrowser> browser;
+  ComPtr<IShellView> view;
+  ComPtr<IDispatch> background;
+  ComPtr<IShellFolderViewDual> folderView;
+  ComPtr<IDispatch> application;
+  ComPtr<IShellDispatch2> shell;
+  if (FAILED(desktop.p->QueryInterface(IID_IServiceProvider, provider.out())) ||
+      FAILED(provider.p->QueryService(SID_STopLevelBrowser, IID_IShellBrowser, browser.out())) ||
+      FAILED(browser.p->QueryActiveShellView(&view.p)) || !view.p ||
+      FAILED(view.p->GetItemObject(SVGIO_BACKGROUND, IID_IDispatch, background.out())) ||
+      FAILED(background.p->QueryInterface(IID_IShellFolderViewDual, folderView.out())) ||
+      FAILED(folderView.p->get_Application(&application.p)) || !application.p ||
+      FAILED(application.p->QueryInterface(IID_IShellDispatch2, shell.out())))
+    return false;
+  std::wstring wide(MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, nullptr, 0), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+  BSTR path = SysAllocString(wide.c_str());
+  BSTR verb = SysAllocString(L"open");
+  VARIANT arguments{}, folder{}, operation{}, show{};
+  operation.vt = VT_BSTR;
+  operation.bstrVal = verb;
+  show.vt = VT_I4;
+  show.lVal = SW_SHOWNORMAL;
+  const HRESULT started = path && verb ? shell.p->ShellExecute(path, arguments, folder, operation, show) : E_OUTOFMEMORY;
+  SysFreeString(path);
+  SysFreeString(verb);
+  return SUCCEEDED(started);
+}
+
 class WizardFinishActions : public FinishActions {
  public:
   WizardFinishActions(HWND owner, TWinReboot& reboot) : owner_(owner), reboot_(reboot) {}
@@ -71,6 +130,7 @@ class WizardFinishActions : public FinishActions {
     const DWORD error = GetLastError();
     return error ? static_cast<int>(error) : ERROR_DIR_NOT_EMPTY;
   }
+  bool ShellOpenAsUser(const std::string& file) override { return ShellOpenThroughDesktop(file); }
   void ShellOpen(const std::string& file) override {
     ShellExecuteA(owner_, "open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/files.h"
 #include "common/strings.h"
 #include "common/system.h"
 
@@ -222,6 +223,65 @@ COLORREF ScreenPixel(int x, int y) {
   const COLORREF color = GetPixel(screen, x, y);
   ReleaseDC(nullptr, screen);
   return color;
+}
+
+}  // namespace zpk::e2e
+
+namespace zpk::e2e {
+
+namespace {
+
+// The Unix path of a Windows path, from Wine's own kernel32; empty elsewhere.
+std::string UnixPathOf(const std::string& path) {
+  using UnixName = char*(CDECL*)(LPCWSTR);  // Wine's own export of kernel32
+  const auto unixName = reinterpret_cast<UnixName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (!unixName) return std::string();
+  std::wstring wide(path.begin(), path.end());
+  char* name = unixName(wide.c_str());
+  if (!name) return std::string();
+  std::string out = name;
+  HeapFree(GetProcessHeap(), 0, name);
+  return out;
+}
+
+}  // namespace
+
+bool MakeHostLink(const std::string& link, const std::string& target) {
+  // Wine hands a Unix program its arguments split at blanks whatever the
+  // quotes: the link is made from its own folder under its bare name (the
+  // folder may hold blanks, the name may not; nor may the target).
+  const std::string name = ExtractFileName(link), unixTarget = UnixPathOf(target);
+  if (unixTarget.empty() || unixTarget.find(' ') != std::string::npos || name.find(' ') != std::string::npos)
+    return false;
+  // Wine starts a Unix program as it starts a Windows one.
+  std::string command = "Z:\\bin\\ln -s " + unixTarget + " " + name;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, ExtractFilePath(link).c_str(),
+                      &startup, &process))
+    return false;
+  WaitForSingleObject(process.hProcess, 10000);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace zpk::e2e
+
+namespace zpk::e2e {
+
+std::string WorkFolderIn(const std::string& temp) {
+  std::string found;
+  int count = 0;
+  for (const FolderEntry& entry : ListFolder(temp)) {
+    if (entry.IsFolder && entry.Name.rfind("_zpktmp.", 0) == 0) {
+      found = AddBackslash(temp) + entry.Name + "\\";
+      ++count;
+    }
+  }
+  return count == 1 ? found : std::string();
 }
 
 }  // namespace zpk::e2e

@@ -72,3 +72,21 @@ bool Eventually(const std::function<bool()>& done, int timeout_ms);
 COLORREF ScreenPixel(int x, int y);
 
 }  // namespace zpk::e2e
+
+namespace zpk::e2e {
+
+// A symbolic link at `link` to `target` (Windows paths), made as Wine's file
+// system has them: a Unix link (Wine's own call for links does not make
+// one). It stands in for a link or junction that an ordinary user plants.
+// False when it cannot be made.
+bool MakeHostLink(const std::string& link, const std::string& target);
+
+}  // namespace zpk::e2e
+
+namespace zpk::e2e {
+
+// The setup's private work folder in `temp` ("_zpktmp." and a random name),
+// with its trailing "\"; empty when there is none, or more than one.
+std::string WorkFolderIn(const std::string& temp);
+
+}  // namespace zpk::e2e

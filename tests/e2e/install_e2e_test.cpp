@@ -76,10 +76,11 @@ class InstallE2E : public ::testing::Test {
 
 TEST_F(InstallE2E, TheSampleFromWelcomeToComplete) {
   ASSERT_NO_FATAL_FAILURE(WalkToSummary());
-  // The uninstaller's place in the TempFolder (the uninstaller program is
-  // not there yet: a stand-in file).
-  ASSERT_TRUE(DirExists(temp_ + "_zpktmp.000"));
-  WriteWholeFile(temp_ + "_zpktmp.000\\unzpk32.ex_", "uninstaller stand-in");
+  // A file named like the uninstaller in the TempFolder before the run is
+  // none of the package's: the run puts its own there.
+  const std::string work = WorkFolderIn(temp_);
+  ASSERT_FALSE(work.empty());
+  WriteWholeFile(work + "unzpk32.ex_", "uninstaller stand-in");
   ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Setup complete"));
   EXPECT_FALSE(WaitForWindow(process_.Id(), nullptr, "File Exists", 0));
 
@@ -127,7 +128,7 @@ TEST_F(InstallE2E, TheSampleFromWelcomeToComplete) {
                                         group + "User's Guide.lnk"};
   EXPECT_EQ(SplitLines(ReadWholeFile(d + "uninstall.uni")), log);
   // The uninstaller and its entry.
-  EXPECT_EQ(ReadWholeFile(GetWindowsDir() + "\\unplenvast.exe"), "uninstaller stand-in");
+  EXPECT_EQ(ReadWholeFile(GetWindowsDir() + "\\unplenvast.exe"), ReadWholeFile(HostPathToWindows(ZPK_SETUP_EXE)));
   EXPECT_EQ(RawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"),
             std::make_pair(DWORD{REG_SZ}, std::string("Sunrise Notes 2.1 (remove only)") + '\0'));
   EXPECT_EQ(RawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString"),
@@ -143,7 +144,7 @@ TEST_F(InstallE2E, TheSampleFromWelcomeToComplete) {
 
   ASSERT_TRUE(PressButton(wizard_, "&Finish"));
   EXPECT_EQ(process_.WaitExit(kWait), 0);
-  EXPECT_FALSE(DirExists(temp_ + "_zpktmp.000"));
+  EXPECT_EQ(WorkFolderIn(temp_), "");
 }
 
 }  // namespace

@@ -39,6 +39,18 @@ inline std::pair<DWORD, std::string> RawValue(HKEY root, const std::string& path
   return {type, bytes};
 }
 
+// The sample's uninstall entry's command as program and arguments; false
+// when there is no entry.
+inline bool EntryCommand(std::string& program, std::string& arguments) {
+  std::string command = RawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString").second;
+  command.resize(command.find('\0') == std::string::npos ? command.size() : command.find('\0'));
+  const size_t blank = command.find(' ');
+  if (blank == std::string::npos) return false;
+  program = command.substr(0, blank);
+  arguments = command.substr(blank + 1);
+  return true;
+}
+
 inline std::string IniValue(const std::string& file, const char* section, const char* name) {
   char buffer[256];
   GetPrivateProfileStringA(section, name, "(missing)", buffer, sizeof buffer, file.c_str());

@@ -117,8 +117,10 @@ TEST_F(StartupE2E, GoodPackageShowsTheBackgroundThenTheWizard) {
   GetWindowRect(main, &bounds);
   EXPECT_EQ(bounds.left, 0);  // placed on screen by the script's defaults
   // The private temporary folder holds the script and the copy of Data.idx.
-  EXPECT_TRUE(FileExists(temp_ + "_zpktmp.000\\Setup.zpk"));
-  EXPECT_TRUE(FileExists(temp_ + "_zpktmp.000\\Data.idx"));
+  const std::string work = WorkFolderIn(temp_);
+  ASSERT_FALSE(work.empty());
+  EXPECT_TRUE(FileExists(work + "Setup.zpk"));
+  EXPECT_TRUE(FileExists(work + "Data.idx"));
 }
 
 TEST_F(StartupE2E, DebugSwitchMarksTheCaption) {

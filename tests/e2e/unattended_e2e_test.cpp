@@ -114,17 +114,14 @@ TEST_F(UnattendedE2E, VerySilentInstallLogsEverythingAndTheSilentUninstallUndoes
   EXPECT_EQ(ReadWholeFile(d + "notes.txt"), ReadWholeFile(HostPathToWindows(ZPK_SAMPLE_DIR "/files/notes.txt")));
   EXPECT_EQ(IniValue(d + "settings.ini", "Options", "Owner"), "Ann Example");
   EXPECT_TRUE(FileExists(group + "Sunrise Notes.lnk"));
-  EXPECT_FALSE(DirExists(temp_ + "_zpktmp.000"));  // the temporary folder is gone
+  EXPECT_EQ(WorkFolderIn(temp_), "");  // the temporary folder is gone
 
   // The command of the uninstall entry, silently, with its own log.
-  std::string command = RawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString").second;
-  command.resize(command.find('\0'));
-  const size_t blank = command.find(' ');
-  ASSERT_NE(blank, std::string::npos);
+  std::string program, arguments;
+  ASSERT_TRUE(EntryCommand(program, arguments));
   const std::string uninstallLog = folder_ + "uninstall.log";
   seen.clear();
-  EXPECT_EQ(Run(command.substr(0, blank), "/S \"/LOG=" + uninstallLog + "\" " + command.substr(blank + 1), &seen),
-            kExitInstalled);
+  EXPECT_EQ(Run(program, "/S \"/LOG=" + uninstallLog + "\" " + arguments, &seen), kExitInstalled);
   EXPECT_TRUE(seen.empty()) << *seen.begin();
   for (const std::string& gone : {d + "notes.txt", d + "readme.txt", d + "docs", d + "samples", d + "uninstall.uni",
                                   group.substr(0, group.size() - 1)})

@@ -90,7 +90,7 @@ TEST_F(WizardE2E, TheSampleFromWelcomeToSummary) {
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(PressButton(dialog, "&Yes"));
   EXPECT_EQ(process_.WaitExit(kWait), kExitCancelled);
-  EXPECT_FALSE(DirExists(temp_ + "_zpktmp.000"));
+  EXPECT_EQ(WorkFolderIn(temp_), "");
 }
 
 }  // namespace

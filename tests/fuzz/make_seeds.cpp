@@ -57,6 +57,15 @@ int main(int argc, char** argv) {
   n = 0;
   for (const std::string& text : {sample, small_script}) Seed(dir, "startup", n++, text);
 
+  // The uninstaller: a log, a zero byte, entries ("*" stands for the log's own seal).
+  const std::string log = "16\r\nApp\r\nC:\\App\\a.exe\r\nC:\\App\\sub\\b.dll\r\nC:\\windows.\\x.dll\r\n"
+                          "\\\\localhost\\C$\\Windows\\y.dll\r\n\\\\?\\C:\\App\\c.txt\r\n"
+                          "C:\\Users\\u\\Programs\\App\\App.lnk\r\n";
+  Seed(dir, "uninstall", 0,
+       log + std::string(1, '\0') + "App|C:\\Windows\\unplenvast.exe \"C:\\App\\uninstall.uni\"|*\r\n");
+  Seed(dir, "uninstall", 1,
+       log + std::string(1, '\0') + "Other|C:\\Windows\\unplenvast.exe C:\\App\\uninstall.uni|00\r\n");
+
   // The builder: scripts that name the files its target lays out.
   Seed(dir, "builder", 0,
        "[Build]\r\nReadme=media\\readme.txt\r\nVolumeSize=2000\r\nLevel=6\r\n[Files]\r\nComponents=2\r\n"

@@ -174,10 +174,12 @@ TEST_F(WindowsSystem, ALibraryInAFolderWithBlanksRegisters) {
   const std::string dll = Path("Program Files\\Sun Rise\\self reg.dll");
   ForceFolders(ExtractFilePath(dll));
   ASSERT_TRUE(CopyFileTo(HostToWindows(ZPK_SELFREG_DLL), dll));
-  system_.StartProgram(SelfRegistrationCommand(dll));
-  EXPECT_TRUE(testing::PumpUntil([&] { return FileExists(dll + ".registered"); }, 30000));
-  // Let regsvr32 end before the folder goes.
-  testing::PumpFor(500);
+  EXPECT_EQ(system_.RunProgram(SelfRegistrationCommand(GetSystemDir(), dll), 30000, nullptr), 0);
+  EXPECT_TRUE(FileExists(dll + ".registered"));  // done before the wait ended
+  // A library that does not register: its exit code comes back.
+  WriteWholeFile(Path("not a library.dll"), "text");
+  EXPECT_NE(system_.RunProgram(SelfRegistrationCommand(GetSystemDir(), Path("not a library.dll")), 30000, nullptr), 0);
+  EXPECT_EQ(system_.RunProgram("\"" + Path("missing.exe") + "\"", 1000, nullptr), kProgramNotStarted);
 }
 
 TEST_F(WindowsSystem, FoldersAndCopies) {

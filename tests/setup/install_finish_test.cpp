@@ -3,8 +3,12 @@
 
 #include <algorithm>
 
+#include "common/files.h"
+#include "common/sha256.h"
 #include "common/system.h"
 #include "install_fixture.h"
+#include "setup/setup_log.h"
+#include "setup/uninstall_plan.h"
 
 namespace zpk::testing {
 namespace {
@@ -21,13 +25,14 @@ class FinishTest : public InstallRunTest {
   }
 };
 
-// Mend: the path is quoted, so that a library under a folder with blanks
-// registers.
+// Mends: the path is quoted, so that a library under a folder with blanks
+// registers; the tool is named by its full path in the system folder, so
+// that a regsvr32.exe beside setup.exe is never the one started.
 TEST_F(FinishTest, SelfRegistrationStartsRegsvr32WithTheQuotedPathInCopyOrder) {
   TwoLibraries();
   ASSERT_EQ(Run(), RunOutcome::Completed);
-  EXPECT_EQ(system_.started, (Events{"regsvr32.exe /s \"" + Dest("a b\\one.dll") + "\"",
-                                     "regsvr32.exe /s \"" + Dest("two.ocx") + "\""}));
+  const std::string tool = "\"" + Path("windows\\system\\regsvr32.exe") + "\" /s \"";
+  EXPECT_EQ(system_.started, (Events{tool + Dest("a b\\one.dll") + "\"", tool + Dest("two.ocx") + "\""}));
   const Events expected = {"stat:Self-Registering OCX/DLL...",
                            "check",
                            "det:" + Dest("a b\\one.dll"),
@@ -40,7 +45,8 @@ TEST_F(FinishTest, SelfRegistrationStartsRegsvr32WithTheQuotedPathInCopyOrder) {
                            "gauge:2"};
   const auto from = std::find(ui_.events.begin(), ui_.events.end(), "stat:Self-Registering OCX/DLL...");
   EXPECT_EQ(Events(from, from + static_cast<long>(expected.size())), expected);
-  EXPECT_EQ(SelfRegistrationCommand("C:\\Program Files\\A\\x.dll"), "regsvr32.exe /s \"C:\\Program Files\\A\\x.dll\"");
+  EXPECT_EQ(SelfRegistrationCommand("C:\\Windows\\system32", "C:\\Program Files\\A\\x.dll"),
+            "\"C:\\Windows\\system32\\regsvr32.exe\" /s \"C:\\Program Files\\A\\x.dll\"");
 }
 
 TEST_F(FinishTest, AKeptLibraryIsStillRegistered) {
@@ -108,6 +114,29 @@ TEST_F(FinishTest, WithoutAProgramFileTheIconIsTheUninstallers) {
   ASSERT_EQ(Run(), RunOutcome::Completed);
   EXPECT_EQ(system_.Get(kHkeyLocalMachine, std::string(kUninstallKey) + state_.AppName, "DisplayIcon").bytes,
             Path("windows") + "\\unplenvast.exe" + '\0');
+}
+
+// The seal that the uninstaller trusts the log by: the hash of the undo
+// log's bytes as the run finished them, where only administrators write.
+TEST_F(FinishTest, TheEntrySealsTheFinishedUndoLog) {
+  TwoLibraries();
+  ASSERT_EQ(Run(), RunOutcome::Completed);
+  const std::string log = ReadWholeFile(Dest("uninstall.uni"));
+  EXPECT_NE(log.find(Dest("two.ocx")), std::string::npos);
+  EXPECT_EQ(system_.Get(kHkeyLocalMachine, std::string(kUninstallKey) + state_.AppName, kUndoLogHashValue).bytes,
+            Sha256Hex(log) + '\0');
+}
+
+// A library that does not register is named in the log with the tool's
+// exit code; the run goes on to its end.
+TEST_F(FinishTest, AFailedRegistrationIsLoggedWithItsExitCode) {
+  TwoLibraries();
+  system_.programExitCode = 5;
+  ASSERT_TRUE(OpenSetupLog(Path("setup.log")));
+  EXPECT_EQ(Run(), RunOutcome::Completed);
+  CloseSetupLog();
+  const std::string text = ReadWholeFile(Path("setup.log"));
+  EXPECT_NE(text.find("regsvr32.exe\" /s \"" + Dest("two.ocx") + "\": exit code 5"), std::string::npos) << text;
 }
 
 class CancelTest : public InstallRunTest {

@@ -57,7 +57,7 @@ class StartupReaderTest : public testing::TempFolderTest {
 TEST_F(StartupReaderTest, DefaultsOnlyScript) {
   Package("[Background]\r\n");
   ASSERT_EQ(Run(), kExtracted);
-  EXPECT_EQ(state_.TempFolder, Path("temp\\_zpktmp.000\\"));
+  EXPECT_EQ(ExtractFilePath(RemoveBackslash(state_.TempFolder)), Path("temp\\"));
   EXPECT_TRUE(FileExists(state_.TempFolder + "Data.idx"));
   EXPECT_TRUE(FileExists(state_.TempFolder + "Setup.zpk"));
   EXPECT_EQ(look_.Color1, 0x808000);
@@ -315,12 +315,19 @@ TEST_F(StartupReaderTest, AComponentsCountBeyondTheBoundIsRefused) {
   }
 }
 
-TEST_F(StartupReaderTest, TempFolderTakesTheFirstFreeCandidate) {
+// The temporary folder may be shared: a folder prepared there under a
+// name the setup might take is never used, and without a folder of its own
+// the setup does not go on.
+TEST_F(StartupReaderTest, TempFolderIsANewOneNeverOnePreparedBeforehand) {
   for (int n = 0; n < 3; ++n) CreateFolder(env_.TempDir + "_zpktmp.00" + std::to_string(n));
+  WriteWholeFile(env_.TempDir + "_zpktmp.000\\Setup.zpk", "[General]\r\nAppname=Planted\r\n");
   Package("[General]\r\nAppname=X\r\n");
   ASSERT_EQ(Run(), kExtracted);
-  EXPECT_EQ(state_.TempFolder, env_.TempDir + "_zpktmp.003\\");
+  EXPECT_EQ(state_.AppName, "X");
+  EXPECT_EQ(ExtractFileName(RemoveBackslash(state_.TempFolder)).rfind("_zpktmp.", 0), 0u);
+  EXPECT_EQ(ExtractFileName(RemoveBackslash(state_.TempFolder)).size(), 24u);
   EXPECT_TRUE(DirExists(state_.TempFolder));
+  EXPECT_THROW(MakeTempFolder(env_.TempDir + "missing\\"), ETempFolderError);
 }
 
 TEST_F(StartupReaderTest, ADamagedScriptStopsAfterTheTempFolder) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "common/sha256.h"
 #include "common/strings.h"
 
 namespace zpk {
@@ -27,30 +28,35 @@ class MemorySystem : public UninstallSystem {
 
   std::string WindowsFolder() override { return "C:\\Windows"; }
   std::string ProgramsFolder() override { return programs; }
-  bool PathExists(const std::string& path) override { return Has(path); }
-  bool RemoveFile(const std::string& path) override {
-    const auto it = entries_.find(LowerCaseAscii(path));
-    if (it == entries_.end()) return true;
-    if (it->second || held.count(LowerCaseAscii(path))) return false;
-    entries_.erase(it);
-    return true;
+  std::string ComputerName() override { return "BOX"; }
+  std::string LongPath(const std::string& path) override {
+    for (const auto& [shortName, longName] : shortNames)
+      if (StartsWithTextAscii(path, shortName)) return longName + path.substr(shortName.size());
+    return path;
   }
-  bool RemoveEmptyFolder(const std::string& path) override {
+  Removal Remove(const std::string& path, bool folder) override {
     const std::string lower = LowerCaseAscii(path);
+    for (const std::string& link : links)
+      if (IsInFolder(path, link)) return Removal::Refused;
     const auto it = entries_.find(lower);
-    if (it == entries_.end() || !it->second) return false;
-    for (const auto& [name, folder] : entries_)
-      if (name.size() > lower.size() && name.compare(0, lower.size() + 1, lower + "\\") == 0) return false;
+    if (it == entries_.end()) return Removal::Missing;
+    if (it->second != folder || held.count(lower)) return Removal::Failed;
+    for (const auto& [name, isFolder] : entries_)
+      if (name.size() > lower.size() && name.compare(0, lower.size() + 1, lower + "\\") == 0) return Removal::Failed;
     entries_.erase(it);
-    return true;
+    return Removal::Removed;
   }
-  bool RemoveUninstallKey(const std::string& appName) override {
-    removedKeys.push_back(appName);
+  std::vector<UninstallEntry> UninstallEntries() override { return entries; }
+  bool RemoveUninstallKey(const std::string& keyName) override {
+    removedKeys.push_back(keyName);
     return true;
   }
 
   std::string programs = "C:\\Users\\u\\Start Menu\\Programs";
   std::set<std::string> held;
+  std::vector<std::string> links;                            // links and junctions: nothing at or below them is touched
+  std::vector<std::pair<std::string, std::string>> shortNames;  // 8.3 prefix -> long prefix
+  std::vector<UninstallEntry> entries;
   std::vector<std::string> removedKeys;
 
  private:
@@ -58,6 +64,7 @@ class MemorySystem : public UninstallSystem {
 };
 
 const std::string kLog = "C:\\Program Files\\App\\uninstall.uni";
+const std::string kKey = "My App";
 
 std::string LogText(const std::vector<std::string>& lines) {
   std::string text = "16\r\nMy App\r\n";
@@ -149,7 +156,7 @@ TEST_F(UninstallPlanTest, RemovesWhatTheLogNamesAndTheFoldersLeftEmpty) {
       RunUninstall(kLog,
                    LogText({dest + "\\a.exe", dest + "\\data\\deep\\b.dat", dest + "\\data\\c.dat", group + "\\App.lnk",
                             group + "\\Sub\\Help.lnk"}),
-                   system_, [&](const std::string& path, int step, int steps) {
+                   kKey, system_, [&](const std::string& path, int step, int steps) {
                      shown.push_back(path);
                      EXPECT_LE(step, steps);
                    });
@@ -181,7 +188,7 @@ TEST_F(UninstallPlanTest, EmptiedDestinationAndGroupGoButNeverTheFoldersAbove) {
   RunUninstall(kLog,
                LogText({"C:\\Program Files\\App\\a.exe", system_.programs + "\\Grp\\a.lnk",
                         system_.programs + "\\Top.lnk", "D:\\Shared\\lib.dll"}),
-               system_);
+               kKey, system_);
   EXPECT_FALSE(system_.Has("C:\\Program Files\\App"));
   EXPECT_FALSE(system_.Has(system_.programs + "\\Grp"));
   EXPECT_FALSE(system_.Has("D:\\Shared\\lib.dll"));
@@ -196,7 +203,7 @@ TEST_F(UninstallPlanTest, HeldFileIsReportedTheRestRemovedLogAndKeyStay) {
   system_.AddFile(kLog);
   system_.held.insert(LowerCaseAscii("C:\\Program Files\\App\\a.exe"));
   const std::string text = LogText({"C:\\Program Files\\App\\a.exe", "C:\\Program Files\\App\\b.exe"});
-  const UninstallResult result = RunUninstall(kLog, text, system_);
+  const UninstallResult result = RunUninstall(kLog, text, kKey, system_);
   EXPECT_FALSE(result.Complete());
   EXPECT_EQ(result.NotRemoved, std::vector<std::string>{"C:\\Program Files\\App\\a.exe"});
   EXPECT_FALSE(system_.Has("C:\\Program Files\\App\\b.exe"));
@@ -206,7 +213,7 @@ TEST_F(UninstallPlanTest, HeldFileIsReportedTheRestRemovedLogAndKeyStay) {
 
   // Once the file is free, the same log finishes the job.
   system_.held.clear();
-  EXPECT_TRUE(RunUninstall(kLog, text, system_).Complete());
+  EXPECT_TRUE(RunUninstall(kLog, text, kKey, system_).Complete());
   EXPECT_FALSE(system_.Has("C:\\Program Files\\App"));
 }
 
@@ -221,7 +228,7 @@ TEST_F(UninstallPlanTest, WindowsFolderFilesAreKeptAndOddLinesSkipped) {
                    LogText({"C:\\WINDOWS\\System32\\shared.dll", "C:\\Windows\\app.ini", "a.exe",
                             "C:\\Program Files\\App\\..\\victim.txt", "C:\\Program Files\\App\\gone.txt",
                             "C:\\Program Files\\App\\a.exe"}),
-                   system_);
+                   kKey, system_);
   EXPECT_TRUE(result.Complete());  // a kept file and a missing one are no failure
   EXPECT_TRUE(system_.Has("C:\\WINDOWS\\System32\\shared.dll"));
   EXPECT_TRUE(system_.Has("C:\\Windows\\app.ini"));
@@ -236,18 +243,116 @@ TEST_F(UninstallPlanTest, WindowsFolderFilesAreKeptAndOddLinesSkipped) {
 
 TEST_F(UninstallPlanTest, NotAnUndoLogTouchesNothing) {
   system_.AddFile("C:\\Program Files\\App\\a.exe");
-  const UninstallResult result = RunUninstall(kLog, "15\r\nX\r\nC:\\Program Files\\App\\a.exe\r\n", system_);
+  const UninstallResult result = RunUninstall(kLog, "15\r\nX\r\nC:\\Program Files\\App\\a.exe\r\n", kKey, system_);
   EXPECT_FALSE(result.LogRead);
   EXPECT_FALSE(result.Complete());
   EXPECT_TRUE(system_.Has("C:\\Program Files\\App\\a.exe"));
   EXPECT_TRUE(system_.removedKeys.empty());
 }
 
-TEST_F(UninstallPlanTest, EmptyAppNameRemovesNoKey) {
+// The key removed is the entry that vouched for the log, whatever AppName
+// the log holds; without one, no key at all.
+TEST_F(UninstallPlanTest, TheKeyRemovedIsTheEntrysNeverTheLogsAppName) {
   system_.AddFile(kLog);
-  const UninstallResult result = RunUninstall(kLog, "16\r\n\r\n", system_);
-  EXPECT_TRUE(result.Complete());
+  EXPECT_TRUE(RunUninstall(kLog, "16\r\nOther Product\r\n", "Sealed App", system_).Complete());
+  EXPECT_EQ(system_.removedKeys, std::vector<std::string>{"Sealed App"});
+  system_.AddFile(kLog);
+  system_.removedKeys.clear();
+  EXPECT_TRUE(RunUninstall(kLog, "16\r\nMy App\r\n", "", system_).Complete());
   EXPECT_TRUE(system_.removedKeys.empty());
+}
+
+// The spellings that reached the Windows folder or another place past a
+// text comparison: each is kept, refused or skipped, never removed.
+TEST(CanonicalRemovalPath, SpellingsOfOtherPlaces) {
+  const struct {
+    const char* line;
+    const char* canonical;  // "" refused
+  } cases[] = {
+      {"C:\\Program Files\\App\\a.exe", "C:\\Program Files\\App\\a.exe"},
+      {"\\\\server\\share\\App\\a.exe", "\\\\server\\share\\App\\a.exe"},
+      {"C:\\windows.\\x.dll", ""},
+      {"C:\\windows \\x.dll", ""},
+      {"C:\\App\\x.dll.", ""},
+      {"C:\\App\\x.dll  ", ""},
+      {"\\\\localhost\\C$\\Windows\\x.dll", "C:\\Windows\\x.dll"},
+      {"\\\\127.0.0.1\\c$\\windows\\x.dll", "c:\\windows\\x.dll"},
+      {"\\\\box\\D$\\Data\\x.dll", "D:\\Data\\x.dll"},
+      {"\\\\?\\C:\\Windows\\x.dll", "C:\\Windows\\x.dll"},
+      {"\\\\?\\UNC\\localhost\\C$\\Windows\\x.dll", "C:\\Windows\\x.dll"},
+      {"\\\\?\\UNC\\server\\share\\a.exe", "\\\\server\\share\\a.exe"},
+      {"\\\\.\\C:\\Windows\\x.dll", ""},
+      {"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume1\\x.dll", ""},
+      {"\\??\\C:\\Windows\\x.dll", ""},
+      {"\\\\server\\C$\\Windows\\x.dll", ""},     // another computer's administrative share
+      {"\\\\localhost\\share\\x.dll", ""},          // a share of this computer may lead anywhere
+      {"\\\\server\\print$\\x.dll", ""},
+      {"C:\\App\\..\\Windows\\x.dll", ""},
+      {"C:\\App\\a.exe:stream", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CanonicalRemovalPath(c.line, "BOX"), c.canonical) << c.line;
+}
+
+TEST_F(UninstallPlanTest, OtherSpellingsOfTheWindowsFolderAreKeptOrSkipped) {
+  system_.shortNames = {{"C:\\WINDOW~1", "C:\\Windows"}};
+  const std::vector<std::string> lines = {"C:\\windows.\\x.dll", "\\\\localhost\\C$\\Windows\\x.dll",
+                                          "\\\\127.0.0.1\\c$\\windows\\x.dll", "\\\\?\\C:\\Windows\\x.dll",
+                                          "C:\\WINDOW~1\\x.dll"};
+  system_.AddFile("C:\\Windows\\x.dll");
+  system_.AddFile(kLog);
+  const UninstallResult result = RunUninstall(kLog, LogText(lines), kKey, system_);
+  EXPECT_TRUE(system_.Has("C:\\Windows\\x.dll"));
+  EXPECT_EQ(result.Kept.size() + result.Skipped.size(), lines.size());
+  EXPECT_EQ(result.Skipped, std::vector<std::string>{"C:\\windows.\\x.dll"});
+}
+
+// A link planted among the install's folders: what lies behind it is never
+// touched, and the log and the key stay for another try.
+TEST_F(UninstallPlanTest, PathsThroughALinkAreRefused) {
+  const std::string dest = "C:\\Program Files\\App";
+  system_.AddFile(dest + "\\a.exe");
+  system_.AddFile(dest + "\\lib\\system.dll");  // what the link leads to, as this fake sees it
+  system_.AddFile(kLog);
+  system_.links = {dest + "\\lib"};
+  const UninstallResult result = RunUninstall(kLog, LogText({dest + "\\a.exe", dest + "\\lib\\system.dll"}), kKey, system_);
+  EXPECT_FALSE(result.Complete());
+  EXPECT_EQ(result.Refused, std::vector<std::string>{dest + "\\lib\\system.dll"});
+  EXPECT_TRUE(system_.Has(dest + "\\lib\\system.dll"));
+  EXPECT_FALSE(system_.Has(dest + "\\a.exe"));
+  EXPECT_TRUE(system_.Has(kLog));
+  EXPECT_TRUE(system_.removedKeys.empty());
+  EXPECT_NE(UninstallReport(result).find("link or junction"), std::string::npos);
+}
+
+// The log is trusted only through an entry that names it and holds the
+// hash of its bytes.
+TEST(CheckUndoLog, TrustedOnlyAsSealed) {
+  const std::string text = LogText({"C:\\Program Files\\App\\a.exe"});
+  const std::string hash = Sha256Hex(text);
+  const auto same = [](const std::string& a, const std::string& b) { return SameTextAscii(a, b); };
+  const std::string command = "C:\\Windows\\unplenvast.exe \"" + kLog + "\"";
+  const UninstallEntry sealed{"Sealed App", command, hash};
+  const UninstallEntry other{"Other", "C:\\Windows\\unplenvast.exe \"D:\\Other\\uninstall.uni\"", hash};
+
+  TrustedLog trust = CheckUndoLog(kLog, text, {other, sealed}, same);
+  EXPECT_EQ(trust.Trust, LogTrust::Trusted);
+  EXPECT_EQ(trust.KeyName, "Sealed App");
+  // The path as the entry names it, in other case, still matches.
+  EXPECT_EQ(CheckUndoLog(LowerCaseAscii(kLog), text, {sealed}, same).Trust, LogTrust::Trusted);
+  // A line added, the AppName changed, or no seal at all.
+  EXPECT_EQ(CheckUndoLog(kLog, text + "C:\\Windows\\win.ini\r\n", {sealed}, same).Trust, LogTrust::Changed);
+  EXPECT_EQ(CheckUndoLog(kLog, "16\r\nOther\r\nC:\\Program Files\\App\\a.exe\r\n", {sealed}, same).Trust,
+            LogTrust::Changed);
+  EXPECT_EQ(CheckUndoLog(kLog, text, {{"Sealed App", command, ""}}, same).Trust, LogTrust::Changed);
+  // No entry names this log.
+  trust = CheckUndoLog(kLog, text, {other}, same);
+  EXPECT_EQ(trust.Trust, LogTrust::NoEntry);
+  EXPECT_EQ(trust.KeyName, "");
+  EXPECT_EQ(CheckUndoLog(kLog, text, {}, same).Trust, LogTrust::NoEntry);
+  // An older entry of the same log without the right seal does not hide the sealed one.
+  EXPECT_EQ(CheckUndoLog(kLog, text, {{"Old", command, "00"}, sealed}, same).KeyName, "Sealed App");
+  EXPECT_EQ(UndoLogOfEntry(command), kLog);
+  EXPECT_EQ(UndoLogOfEntry("C:\\Windows\\unplenvast.exe"), "");
 }
 
 }  // namespace

@@ -195,10 +195,15 @@ class RecordedFinish : public FinishActions {
     done.push_back("remove " + folder);
     return removeError;
   }
+  bool ShellOpenAsUser(const std::string& file) override {
+    done.push_back("open as user " + file);
+    return shellAnswers;
+  }
   void ShellOpen(const std::string& file) override { done.push_back("open " + file); }
   void Reboot() override { done.push_back("reboot"); }
   std::vector<std::string> done;
   int removeError = 0;
+  bool shellAnswers = true;
 };
 
 TEST(WizardRules, FinishOrderAndTheAppFolder) {
@@ -208,12 +213,20 @@ TEST(WizardRules, FinishOrderAndTheAppFolder) {
     bool allowRestart;
     int removeError;
     std::vector<std::string> done;
+    bool shellAnswers = true;
   } cases[] = {
-      {"program, then readme",
+      {"program, then readme, as the signed-in user",
        {true, true, false},
        false,
        0,
-       {"remove T\\", "open D:\\App\\run.exe", "open D:\\App\\readme.txt"}},
+       {"remove T\\", "open as user D:\\App\\run.exe", "open as user D:\\App\\readme.txt"}},
+      {"no shell to ask: opened from the setup itself",
+       {true, true, false},
+       false,
+       0,
+       {"remove T\\", "open as user D:\\App\\run.exe", "open D:\\App\\run.exe", "open as user D:\\App\\readme.txt",
+        "open D:\\App\\readme.txt"},
+       false},
       {"restart chosen and allowed", {false, false, true}, true, 0, {"remove T\\", "reboot"}},
       {"restart chosen, not allowed", {false, false, true}, false, 0, {"remove T\\"}},
       {"temporary folder stays", {true, true, true}, true, 5, {"remove T\\"}},
@@ -228,6 +241,7 @@ TEST(WizardRules, FinishOrderAndTheAppFolder) {
     state.AllowRestart = c.allowRestart;
     RecordedFinish actions;
     actions.removeError = c.removeError;
+    actions.shellAnswers = c.shellAnswers;
     EXPECT_EQ(RunFinish(state, c.choices, actions), c.removeError);
     EXPECT_EQ(actions.done, c.done);
   }

@@ -150,6 +150,7 @@ class FakeSystem : public InstallSystem {
   std::vector<IniWrite> iniWrites;
   std::vector<Link> links;
   std::vector<std::string> started;  // command lines
+  int64_t programExitCode = 0;       // what every started program answers
   std::vector<std::pair<std::string, std::string>> copies;
   std::vector<std::string> forced;  // ForceFolders calls
   std::vector<std::string> calls;   // every registry call, in order
@@ -217,7 +218,10 @@ class FakeSystem : public InstallSystem {
                        int32_t iconIndex) override {
     links.push_back({linkFile, description, target, arguments, workFolder, iconFile, iconIndex});
   }
-  void StartProgram(const std::string& commandLine) override { started.push_back(commandLine); }
+  int64_t RunProgram(const std::string& commandLine, uint32_t, const std::function<void()>&) override {
+    started.push_back(commandLine);
+    return programExitCode;
+  }
   void CopyFileReplacing(const std::string& from, const std::string& to) override { copies.emplace_back(from, to); }
 
  private:

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/files.h"
+#include "common/sha256.h"
 #include "common/strings.h"
 #include "common/system.h"
 #include "setup/install_run.h"
@@ -20,6 +21,8 @@
 
 namespace zpk {
 namespace {
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 bool KeyExists(const std::string& path) {
   HKEY key = nullptr;
@@ -45,6 +48,20 @@ class UninstallerTest : public testing::TempFolderTest {
     logText_ = "16\r\n" + appName_ + "\r\n" + dest_ + "\\a.exe\r\n" + dest_ + "\\data\\b.dat\r\n" + dest_ +
                "\\data\\deep\\c.dat\r\n";
     WriteWholeFile(log_, logText_);
+    Seal(logText_);
+  }
+  // The entry as the setup leaves it: its command names the log, and its
+  // seal is the hash of the log's bytes.
+  void Seal(const std::string& text) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, key_.c_str(), 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+    const std::string command = GetWindowsDir() + "\\unplenvast.exe \"" + log_ + "\"";
+    const std::string hash = Sha256Hex(text);
+    RegSetValueExA(key, "UninstallString", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                   static_cast<DWORD>(command.size() + 1));
+    RegSetValueExA(key, kUndoLogHashValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(hash.c_str()),
+                   static_cast<DWORD>(hash.size() + 1));
+    RegCloseKey(key);
   }
   void TearDown() override {
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, key_.c_str());
@@ -64,7 +81,7 @@ TEST_F(UninstallerTest, AnsweredYesRemovesEverythingTheLogNamesAndTheKey) {
   EXPECT_EQ(boxes.Shown()[0].buttons, UINT{MB_YESNO});
   EXPECT_EQ(boxes.Shown()[1].text, appName_ + " was removed.");
   for (const char* gone : {"a.exe", "data\\b.dat", "data", "uninstall.uni"})
-    EXPECT_FALSE(system_.PathExists(dest_ + "\\" + gone)) << gone;
+    EXPECT_FALSE(Exists(dest_ + "\\" + gone)) << gone;
   EXPECT_FALSE(KeyExists(key_));
   // The file that the log does not name stays, and so does its folder.
   EXPECT_EQ(ReadWholeFile(dest_ + "\\copy1.txt"), "copy1.txt");
@@ -90,7 +107,7 @@ TEST_F(UninstallerTest, SilentRemovesWithoutAWordAndAnEmptiedDestinationGoes) {
   ui::MessageBoxScript boxes;
   EXPECT_EQ(RunUninstaller("/S " + log_, system_), kUninstallDone);  // unquoted, blanks or not
   EXPECT_TRUE(boxes.Shown().empty());
-  EXPECT_FALSE(system_.PathExists(dest_));
+  EXPECT_FALSE(Exists(dest_));
   EXPECT_TRUE(DirExists(Path()));  // never above the destination
   EXPECT_FALSE(KeyExists(key_));
 }
@@ -112,7 +129,7 @@ TEST_F(UninstallerTest, HeldFileIsReportedTheRestRemovedAndTheEntryStays) {
 
   // Freed, the same entry finishes the job.
   EXPECT_EQ(RunUninstaller("/S " + Quoted(), system_), kUninstallDone);
-  EXPECT_FALSE(system_.PathExists(dest_ + "\\data"));
+  EXPECT_FALSE(Exists(dest_ + "\\data"));
   EXPECT_FALSE(KeyExists(key_));
 }
 
@@ -120,6 +137,7 @@ TEST_F(UninstallerTest, WindowsFolderFileIsKeptAndNamedOddLineSkipped) {
   kept_ = GetWindowsDir() + "\\zpk-kept-" + std::to_string(GetCurrentProcessId()) + ".dll";
   WriteWholeFile(kept_, "shared");
   WriteWholeFile(log_, logText_ + kept_ + "\r\na.exe\r\n");
+  Seal(logText_ + kept_ + "\r\na.exe\r\n");
   WriteWholeFile(AddBackslash(GetCurrentDir()) + "a.exe", "not ours");
   ui::MessageBoxScript boxes({IDYES});
   EXPECT_EQ(RunUninstaller(Quoted(), system_), kUninstallDone);
@@ -129,6 +147,27 @@ TEST_F(UninstallerTest, WindowsFolderFileIsKeptAndNamedOddLineSkipped) {
   ASSERT_EQ(boxes.Shown().size(), 2u);
   EXPECT_NE(boxes.Shown()[1].text.find(kept_), std::string::npos) << boxes.Shown()[1].text;
   EXPECT_FALSE(FileExists(log_));
+}
+
+// A log changed after the install, or one that no entry names: refused
+// before the question, with nothing removed.
+TEST_F(UninstallerTest, ALogNoEntryVouchesForIsRefused) {
+  WriteWholeFile(log_, logText_ + GetWindowsDir() + "\\win.ini\r\n");
+  ui::MessageBoxScript boxes({IDOK});
+  EXPECT_EQ(RunUninstaller(Quoted(), system_), kUninstallUntrusted);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, UntrustedLogMessage(log_, LogTrust::Changed));
+  EXPECT_NE(boxes.Shown()[0].text.find("Nothing was removed"), std::string::npos);
+  EXPECT_TRUE(FileExists(dest_ + "\\a.exe"));
+  EXPECT_TRUE(KeyExists(key_));
+
+  const std::string other = Path("Other\\uninstall.uni");
+  ForceFolders(Path("Other"));
+  WriteWholeFile(other, logText_);
+  ui::MessageBoxScript none;
+  EXPECT_EQ(RunUninstaller("/S \"" + other + "\"", system_), kUninstallUntrusted);
+  EXPECT_TRUE(none.Shown().empty());
+  EXPECT_TRUE(FileExists(dest_ + "\\a.exe"));
 }
 
 TEST_F(UninstallerTest, SecondUninstallerOfTheSameLogIsRefused) {
