@@ -262,10 +262,10 @@ bool MakeHostLink(const std::string& link, const std::string& target) {
   if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, ExtractFilePath(link).c_str(),
                       &startup, &process))
     return false;
-  WaitForSingleObject(process.hProcess, 10000);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+  // The handle of a Unix program tells nothing of its end: the link is waited for.
+  return Eventually([&] { return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES; }, 10000);
 }
 
 }  // namespace zpk::e2e
