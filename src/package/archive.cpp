@@ -6,6 +6,8 @@
 
 #include "common/errors.h"
 #include "common/files.h"
+#include "common/strings.h"
+#include "common/system.h"
 #include "package/index.h"
 #include "package/inflate.h"
 #include "package/streams.h"
@@ -47,13 +49,18 @@ void InflateSpans(std::vector<FileSpan> spans, int32_t unpacked_size, ByteWriter
 }
 
 // Fills the newly created file and closes it; on any failure the file at
-// `path` is closed and removed, so that nothing partly written remains.
+// `path` is closed and removed, so that nothing partly written remains. A
+// failed write names `shown`, the file the user knows of, not a side file.
 template <typename Fill>
-void FillOrRemove(File& out, const std::string& path, Fill fill) {
+void FillOrRemove(File& out, const std::string& path, const std::string& shown, Fill fill) {
   try {
     fill();
     out.Flush();
     out.Close();
+  } catch (const EInOutError& e) {
+    out.Close();
+    DeleteFileAt(path);
+    throw EInOutError(e.Code(), ReplaceAll(e.Message(), path, shown));
   } catch (...) {
     out.Close();
     DeleteFileAt(path);
@@ -75,7 +82,39 @@ void ForgetTempFile(const std::string& temp_file, bool resume) {
   TempFileWritten().clear();
 }
 
+EFCreateError CannotCreate(const std::string& path) {
+  return EFCreateError("Cannot create file " + path + ": " + LastFileErrorCause());
+}
+
+// The process id in a side file's name, when the name is one of ours.
+bool SideFileOwner(const std::string& name, uint32_t& owner) {
+  if (name.size() < 15 || !StartsWithTextAscii(name, "~zpk") || !SameTextAscii(name.substr(name.size() - 4), ".tmp"))
+    return false;
+  const size_t bar = name.size() - 9;  // "_XXXX.tmp"
+  if (name[bar] != '_' || bar <= 4 || bar > 12) return false;
+  owner = 0;
+  for (size_t i = 4; i < name.size() - 4; ++i) {
+    if (i == bar) continue;
+    const char c = UpperAscii(name[i]);
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    if (!hex) return false;
+    if (i < bar) owner = owner * 16 + static_cast<uint32_t>(c <= '9' ? c - '0' : c - 'A' + 10);
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string SideFilePrefix() { return Format("~zpk%X_", CurrentProcessId()); }
+
+void RemoveStaleSideFiles(const std::string& folder) {
+  const uint32_t self = CurrentProcessId();
+  for (const FolderEntry& entry : ListFolder(folder)) {
+    uint32_t owner = 0;
+    if (!entry.IsFolder && SideFileOwner(entry.Name, owner) && owner != self && !ProcessAlive(owner))
+      DeleteFileAt(AddBackslash(folder) + entry.Name);
+  }
+}
 
 ArchiveState& Archive() {
   static ArchiveState state;
@@ -154,26 +193,26 @@ int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFol
     InflateSpans(std::move(spans), entry.UnpackedSize, writer);
     // Created exclusively: a file that appeared meanwhile is not replaced.
     File out;
-    if (!out.Open(DestFile, File::Mode::CreateNew)) throw EFCreateError::ForFile(DestFile);
-    FillOrRemove(out, DestFile, [&] { out.Write(writer.Text().data(), writer.Text().size()); });
+    if (!out.Open(DestFile, File::Mode::CreateNew)) throw CannotCreate(DestFile);
+    FillOrRemove(out, DestFile, DestFile, [&] { out.Write(writer.Text().data(), writer.Text().size()); });
     ForgetTempFile(TempFile, Resume);
     return kExtracted;
   }
 
   // The side file's name is one of ours and created exclusively, so it never
-  // replaces a user's file; it has the 8.3 form ("~zpk1A2B.tmp"), so it fits
-  // into every folder the system lets one create (a folder's path leaves
-  // room for 12 characters below MAX_PATH).
+  // replaces a user's file; the owner's id in it lets a later run remove it
+  // safely when this process is killed before it ends.
   File out;
   std::string side;
-  if (!CreateUniqueFile(FolderOf(DestFile), "~zpk", out, side)) throw EFCreateError::ForFile(DestFile);
-  FillOrRemove(out, side, [&] {
+  if (!CreateUniqueFile(FolderOf(DestFile), SideFilePrefix(), out, side)) throw CannotCreate(DestFile);
+  FillOrRemove(out, side, DestFile, [&] {
     FileWriter writer(out);
     InflateSpans(std::move(spans), entry.UnpackedSize, writer);
   });
   if (!RenameFileTo(side, DestFile)) {
+    const EFCreateError error = CannotCreate(DestFile);
     DeleteFileAt(side);
-    throw EFCreateError::ForFile(DestFile);
+    throw error;
   }
   ForgetTempFile(TempFile, Resume);
   return kExtracted;

@@ -11,6 +11,13 @@
 
 namespace zpk {
 
+std::string UninstallKeyName(const std::string& appName, const std::string& destFolder) {
+  // An empty name would aim at the shared Uninstall key itself, and a "\"
+  // at a key below another: the destination names the entry instead.
+  if (!Trim(appName).empty() && appName.find('\\') == std::string::npos) return appName;
+  return ReplaceAll(RemoveBackslash(destFolder), "\\", "/");
+}
+
 InstallRun::Flow InstallRun::SelfRegister() {
   ui_.SetStatus(run_text::kSelfRegistering);
   for (const std::string& path : model_.RegSvrList) {
@@ -33,11 +40,13 @@ InstallRun::Flow InstallRun::Finish() {
   // 19. The uninstaller (a missing one is not noticed) and its entry.
   const std::string windows = system_.WindowsFolder();
   LogFormat("Uninstaller %s\\%s", windows.c_str(), kUninstallerName);
-  system_.CopyFileReplacing(state_.TempFolder + kUninstallerSource, windows + "\\" + kUninstallerName);
+  if (!system_.CopyFileReplacing(state_.TempFolder + kUninstallerSource, windows + "\\" + kUninstallerName))
+    NotDone("the uninstaller " + windows + "\\" + kUninstallerName + " (the uninstall entry cannot work)");
   root_ = kHkeyLocalMachine;
-  const std::string key = kUninstallKey + state_.AppName;
+  const std::string name = UninstallKeyName(state_.AppName, state_.DestFolder);
+  const std::string key = kUninstallKey + name;
   system_.CreateRegistryKey(root_, key);
-  system_.WriteRegistryString(root_, key, "DisplayName", state_.UninstallString);
+  system_.WriteRegistryString(root_, key, "DisplayName", state_.UninstallString.empty() ? name : state_.UninstallString);
   system_.WriteRegistryString(root_, key, "UninstallString",
                               windows + "\\" + kUninstallerName + " \"" + UndoFilePath() + "\"");
   WriteEntryDetails(key, windows + "\\" + kUninstallerName);

@@ -1,6 +1,7 @@
 #include "setup/wizard_rules.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "common/files.h"
 #include "common/numbers.h"
@@ -50,14 +51,93 @@ bool IsFullPath(const std::string& text) {
   return share != std::string::npos && share > 2 && share + 1 < text.size() && text[share + 1] != '\\';
 }
 
-int DriveNumber(const std::string& dest_folder) {
-  return dest_folder.empty() ? 0 : static_cast<unsigned char>(UpperAscii(dest_folder[0])) - 64;
+namespace {
+
+// The characters no name of a folder may hold ("\" and "/" separate them).
+bool BadNameChar(char c) {
+  return static_cast<unsigned char>(c) < 32 || std::string_view("<>:\"|?*").find(c) != std::string_view::npos;
+}
+
+// Resolves `rest` (below a root) into names; false for ".." above the root
+// or a name the system would change or refuse.
+bool ResolveNames(const std::string& rest, std::vector<std::string>& names) {
+  size_t start = 0;
+  while (start <= rest.size()) {
+    size_t cut = rest.find('\\', start);
+    if (cut == std::string::npos) cut = rest.size();
+    const std::string name = rest.substr(start, cut - start);
+    start = cut + 1;
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      if (names.empty()) return false;
+      names.pop_back();
+      continue;
+    }
+    if (name.back() == '.' || name.back() == ' ') return false;
+    for (const char c : name)
+      if (BadNameChar(c)) return false;
+    names.push_back(name);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CanonicalFolder(const std::string& text, std::string& folder) {
+  const std::string path = ReplaceAll(text, "/", "\\");
+  if (!IsFullPath(path)) return false;
+  std::string root;
+  size_t rest = 3;
+  if (path[0] != '\\') {
+    root = std::string(1, UpperAscii(path[0])) + ":";
+  } else {
+    const size_t share = path.find('\\', 2);
+    size_t end = path.find('\\', share + 1);
+    if (end == std::string::npos) end = path.size();
+    const std::string server = path.substr(2, share - 2), shareName = path.substr(share + 1, end - share - 1);
+    for (const std::string& part : {server, shareName}) {
+      std::vector<std::string> one;
+      if (part == "." || part == "?" || !ResolveNames(part, one) || one.size() != 1 || one[0] != part) return false;
+    }
+    root = path.substr(0, end);
+    rest = end + 1;
+  }
+  std::vector<std::string> names;
+  if (rest < path.size() && !ResolveNames(path.substr(rest), names)) return false;
+  if (names.empty()) return false;  // a root is no folder to install into
+  folder = root;
+  for (const std::string& name : names) folder += "\\" + name;
+  return true;
+}
+
+bool IsStartMenuGroup(const std::string& group) {
+  if (group.empty()) return true;
+  if (group[0] == '\\' || group[0] == '/') return false;
+  std::vector<std::string> names;
+  const std::string path = ReplaceAll(group, "/", "\\");
+  // Every name must stand as written: no "." or ".." to step elsewhere.
+  for (size_t start = 0; start < path.size();) {
+    size_t cut = path.find('\\', start);
+    if (cut == std::string::npos) cut = path.size();
+    const std::string name = path.substr(start, cut - start);
+    if (name == "." || name == "..") return false;
+    start = cut + 1;
+  }
+  return ResolveNames(path, names) && !names.empty();
+}
+
+std::string VolumeRoot(const std::string& dest_folder) {
+  if (!IsFullPath(dest_folder)) return std::string();
+  if (dest_folder[0] != '\\') return dest_folder.substr(0, 3);
+  const size_t share = dest_folder.find('\\', 2);
+  const size_t end = dest_folder.find('\\', share + 1);
+  return AddBackslash(dest_folder.substr(0, end));
 }
 
 int64_t AvailableMegabytes(const std::string& dest_folder, const FreeSpaceQuery& free_bytes) {
   if (dest_folder.empty()) return 0;
-  const int64_t bytes = free_bytes ? free_bytes(DriveNumber(dest_folder)) : -1;
-  return bytes / kMegabyte;  // a failed query (-1) shows 0
+  const int64_t bytes = free_bytes ? free_bytes(VolumeRoot(dest_folder)) : -1;
+  return bytes < 0 ? -1 : bytes / kMegabyte;
 }
 
 int64_t NeededMegabytes(const ComponentLists& lists, int32_t component_count) {
@@ -72,11 +152,13 @@ int64_t NeededMegabytes(const ComponentLists& lists, int32_t component_count) {
 
 int64_t NeededMegabytes(const std::vector<std::string>& sizes) {
   int64_t bytes = 0;
-  for (const std::string& size : sizes) bytes += StrToInt(size);
+  for (const std::string& size : sizes) bytes += StrToInt64(size);
   return bytes / kMegabyte + 1;
 }
 
-std::string MegabytesText(int64_t megabytes) { return std::to_string(megabytes) + " MB"; }
+std::string MegabytesText(int64_t megabytes) {
+  return megabytes < 0 ? std::string("unknown") : std::to_string(megabytes) + " MB";
+}
 
 std::optional<std::string> ChooseComponents(const IniFile& script, SetupModel& model) {
   model.lbComps.clear();
