@@ -105,7 +105,10 @@ bool SideFileOwner(const std::string& name, uint32_t& owner) {
 
 }  // namespace
 
-std::string SideFilePrefix() { return Format("~zpk%X_", CurrentProcessId()); }
+std::string SideFilePrefix(const std::string& folder) {
+  const std::string owned = Format("~zpk%X_", CurrentProcessId());
+  return folder.size() + owned.size() + 8 < 260 ? owned : std::string("~zpk");
+}
 
 void RemoveStaleSideFiles(const std::string& folder) {
   const uint32_t self = CurrentProcessId();
@@ -204,7 +207,8 @@ int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFol
   // safely when this process is killed before it ends.
   File out;
   std::string side;
-  if (!CreateUniqueFile(FolderOf(DestFile), SideFilePrefix(), out, side)) throw CannotCreate(DestFile);
+  const std::string folder = FolderOf(DestFile);
+  if (!CreateUniqueFile(folder, SideFilePrefix(folder), out, side)) throw CannotCreate(DestFile);
   FillOrRemove(out, side, DestFile, [&] {
     FileWriter writer(out);
     InflateSpans(std::move(spans), entry.UnpackedSize, writer);

@@ -87,9 +87,11 @@ int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFol
 // entries follow soon (the end of the copying).
 void ReleaseVolumes();
 
-// The side files of this process: "~zpk", the process id in hex, "_"
-// ("~zpk1F4_"): a later run can tell whose they are.
-std::string SideFilePrefix();
+// The side files of this process in `folder`: "~zpk", the process id in
+// hex, "_" ("~zpk1F4_"), so that a later run can tell whose they are; where
+// that name would pass the path limit, "~zpk" alone (the 8.3 form fits every
+// folder the system lets one create; a later run leaves such a file alone).
+std::string SideFilePrefix(const std::string& folder);
 // Removes from `folder` the side files of processes that no longer run;
 // those of a living process (this one included) stay, and so does one that
 // another process holds open (the system refuses its removal).

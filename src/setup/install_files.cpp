@@ -170,7 +170,8 @@ InstallRun::Flow InstallRun::Replace(const std::string& entryName, const std::st
   for (;;) {
     std::string side, cause;
     File reserved;
-    if (CreateUniqueFile(ExtractFilePath(dest), SideFilePrefix(), reserved, side)) {
+    const std::string folder = ExtractFilePath(dest);
+    if (CreateUniqueFile(folder, SideFilePrefix(folder), reserved, side)) {
       reserved.Close();
       DeleteFileAt(side);  // the name is ours; the extraction creates it anew
       int result = 0;

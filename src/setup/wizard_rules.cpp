@@ -53,30 +53,28 @@ bool IsFullPath(const std::string& text) {
 
 namespace {
 
-// The characters no name of a folder may hold ("\" and "/" separate them).
-bool BadNameChar(char c) {
-  return static_cast<unsigned char>(c) < 32 || std::string_view("<>:\"|?*").find(c) != std::string_view::npos;
-}
-
-// Resolves `rest` (below a root) into names; false for ".." above the root
-// or a name the system would change or refuse.
-bool ResolveNames(const std::string& rest, std::vector<std::string>& names) {
-  size_t start = 0;
-  while (start <= rest.size()) {
-    size_t cut = rest.find('\\', start);
-    if (cut == std::string::npos) cut = rest.size();
-    const std::string name = rest.substr(start, cut - start);
-    start = cut + 1;
-    if (name.empty() || name == ".") continue;
-    if (name == "..") {
-      if (names.empty()) return false;
-      names.pop_back();
+// Appends the names of `rest` to `out` (which holds a root of `floor`
+// characters), each after a "\\"; with `steps`, "." is dropped and ".."
+// takes the last name back (never below the floor), without them both are
+// refused. False for a name the system would change (a trailing dot or
+// blank) or refuse.
+bool AppendNames(std::string& out, std::string_view rest, size_t floor, bool steps) {
+  while (!rest.empty()) {
+    const size_t cut = std::min(rest.find('\\'), rest.size());
+    const std::string_view name = rest.substr(0, cut);
+    rest.remove_prefix(std::min(cut + 1, rest.size()));
+    if (name.empty()) continue;
+    if (name == "." || name == "..") {
+      if (!steps || (name == ".." && out.size() <= floor)) return false;
+      if (name == "..") out.resize(out.rfind('\\'));
       continue;
     }
     if (name.back() == '.' || name.back() == ' ') return false;
     for (const char c : name)
-      if (BadNameChar(c)) return false;
-    names.push_back(name);
+      if (static_cast<unsigned char>(c) < 32 || std::string_view("<>:\"|?*").find(c) != std::string_view::npos)
+        return false;
+    out += '\\';
+    out += name;
   }
   return true;
 }
@@ -86,44 +84,28 @@ bool ResolveNames(const std::string& rest, std::vector<std::string>& names) {
 bool CanonicalFolder(const std::string& text, std::string& folder) {
   const std::string path = ReplaceAll(text, "/", "\\");
   if (!IsFullPath(path)) return false;
-  std::string root;
+  std::string out;
   size_t rest = 3;
   if (path[0] != '\\') {
-    root = std::string(1, UpperAscii(path[0])) + ":";
+    out = {UpperAscii(path[0]), ':'};
   } else {
-    const size_t share = path.find('\\', 2);
-    size_t end = path.find('\\', share + 1);
-    if (end == std::string::npos) end = path.size();
-    const std::string server = path.substr(2, share - 2), shareName = path.substr(share + 1, end - share - 1);
-    for (const std::string& part : {server, shareName}) {
-      std::vector<std::string> one;
-      if (part == "." || part == "?" || !ResolveNames(part, one) || one.size() != 1 || one[0] != part) return false;
-    }
-    root = path.substr(0, end);
+    // "\\server\share": two plain names ("\\?\", "\\.\" are devices).
+    const size_t end = std::min(path.find('\\', path.find('\\', 2) + 1), path.size());
+    out = "\\";
+    if (!AppendNames(out, std::string_view(path).substr(2, end - 2), 0, false)) return false;
     rest = end + 1;
   }
-  std::vector<std::string> names;
-  if (rest < path.size() && !ResolveNames(path.substr(rest), names)) return false;
-  if (names.empty()) return false;  // a root is no folder to install into
-  folder = root;
-  for (const std::string& name : names) folder += "\\" + name;
+  const size_t floor = out.size();
+  if (rest < path.size() && !AppendNames(out, std::string_view(path).substr(rest), floor, true)) return false;
+  if (out.size() == floor) return false;  // a root is no folder to install into
+  folder = out;
   return true;
 }
 
 bool IsStartMenuGroup(const std::string& group) {
-  if (group.empty()) return true;
-  if (group[0] == '\\' || group[0] == '/') return false;
-  std::vector<std::string> names;
+  std::string out;
   const std::string path = ReplaceAll(group, "/", "\\");
-  // Every name must stand as written: no "." or ".." to step elsewhere.
-  for (size_t start = 0; start < path.size();) {
-    size_t cut = path.find('\\', start);
-    if (cut == std::string::npos) cut = path.size();
-    const std::string name = path.substr(start, cut - start);
-    if (name == "." || name == "..") return false;
-    start = cut + 1;
-  }
-  return ResolveNames(path, names) && !names.empty();
+  return group.empty() || (path[0] != '\\' && AppendNames(out, path, 0, false) && !out.empty());
 }
 
 std::string VolumeRoot(const std::string& dest_folder) {

@@ -158,7 +158,7 @@ TEST_F(CopyTest, StaleSideFilesOfEndedRunsAreRemoved) {
   Package(OneComponent(kTwoFiles), {{"%appfolder%\\a.txt", "a"}, {"%appfolder%\\b.txt", "b"}});
   ForceFolders(Path("dest"));
   const std::string dead = "~zpk7FFFFFF0_1A2B.tmp";  // no process has this id
-  const std::string living = SideFilePrefix() + "3C4D.tmp";
+  const std::string living = SideFilePrefix(Path("dest\\")) + "3C4D.tmp";
   const std::vector<std::string> others = {"~zpk1A2B.tmp", "~zpk7FFFFFF0_1A2B.txt", "x~zpk7FFFFFF0_1A2B.tmp",
                                            "~zpk7FFFFFF0_1A2G.tmp"};
   for (const std::string& name : others) WriteWholeFile(Dest(name), "keep");
