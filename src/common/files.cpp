@@ -153,7 +153,7 @@ void File::ReadExact(void* buffer, size_t size) {
 // The cause is taken at once, before anything else can change it.
 void File::WriteFailed() const {
   const int code = EInOutError::FromErrno(errno).Code();
-  throw EInOutError(code, "Cannot write " + path_ + ": " + LastFileErrorCause());
+  throw EInOutError(code, Format("Cannot write %s: %s", path_.c_str(), LastFileErrorCause().c_str()));
 }
 
 void File::Write(const void* buffer, size_t size) {

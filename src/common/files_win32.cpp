@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include "common/errors.h"
 #include "common/files.h"
 #include "common/strings.h"
 
@@ -54,7 +55,7 @@ std::string LastFileErrorCause() {
     case ERROR_PATH_NOT_FOUND:
       return "the folder does not exist";
     default:
-      return "system error " + std::to_string(error);
+      return Format("system error %lu", error);
   }
 }
 

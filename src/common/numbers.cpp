@@ -65,12 +65,13 @@ int64_t StrToInt64(std::string_view text) {
   if (TryStrToInt(text, small)) return small;
   size_t i = text.find_first_not_of(' ');
   if (i != std::string_view::npos && text[i] == '+') ++i;
-  if (i == std::string_view::npos || i == text.size() || text.size() - i > 15) throw EConvertError::InvalidInteger(std::string(text));
   int64_t value = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') throw EConvertError::InvalidInteger(std::string(text));
+  bool digits = i < text.size() && text.size() - i <= 15;
+  for (; digits && i < text.size(); ++i) {
+    digits = text[i] >= '0' && text[i] <= '9';
     value = value * 10 + (text[i] - '0');
   }
+  if (!digits) throw EConvertError::InvalidInteger(std::string(text));
   return value;
 }
 

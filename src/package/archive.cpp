@@ -1,6 +1,8 @@
 #include "package/archive.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -57,14 +59,10 @@ void FillOrRemove(File& out, const std::string& path, const std::string& shown, 
     fill();
     out.Flush();
     out.Close();
-  } catch (const EInOutError& e) {
-    out.Close();
-    DeleteFileAt(path);
-    throw EInOutError(e.Code(), ReplaceAll(e.Message(), path, shown));
   } catch (...) {
     out.Close();
     DeleteFileAt(path);
-    throw;
+    RethrowNaming(path, shown);
   }
 }
 
@@ -83,27 +81,31 @@ void ForgetTempFile(const std::string& temp_file, bool resume) {
 }
 
 EFCreateError CannotCreate(const std::string& path) {
-  return EFCreateError("Cannot create file " + path + ": " + LastFileErrorCause());
+  return EFCreateError(Format("Cannot create file %s: %s", path.c_str(), LastFileErrorCause().c_str()));
 }
 
-// The process id in a side file's name, when the name is one of ours.
+// The process id in a side file's name, when the name is one of ours:
+// "~zpk" + hex id + "_" + four hex digits + ".tmp".
 bool SideFileOwner(const std::string& name, uint32_t& owner) {
-  if (name.size() < 15 || !StartsWithTextAscii(name, "~zpk") || !SameTextAscii(name.substr(name.size() - 4), ".tmp"))
+  char* end = nullptr;
+  const char* id = name.c_str() + 4;
+  if (name.size() < 15 || name.compare(0, 4, "~zpk") != 0 || !std::isxdigit(static_cast<unsigned char>(*id)))
     return false;
-  const size_t bar = name.size() - 9;  // "_XXXX.tmp"
-  if (name[bar] != '_' || bar <= 4 || bar > 12) return false;
-  owner = 0;
-  for (size_t i = 4; i < name.size() - 4; ++i) {
-    if (i == bar) continue;
-    const char c = UpperAscii(name[i]);
-    const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-    if (!hex) return false;
-    if (i < bar) owner = owner * 16 + static_cast<uint32_t>(c <= '9' ? c - '0' : c - 'A' + 10);
-  }
-  return true;
+  owner = static_cast<uint32_t>(std::strtoul(id, &end, 16));
+  for (int i = 1; i <= 4; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(end[i]))) return false;
+  return *end == '_' && SameTextAscii(end + 5, ".tmp");
 }
 
 }  // namespace
+
+void RethrowNaming(const std::string& path, const std::string& shown) {
+  try {
+    throw;
+  } catch (const EInOutError& e) {
+    throw EInOutError(e.Code(), ReplaceAll(e.Message(), path, shown));
+  }
+}
 
 std::string SideFilePrefix(const std::string& folder) {
   const std::string owned = Format("~zpk%X_", CurrentProcessId());

@@ -97,6 +97,10 @@ std::string SideFilePrefix(const std::string& folder);
 // another process holds open (the system refuses its removal).
 void RemoveStaleSideFiles(const std::string& folder);
 
+// Rethrows the exception being handled; a failed write (EInOutError) that
+// names `path` names `shown` instead (a side file as the file it becomes).
+[[noreturn]] void RethrowNaming(const std::string& path, const std::string& shown);
+
 // The text that tells a user what a result other than kExtracted means
 // ("next volume missing: <path>"); used by the builder's command line.
 std::string DescribeExtractionResult(int result);

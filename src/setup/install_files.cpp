@@ -26,8 +26,9 @@ RunBox ErrorBox(const char* text, BoxButtons buttons = BoxButtons::Ok) {
 
 // Overwrite of a file that cannot be replaced: Retry, or Cancel to keep it.
 RunBox CannotReplaceBox(const std::string& path, const std::string& cause) {
-  return {.Text = "Setup cannot replace the file\r\n" + path + "\r\nbecause " + cause +
-                  ".\r\n\r\nPress Retry to try again, or Cancel to skip this file and keep the one there.",
+  return {.Text = Format("Setup cannot replace the file\r\n%s\r\nbecause %s.\r\n\r\nPress Retry to try again, or "
+                         "Cancel to skip this file and keep the one there.",
+                         path.c_str(), cause.c_str()),
           .Caption = "File Exists",
           .Buttons = BoxButtons::RetryCancel,
           .Icon = BoxIcon::Exclamation};
@@ -74,7 +75,7 @@ InstallRun::Flow InstallRun::CopyEntry(const std::string& section, const std::st
     const std::string line = "File entry skipped, no quoted destination: [" + section + "] " + key;
     model_.DebugLines.push_back(line);
     ui_.AddDebugLine(line);
-    NotDone("the file entry [" + section + "] " + key + " (no quoted destination)");
+    NotDone("the file entry [%s] %s (no quoted destination)", section.c_str(), key.c_str());
     return Flow::Go;
   }
   ui_.SetDetail("Copying " + D + " ...");
@@ -87,7 +88,7 @@ InstallRun::Flow InstallRun::CopyEntry(const std::string& section, const std::st
   if (folder != knownFolder_) {
     if (!system_.DirExists(folder)) system_.ForceFolders(folder);
     knownFolder_ = folder;
-    SweepSideFiles(folder);
+    RemoveStaleSideFiles(folder);  // what killed runs left in the folders the run writes into
   }
 
   bool kept = false;
@@ -176,14 +177,12 @@ InstallRun::Flow InstallRun::Replace(const std::string& entryName, const std::st
       DeleteFileAt(side);  // the name is ours; the extraction creates it anew
       int result = 0;
       Flow flow = Flow::Abort;
+      // A failure leaves no side file (the extraction removes what it made);
+      // its message names the file the user knows.
       try {
         flow = ExtractOnce(entryName, side, false, result);
-      } catch (const EInOutError& e) {
-        DeleteFileAt(side);
-        throw EInOutError(e.Code(), ReplaceAll(e.Message(), side, dest));  // the file the user knows
       } catch (...) {
-        DeleteFileAt(side);
-        throw;
+        RethrowNaming(side, dest);
       }
       if (flow != Flow::Go || result != kExtracted) {
         DeleteFileAt(side);
@@ -197,7 +196,7 @@ InstallRun::Flow InstallRun::Replace(const std::string& entryName, const std::st
     }
     LogFormat("File %s: not replaced, %s", dest.c_str(), cause.c_str());
     if (ui_.ShowBox(CannotReplaceBox(dest, cause)) == kBoxRetry) continue;
-    NotDone("the file " + dest + " (" + cause + ")");
+    NotDone("the file %s (%s)", dest.c_str(), cause.c_str());
     kept = true;  // the old file stays, and stays out of the undo log
     return Flow::Go;
   }
@@ -225,15 +224,6 @@ int InstallRun::AnswerExists() {
       break;
   }
   return ExistsAnswer = 3;
-}
-
-// Each folder the run writes into loses the side files that killed runs
-// left there, once per run.
-void InstallRun::SweepSideFiles(const std::string& folder) {
-  for (const std::string& done : swept_)
-    if (SameTextAscii(done, folder)) return;
-  swept_.push_back(folder);
-  RemoveStaleSideFiles(folder);
 }
 
 // The unpacked size of an entry as its index line gives it; 0 when the line

@@ -14,7 +14,7 @@ namespace zpk {
 std::string UninstallKeyName(const std::string& appName, const std::string& destFolder) {
   // An empty name would aim at the shared Uninstall key itself, and a "\"
   // at a key below another: the destination names the entry instead.
-  if (!Trim(appName).empty() && appName.find('\\') == std::string::npos) return appName;
+  if (appName.find_first_not_of(' ') != std::string::npos && appName.find('\\') == std::string::npos) return appName;
   return ReplaceAll(RemoveBackslash(destFolder), "\\", "/");
 }
 
@@ -41,7 +41,7 @@ InstallRun::Flow InstallRun::Finish() {
   const std::string windows = system_.WindowsFolder();
   LogFormat("Uninstaller %s\\%s", windows.c_str(), kUninstallerName);
   if (!system_.CopyFileReplacing(state_.TempFolder + kUninstallerSource, windows + "\\" + kUninstallerName))
-    NotDone("the uninstaller " + windows + "\\" + kUninstallerName + " (the uninstall entry cannot work)");
+    NotDone("the uninstaller %s\\%s (the uninstall entry cannot work)", windows.c_str(), kUninstallerName);
   root_ = kHkeyLocalMachine;
   const std::string name = UninstallKeyName(state_.AppName, state_.DestFolder);
   const std::string key = kUninstallKey + name;

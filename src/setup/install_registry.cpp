@@ -26,7 +26,7 @@ InstallRun::Flow InstallRun::WriteRegistry() {
   for (int32_t n = 1; n <= count; ++n) {
     const Flow flow = RegistryEntry(n);
     if (flow == Flow::LeaveStep) {
-      NotDone(n == count ? Format("the registry entry Reg%d", n) : Format("the registry entries Reg%d to Reg%d", n, count));
+      NotDone("the registry entries Reg%d to Reg%d", n, count);
       return Flow::Go;
     }
     if (flow != Flow::Go) return flow;

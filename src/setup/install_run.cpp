@@ -4,6 +4,7 @@
 #include "setup/install_run.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <limits>
 
 #include "common/errors.h"
@@ -13,7 +14,6 @@
 #include "common/system.h"
 #include "setup/setup_log.h"
 #include "setup/startup_reader.h"
-#include "setup/wizard_rules.h"
 
 namespace zpk {
 
@@ -95,10 +95,6 @@ void InstallRun::ComputeGaugeMax() {
 }
 
 void InstallRun::Prepare() {
-  // Whatever chose it (the wizard's page, a script's default), no shortcut
-  // goes outside the Programs folder.
-  if (!state_.NoIcons && !IsStartMenuGroup(state_.StartMenuGroup))
-    throw Exception("The start-menu group is no folder inside the Programs folder: " + state_.StartMenuGroup);
   // 4. The start-menu group's folder.
   startMenuFolder_ = AddBackslash(system_.ProgramsFolder() + state_.StartMenuGroup);
   // 5.
@@ -119,7 +115,7 @@ void InstallRun::Prepare() {
   // 9. Without its undo log nothing installed could be removed again. Its
   // name line is the uninstall entry's key, by which the uninstaller finds it.
   log_.Open(UndoFilePath(), UninstallKeyName(state_.AppName, state_.DestFolder));
-  if (!log_.IsOpen()) NotDone("the undo log " + UndoFilePath() + " (" + LastFileErrorCause() + ")");
+  if (!log_.IsOpen()) NotDone("the undo log %s (%s)", UndoFilePath().c_str(), LastFileErrorCause().c_str());
   // 10.
   CmpList_.clear();
   for (const std::string& number : model_.lbComps)
@@ -139,9 +135,12 @@ RunOutcome InstallRun::End(Flow flow) {
   return missed_.empty() ? RunOutcome::Completed : RunOutcome::Incomplete;
 }
 
-void InstallRun::NotDone(const std::string& what) {
-  LogFormat("Not done: %s", what.c_str());
-  missed_.push_back(what);
+void InstallRun::NotDone(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  missed_.push_back(FormatV(format, args));
+  va_end(args);
+  LogFormat("Not done: %s", missed_.back().c_str());
 }
 
 void InstallRun::AddGauge(int64_t amount) { SetGauge(int64_t{gauge_} + amount); }

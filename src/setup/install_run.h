@@ -110,7 +110,6 @@ class InstallRun {
   Flow ExtractOnce(const std::string& entryName, const std::string& dest, bool resume, int& result);
   Flow Replace(const std::string& entryName, const std::string& dest, bool& keep);
   int AnswerExists();
-  void SweepSideFiles(const std::string& folder);
   int32_t UnpackedSizeOf(const std::string& entryName);
   // Step 14 (install_registry.cpp).
   Flow WriteRegistry();
@@ -129,8 +128,8 @@ class InstallRun {
   void SetGauge(int64_t position);
   // CheckCancel and the pending quit request: true when the run must return.
   bool Cancelled();
-  // Work that was not done: logged, and the run ends Incomplete.
-  void NotDone(const std::string& what);
+  // Work that was not done (printf-style): logged, and the run ends Incomplete.
+  void NotDone(const char* format, ...);
   std::string UndoFilePath() const;
 
   SetupModel& model_;
@@ -145,7 +144,6 @@ class InstallRun {
   std::string startMenuFolder_;
   std::string knownFolder_;  // the folder of the last file copied, known to exist
   std::vector<std::string> missed_;
-  std::vector<std::string> swept_;  // the folders cleared of stale side files
   int64_t gaugeMax_ = 0;
   int64_t gauge_ = 0;
   int gaugeShift_ = 0;  // the window's gauge counts units of 2^gaugeShift_ bytes

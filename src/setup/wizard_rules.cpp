@@ -1,7 +1,7 @@
 #include "setup/wizard_rules.h"
 
 #include <algorithm>
-#include <string_view>
+#include <cstring>
 
 #include "common/files.h"
 #include "common/numbers.h"
@@ -53,28 +53,29 @@ bool IsFullPath(const std::string& text) {
 
 namespace {
 
-// Appends the names of `rest` to `out` (which holds a root of `floor`
-// characters), each after a "\\"; with `steps`, "." is dropped and ".."
-// takes the last name back (never below the floor), without them both are
-// refused. False for a name the system would change (a trailing dot or
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Appends the names of path[from, to) to `out` (which holds a root of
+// `floor` characters), each after a "\\"; with `steps`, "." is dropped and
+// ".." takes the last name back (never below the floor), without them both
+// are refused. False for a name the system would change (a trailing dot or
 // blank) or refuse.
-bool AppendNames(std::string& out, std::string_view rest, size_t floor, bool steps) {
-  while (!rest.empty()) {
-    const size_t cut = std::min(rest.find('\\'), rest.size());
-    const std::string_view name = rest.substr(0, cut);
-    rest.remove_prefix(std::min(cut + 1, rest.size()));
-    if (name.empty()) continue;
-    if (name == "." || name == "..") {
-      if (!steps || (name == ".." && out.size() <= floor)) return false;
-      if (name == "..") out.resize(out.rfind('\\'));
-      continue;
+bool AppendNames(std::string& out, const std::string& path, size_t from, size_t to, size_t floor, bool steps) {
+  while (from <= to) {
+    size_t end = from;
+    for (; end < to && !IsSeparator(path[end]); ++end)
+      if (static_cast<unsigned char>(path[end]) < 32 || std::strchr("<>:\"|?*", path[end])) return false;
+    const size_t n = end - from;
+    const char last = n ? path[end - 1] : 0;
+    if (n && path[from] == '.' && last == '.' && n <= 2) {
+      if (!steps || (n == 2 && out.size() <= floor)) return false;
+      if (n == 2) out.resize(out.rfind('\\'));
+    } else if (n) {
+      if (last == '.' || last == ' ') return false;
+      out += '\\';
+      out.append(path, from, n);
     }
-    if (name.back() == '.' || name.back() == ' ') return false;
-    for (const char c : name)
-      if (static_cast<unsigned char>(c) < 32 || std::string_view("<>:\"|?*").find(c) != std::string_view::npos)
-        return false;
-    out += '\\';
-    out += name;
+    from = end + 1;
   }
   return true;
 }
@@ -82,30 +83,29 @@ bool AppendNames(std::string& out, std::string_view rest, size_t floor, bool ste
 }  // namespace
 
 bool CanonicalFolder(const std::string& text, std::string& folder) {
-  const std::string path = ReplaceAll(text, "/", "\\");
-  if (!IsFullPath(path)) return false;
-  std::string out;
-  size_t rest = 3;
-  if (path[0] != '\\') {
-    out = {UpperAscii(path[0]), ':'};
-  } else {
+  std::string out(1, '\\');
+  size_t from = 3;
+  if (text.size() >= 3 && IsLetter(text[0]) && text[1] == ':' && IsSeparator(text[2])) {
+    out[0] = UpperAscii(text[0]);
+    out += ':';
+  } else if (text.size() > 2 && IsSeparator(text[0]) && IsSeparator(text[1])) {
     // "\\server\share": two plain names ("\\?\", "\\.\" are devices).
-    const size_t end = std::min(path.find('\\', path.find('\\', 2) + 1), path.size());
-    out = "\\";
-    if (!AppendNames(out, std::string_view(path).substr(2, end - 2), 0, false)) return false;
-    rest = end + 1;
+    int separators = 0;
+    for (from = 2; from < text.size() && !(IsSeparator(text[from]) && ++separators == 2);) ++from;
+    if (!AppendNames(out, text, 2, from, 0, false) || std::count(out.begin(), out.end(), '\\') != 3) return false;
+    ++from;
+  } else {
+    return false;
   }
   const size_t floor = out.size();
-  if (rest < path.size() && !AppendNames(out, std::string_view(path).substr(rest), floor, true)) return false;
-  if (out.size() == floor) return false;  // a root is no folder to install into
-  folder = out;
+  if (!AppendNames(out, text, from, std::max(from, text.size()), floor, true) || out.size() == floor) return false;
+  folder.swap(out);  // a root alone is no folder to install into
   return true;
 }
 
 bool IsStartMenuGroup(const std::string& group) {
   std::string out;
-  const std::string path = ReplaceAll(group, "/", "\\");
-  return group.empty() || (path[0] != '\\' && AppendNames(out, path, 0, false) && !out.empty());
+  return group.empty() || (!IsSeparator(group[0]) && AppendNames(out, group, 0, group.size(), 0, false) && !out.empty());
 }
 
 std::string VolumeRoot(const std::string& dest_folder) {
