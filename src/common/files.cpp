@@ -67,18 +67,20 @@ File::File(const std::string& path, Mode mode) {
 
 File::~File() { Close(); }
 
-File::File(File&& other) noexcept : file_(std::exchange(other.file_, nullptr)) {}
+File::File(File&& other) noexcept : file_(std::exchange(other.file_, nullptr)), path_(std::move(other.path_)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Close();
     file_ = std::exchange(other.file_, nullptr);
+    path_ = std::move(other.path_);
   }
   return *this;
 }
 
 bool File::Open(const std::string& path, Mode mode) {
   Close();
+  path_ = path;
   const char* flags = "rb";
   switch (mode) {
     case Mode::Read:
@@ -148,13 +150,19 @@ void File::ReadExact(void* buffer, size_t size) {
   if (Read(buffer, size) != size) throw EInOutError::ReadBeyondEnd();
 }
 
+// The cause is taken at once, before anything else can change it.
+void File::WriteFailed() const {
+  const int code = EInOutError::FromErrno(errno).Code();
+  throw EInOutError(code, Format("Cannot write %s: %s", path_.c_str(), LastFileErrorCause().c_str()));
+}
+
 void File::Write(const void* buffer, size_t size) {
   if (!file_) throw EInOutError::FileNotOpen();
-  if (size != 0 && std::fwrite(buffer, 1, size, file_) != size) throw EInOutError::FromErrno(errno);
+  if (size != 0 && std::fwrite(buffer, 1, size, file_) != size) WriteFailed();
 }
 
 void File::Flush() {
-  if (file_ && std::fflush(file_) != 0) throw EInOutError::FromErrno(errno);
+  if (file_ && std::fflush(file_) != 0) WriteFailed();
 }
 
 int64_t File::Size() {

@@ -80,6 +80,7 @@ class File {
   bool IsOpen() const { return file_ != nullptr; }
 
   // Reads up to `size` bytes; returns how many came (0 at the end).
+  // A failed write or flush throws EInOutError "Cannot write <path>: <cause>".
   size_t Read(void* buffer, size_t size);
   // Reads exactly `size` bytes or throws EInOutError "Read beyond end of file".
   void ReadExact(void* buffer, size_t size);
@@ -94,7 +95,10 @@ class File {
   // The platform's exclusive create (fail-if-exists), as a write stream.
   static std::FILE* OpenNew(const std::string& path);
 
+  [[noreturn]] void WriteFailed() const;
+
   std::FILE* file_ = nullptr;
+  std::string path_;  // for the messages of failed writes
 };
 
 // Opens a file to append to (a log): created when missing; an existing one
@@ -117,6 +121,10 @@ std::string CreateWorkFolder(const std::string& parent, std::string_view prefix)
 void RemoveStaleWorkFolders(const std::string& parent, std::string_view prefix, const std::string& own);
 // Lets go of this process's in-use mark, so that its folder can be removed.
 void ReleaseWorkFolder();
+// Why the last file operation of this thread failed, in the user's words:
+// "the disk is full", "access is denied", "another program uses it", "the
+// folder does not exist", else "system error N".
+std::string LastFileErrorCause();
 
 // Creates a new file of our own in `folder` (a path ending in "\", or empty
 // for the current folder), named `prefix` + four hex digits + ".tmp", and

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,26 @@ int g_inUse = -1;
 std::string g_inUseFolder;  // with its trailing "\"
 
 }  // namespace
+std::string LastFileErrorCause() {
+  switch (errno) {
+    case ENOSPC:
+    case EFBIG:  // no room for the file on this disk
+    case EDQUOT:
+      return "the disk is full";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return "access is denied";
+    case ETXTBSY:
+    case EBUSY:
+      return "another program uses it";
+    case ENOENT:
+    case ENOTDIR:
+      return "the folder does not exist";
+    default:
+      return "system error " + std::to_string(errno);
+  }
+}
 
 std::string NativePath(std::string_view path) {
   std::string out(path);

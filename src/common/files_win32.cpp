@@ -48,6 +48,26 @@ std::string Absolute(const std::string& path) {
 
 std::string NativePath(std::string_view path) { return std::string(path); }
 
+std::string LastFileErrorCause() {
+  const DWORD error = GetLastError();
+  switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return "the disk is full";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+      return "access is denied";
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+      return "another program uses it";
+    case ERROR_PATH_NOT_FOUND:
+      return "the folder does not exist";
+    default:
+      return Format("system error %lu", error);
+  }
+}
+
 bool FileExists(const std::string& path) {
   const DWORD attributes = AttributesOf(path);
   return !path.empty() && attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);

@@ -76,7 +76,21 @@ void IniFile::Parse(std::string_view text) {
     }
 
     Entry entry;
-    const size_t equals = line.find('=');
+    // A key that begins with a quoted field (a file entry's destination) is
+    // split after its closing quote: a folder may hold "=".
+    size_t from = 0;
+    if (line.front() == '"') {
+      for (size_t i = 1; i < line.size(); ++i) {
+        if (line[i] != '"') continue;
+        if (i + 1 < line.size() && line[i + 1] == '"') {
+          ++i;
+        } else {
+          from = i;
+          break;
+        }
+      }
+    }
+    const size_t equals = line.find('=', from);
     if (equals == std::string_view::npos) {
       entry.name = std::string(line);
     } else {

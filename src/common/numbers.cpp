@@ -60,6 +60,21 @@ int32_t StrToInt(std::string_view text) {
   return value;
 }
 
+int64_t StrToInt64(std::string_view text) {
+  int32_t small = 0;
+  if (TryStrToInt(text, small)) return small;
+  size_t i = text.find_first_not_of(' ');
+  if (i != std::string_view::npos && text[i] == '+') ++i;
+  int64_t value = 0;
+  bool digits = i < text.size() && text.size() - i <= 15;
+  for (; digits && i < text.size(); ++i) {
+    digits = text[i] >= '0' && text[i] <= '9';
+    value = value * 10 + (text[i] - '0');
+  }
+  if (!digits) throw EConvertError::InvalidInteger(std::string(text));
+  return value;
+}
+
 int32_t StrToIntDef(std::string_view text, int32_t fallback) {
   int32_t value = 0;
   return TryStrToInt(text, value) ? value : fallback;

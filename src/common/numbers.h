@@ -15,6 +15,10 @@ bool TryStrToInt(std::string_view text, int32_t& value);
 // As TryStrToInt; throws EConvertError "'%s' is not a valid integer value".
 int32_t StrToInt(std::string_view text);
 int32_t StrToIntDef(std::string_view text, int32_t fallback);
+// The same forms where a figure may pass 2 GiB (component sizes in bytes):
+// what TryStrToInt reads means the same here; beyond it, at most 15 decimal
+// digits (a petabyte: sums of them cannot overflow). EConvertError as StrToInt.
+int64_t StrToInt64(std::string_view text);
 
 // The setup script's integer read: a value longer than 2 characters that
 // begins with "0x" or "0X" has those replaced by "$"; then StrToIntDef.

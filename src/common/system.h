@@ -27,4 +27,9 @@ std::string GetSystemDir();
 // The running program's own folder with a trailing "\".
 std::string GetProgramDir();
 
+// This process's id, and whether a process of that id still runs (an id
+// the system will not tell about counts as running).
+uint32_t CurrentProcessId();
+bool ProcessAlive(uint32_t id);
+
 }  // namespace zpk

@@ -1,5 +1,8 @@
 // The native build has no registry and no Windows folders.
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <climits>
 
@@ -12,6 +15,12 @@ bool ReadRegistryString(uint32_t, const std::string&, const std::string&, std::s
 std::string GetProgramFilesDir() { return std::string(); }
 std::string GetWindowsDir() { return std::string(); }
 std::string GetSystemDir() { return std::string(); }
+
+uint32_t CurrentProcessId() { return static_cast<uint32_t>(getpid()); }
+
+bool ProcessAlive(uint32_t id) {
+  return id <= INT_MAX && (kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH);
+}
 
 std::string GetProgramDir() {
   char buffer[PATH_MAX];

@@ -77,4 +77,14 @@ std::string GetProgramDir() {
   return ExtractFilePath(std::string(buffer, length < MAX_PATH ? length : 0));
 }
 
+uint32_t CurrentProcessId() { return GetCurrentProcessId(); }
+
+bool ProcessAlive(uint32_t id) {
+  const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+  if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;  // no such process
+  const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return running;
+}
+
 }  // namespace zpk

@@ -83,7 +83,8 @@ bool TfProgress::QuitPending() { return ui::QuitRequested(); }
 ExistsChoice TfProgress::AskFileExists() { return ExistsDialog ? ExistsDialog->Ask() : ExistsChoice::Cancel; }
 
 BoxAnswer TfProgress::ShowBox(const RunBox& box) {
-  UINT flags = box.Buttons == BoxButtons::YesNo ? MB_YESNO : box.Buttons == BoxButtons::OkCancel ? MB_OKCANCEL : MB_OK;
+  constexpr UINT kButtons[] = {MB_OK, MB_OKCANCEL, MB_YESNO, MB_RETRYCANCEL};
+  UINT flags = kButtons[static_cast<int>(box.Buttons)];
   flags |= box.Icon == BoxIcon::Exclamation ? MB_ICONEXCLAMATION : MB_ICONERROR;
   if (box.SecondIsDefault) flags |= MB_DEFBUTTON2;
   return static_cast<BoxAnswer>(ui::ShowMessageBox(Handle(), box.Text, box.Caption, flags));

@@ -54,7 +54,7 @@ class TfProgress : public ui::Form, public InstallReporter {
   // a step propagates (the run ends where it stands, the window stays).
   void Install();
   // True when the run ended the setup: cancelled or aborted.
-  bool RunEndedSetup() const { return Outcome != RunOutcome::Completed; }
+  bool RunEndedSetup() const { return Outcome != RunOutcome::Completed && Outcome != RunOutcome::Incomplete; }
 
   // InstallReporter.
   void SetStatus(const std::string& text) override;

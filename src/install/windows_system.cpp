@@ -77,6 +77,16 @@ bool WindowsInstallSystem::RemoveFile(const std::string& path) {
   return !FileExists(path);
 }
 
+std::string WindowsInstallSystem::ReplaceExisting(const std::string& from, const std::string& to) {
+  const DWORD attributes = GetFileAttributesA(to.c_str());
+  const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+  if (readOnly) SetFileAttributesA(to.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return std::string();
+  const std::string cause = LastFileErrorCause();
+  if (readOnly) SetFileAttributesA(to.c_str(), attributes);
+  return cause;
+}
+
 void WindowsInstallSystem::CreateRegistryKey(uint32_t root, const std::string& path) {
   OpenKey key;
   CreateKeyIn(root, path, key);
@@ -109,9 +119,9 @@ void WindowsInstallSystem::WriteIniValue(const std::string& file, const std::str
     throw Exception(Format("Unable to write to %s", file.c_str()));
 }
 
-// The results of the shell-link calls are not examined; when the
-// object cannot be created at all, no file is made and nothing is said.
-void WindowsInstallSystem::CreateShellLink(const std::string& linkFile, const std::string& description,
+// The results of the setting calls are not examined; what counts is
+// whether the link file was saved.
+bool WindowsInstallSystem::CreateShellLink(const std::string& linkFile, const std::string& description,
                                            const std::string& target, const std::string& arguments,
                                            const std::string& workFolder, const std::string& iconFile,
                                            int32_t iconIndex) {
@@ -125,17 +135,17 @@ void WindowsInstallSystem::CreateShellLink(const std::string& linkFile, const st
   ComRef<IShellLinkA> link;
   if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
                               reinterpret_cast<void**>(&link.p))))
-    return;
+    return false;
   link.p->SetPath(target.c_str());
   link.p->SetArguments(arguments.c_str());
   if (!workFolder.empty()) link.p->SetWorkingDirectory(workFolder.c_str());
   if (!iconFile.empty()) link.p->SetIconLocation(iconFile.c_str(), iconIndex);
   link.p->SetDescription(description.c_str());
   ComRef<IPersistFile> file;
-  if (FAILED(link.p->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file.p)))) return;
+  if (FAILED(link.p->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file.p)))) return false;
   WCHAR wide[MAX_PATH] = {};
-  MultiByteToWideChar(CP_ACP, 0, linkFile.c_str(), -1, wide, MAX_PATH);
-  file.p->Save(wide, TRUE);
+  if (!MultiByteToWideChar(CP_ACP, 0, linkFile.c_str(), -1, wide, MAX_PATH)) return false;
+  return SUCCEEDED(file.p->Save(wide, TRUE));
 }
 
 int64_t WindowsInstallSystem::RunProgram(const std::string& commandLine, uint32_t timeoutMs,
@@ -160,8 +170,8 @@ int64_t WindowsInstallSystem::RunProgram(const std::string& commandLine, uint32_
   return ended ? int64_t{code} : kProgramTimedOut;
 }
 
-void WindowsInstallSystem::CopyFileReplacing(const std::string& from, const std::string& to) {
-  CopyFileA(from.c_str(), to.c_str(), FALSE);
+bool WindowsInstallSystem::CopyFileReplacing(const std::string& from, const std::string& to) {
+  return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
 }
 
 }  // namespace zpk

@@ -20,6 +20,7 @@ class WindowsInstallSystem : public InstallSystem {
   bool DirExists(const std::string& path) override;
   bool ForceFolders(const std::string& path) override;
   bool RemoveFile(const std::string& path) override;
+  std::string ReplaceExisting(const std::string& from, const std::string& to) override;
   void CreateRegistryKey(uint32_t root, const std::string& path) override;
   bool WriteRegistryValue(uint32_t root, const std::string& path, const std::string& name, uint32_t type,
                           const std::string& bytes) override;
@@ -27,12 +28,12 @@ class WindowsInstallSystem : public InstallSystem {
                            const std::string& value) override;
   void WriteIniValue(const std::string& file, const std::string& section, const std::string& name,
                      const std::string& value) override;
-  void CreateShellLink(const std::string& linkFile, const std::string& description, const std::string& target,
+  bool CreateShellLink(const std::string& linkFile, const std::string& description, const std::string& target,
                        const std::string& arguments, const std::string& workFolder, const std::string& iconFile,
                        int32_t iconIndex) override;
   int64_t RunProgram(const std::string& commandLine, uint32_t timeoutMs,
                      const std::function<void()>& waiting) override;
-  void CopyFileReplacing(const std::string& from, const std::string& to) override;
+  bool CopyFileReplacing(const std::string& from, const std::string& to) override;
 };
 
 }  // namespace zpk

@@ -1,11 +1,15 @@
 #include "package/archive.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "common/errors.h"
 #include "common/files.h"
+#include "common/strings.h"
+#include "common/system.h"
 #include "package/index.h"
 #include "package/inflate.h"
 #include "package/streams.h"
@@ -47,9 +51,10 @@ void InflateSpans(std::vector<FileSpan> spans, int32_t unpacked_size, ByteWriter
 }
 
 // Fills the newly created file and closes it; on any failure the file at
-// `path` is closed and removed, so that nothing partly written remains.
+// `path` is closed and removed, so that nothing partly written remains. A
+// failed write names `shown`, the file the user knows of, not a side file.
 template <typename Fill>
-void FillOrRemove(File& out, const std::string& path, Fill fill) {
+void FillOrRemove(File& out, const std::string& path, const std::string& shown, Fill fill) {
   try {
     fill();
     out.Flush();
@@ -57,7 +62,7 @@ void FillOrRemove(File& out, const std::string& path, Fill fill) {
   } catch (...) {
     out.Close();
     DeleteFileAt(path);
-    throw;
+    RethrowNaming(path, shown);
   }
 }
 
@@ -75,7 +80,46 @@ void ForgetTempFile(const std::string& temp_file, bool resume) {
   TempFileWritten().clear();
 }
 
+EFCreateError CannotCreate(const std::string& path) {
+  return EFCreateError(Format("Cannot create file %s: %s", path.c_str(), LastFileErrorCause().c_str()));
+}
+
+// The process id in a side file's name, when the name is one of ours:
+// "~zpk" + hex id + "_" + four hex digits + ".tmp".
+bool SideFileOwner(const std::string& name, uint32_t& owner) {
+  char* end = nullptr;
+  const char* id = name.c_str() + 4;
+  if (name.size() < 15 || name.compare(0, 4, "~zpk") != 0 || !std::isxdigit(static_cast<unsigned char>(*id)))
+    return false;
+  owner = static_cast<uint32_t>(std::strtoul(id, &end, 16));
+  for (int i = 1; i <= 4; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(end[i]))) return false;
+  return *end == '_' && SameTextAscii(end + 5, ".tmp");
+}
+
 }  // namespace
+
+void RethrowNaming(const std::string& path, const std::string& shown) {
+  try {
+    throw;
+  } catch (const EInOutError& e) {
+    throw EInOutError(e.Code(), ReplaceAll(e.Message(), path, shown));
+  }
+}
+
+std::string SideFilePrefix(const std::string& folder) {
+  const std::string owned = Format("~zpk%X_", CurrentProcessId());
+  return folder.size() + owned.size() + 8 < 260 ? owned : std::string("~zpk");
+}
+
+void RemoveStaleSideFiles(const std::string& folder) {
+  const uint32_t self = CurrentProcessId();
+  for (const FolderEntry& entry : ListFolder(folder)) {
+    uint32_t owner = 0;
+    if (!entry.IsFolder && SideFileOwner(entry.Name, owner) && owner != self && !ProcessAlive(owner))
+      DeleteFileAt(AddBackslash(folder) + entry.Name);
+  }
+}
 
 ArchiveState& Archive() {
   static ArchiveState state;
@@ -154,26 +198,27 @@ int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFol
     InflateSpans(std::move(spans), entry.UnpackedSize, writer);
     // Created exclusively: a file that appeared meanwhile is not replaced.
     File out;
-    if (!out.Open(DestFile, File::Mode::CreateNew)) throw EFCreateError::ForFile(DestFile);
-    FillOrRemove(out, DestFile, [&] { out.Write(writer.Text().data(), writer.Text().size()); });
+    if (!out.Open(DestFile, File::Mode::CreateNew)) throw CannotCreate(DestFile);
+    FillOrRemove(out, DestFile, DestFile, [&] { out.Write(writer.Text().data(), writer.Text().size()); });
     ForgetTempFile(TempFile, Resume);
     return kExtracted;
   }
 
   // The side file's name is one of ours and created exclusively, so it never
-  // replaces a user's file; it has the 8.3 form ("~zpk1A2B.tmp"), so it fits
-  // into every folder the system lets one create (a folder's path leaves
-  // room for 12 characters below MAX_PATH).
+  // replaces a user's file; the owner's id in it lets a later run remove it
+  // safely when this process is killed before it ends.
   File out;
   std::string side;
-  if (!CreateUniqueFile(FolderOf(DestFile), "~zpk", out, side)) throw EFCreateError::ForFile(DestFile);
-  FillOrRemove(out, side, [&] {
+  const std::string folder = FolderOf(DestFile);
+  if (!CreateUniqueFile(folder, SideFilePrefix(folder), out, side)) throw CannotCreate(DestFile);
+  FillOrRemove(out, side, DestFile, [&] {
     FileWriter writer(out);
     InflateSpans(std::move(spans), entry.UnpackedSize, writer);
   });
   if (!RenameFileTo(side, DestFile)) {
+    const EFCreateError error = CannotCreate(DestFile);
     DeleteFileAt(side);
-    throw EFCreateError::ForFile(DestFile);
+    throw error;
   }
   ForgetTempFile(TempFile, Resume);
   return kExtracted;

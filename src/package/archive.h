@@ -34,10 +34,13 @@
 // with fixed-size buffers (TempFile is written only for an interrupted
 // entry), into a side file in DestFile's folder that is renamed to DestFile
 // only once every check has passed: DestFile never exists partly written.
-// The side file is named "~zpkXXXX.tmp" (four hex digits) and created
-// exclusively, another name tried while one is taken: it never replaces a
-// file that was there, and its path is no longer than the folder's plus 12
-// characters. It is removed on every failure, so none remains.
+// The side file is named SideFilePrefix() + four hex digits + ".tmp" and
+// created exclusively, another name tried while one is taken: it never
+// replaces a file that was there. It is removed on every failure; one that a
+// killed process left is removed by the next run into that folder
+// (RemoveStaleSideFiles). A destination that cannot be created or written
+// names itself and the cause: "Cannot create file <DestFile>: the disk is
+// full", "Cannot write <side file>: the disk is full".
 //
 // Not reentrant: one extraction at a time (the state below is process-wide).
 #pragma once
@@ -83,6 +86,20 @@ int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFol
 // volume of the one before); this closes the one open, for when no more
 // entries follow soon (the end of the copying).
 void ReleaseVolumes();
+
+// The side files of this process in `folder`: "~zpk", the process id in
+// hex, "_" ("~zpk1F4_"), so that a later run can tell whose they are; where
+// that name would pass the path limit, "~zpk" alone (the 8.3 form fits every
+// folder the system lets one create; a later run leaves such a file alone).
+std::string SideFilePrefix(const std::string& folder);
+// Removes from `folder` the side files of processes that no longer run;
+// those of a living process (this one included) stay, and so does one that
+// another process holds open (the system refuses its removal).
+void RemoveStaleSideFiles(const std::string& folder);
+
+// Rethrows the exception being handled; a failed write (EInOutError) that
+// names `path` names `shown` instead (a side file as the file it becomes).
+[[noreturn]] void RethrowNaming(const std::string& path, const std::string& shown);
 
 // The text that tells a user what a result other than kExtracted means
 // ("next volume missing: <path>"); used by the builder's command line.

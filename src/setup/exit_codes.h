@@ -15,6 +15,7 @@ enum ExitCode : int {
   kExitNoSpace = 7,             // not enough space on the destination's drive
   kExitRestartSuppressed = 8,   // installed; a restart is needed but /NORESTART kept it from happening
   kExitAlreadyRunning = 9,      // uninstaller: another uninstaller works on the same undo log
+  kExitIncomplete = 10,         // the run went to its end, but work was left undone (each "Not done: ..." in the log)
   kExitUntrustedLog = 11,       // uninstaller: the undo log is not the one its uninstall entry sealed
 };
 

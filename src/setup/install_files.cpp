@@ -24,6 +24,16 @@ RunBox ErrorBox(const char* text, BoxButtons buttons = BoxButtons::Ok) {
   return {.Text = text, .Caption = "Error", .Buttons = buttons, .Icon = BoxIcon::Error};
 }
 
+// Overwrite of a file that cannot be replaced: Retry, or Cancel to keep it.
+RunBox CannotReplaceBox(const std::string& path, const std::string& cause) {
+  return {.Text = Format("Setup cannot replace the file\r\n%s\r\nbecause %s.\r\n\r\nPress Retry to try again, or "
+                         "Cancel to skip this file and keep the one there.",
+                         path.c_str(), cause.c_str()),
+          .Caption = "File Exists",
+          .Buttons = BoxButtons::RetryCancel,
+          .Icon = BoxIcon::Exclamation};
+}
+
 const RunBox kNeedDisk{.Text = "Please insert the next disk.",
                        .Caption = "Need Disk",
                        .Buttons = BoxButtons::OkCancel,
@@ -63,9 +73,9 @@ InstallRun::Flow InstallRun::CopyEntry(const std::string& section, const std::st
   std::string D, E;
   if (!FileEntryPath(key, D) || !FileEntryPath(oldKey, E)) {
     const std::string line = "File entry skipped, no quoted destination: [" + section + "] " + key;
-    LogLine(line);
     model_.DebugLines.push_back(line);
     ui_.AddDebugLine(line);
+    NotDone("the file entry [%s] %s (no quoted destination)", section.c_str(), key.c_str());
     return Flow::Go;
   }
   ui_.SetDetail("Copying " + D + " ...");
@@ -78,6 +88,7 @@ InstallRun::Flow InstallRun::CopyEntry(const std::string& section, const std::st
   if (folder != knownFolder_) {
     if (!system_.DirExists(folder)) system_.ForceFolders(folder);
     knownFolder_ = folder;
+    RemoveStaleSideFiles(folder);  // what killed runs left in the folders the run writes into
   }
 
   bool kept = false;
@@ -102,31 +113,32 @@ InstallRun::Flow InstallRun::CopyEntry(const std::string& section, const std::st
 // Sub-step 10: the attempts, until the entry is extracted or kept, or the
 // run is aborted.
 InstallRun::Flow InstallRun::Extract(const std::string& entryName, const std::string& dest, bool& kept) {
+  int result = 0;
+  const Flow flow = ExtractOnce(entryName, dest, false, result);
+  if (flow != Flow::Go || result == kExtracted) return flow;
+  // The destination exists.
+  const int answer = AnswerExists();
+  if (answer == 2) {
+    kept = true;
+    return Flow::Go;
+  }
+  if (answer != 1) return Flow::Abort;
+  return Replace(entryName, dest, kept);
+}
+
+// One extraction with the questions of a missing volume: Go with result
+// kExtracted or kDestExists, or Abort.
+InstallRun::Flow InstallRun::ExtractOnce(const std::string& entryName, const std::string& dest, bool resume,
+                                         int& result) {
   const std::string& temp = state_.TempFolder;
-  bool resume = false;
-  bool askAgain = false;
   for (;;) {
     if (FileExists(temp + "_zpktmp.fl")) system_.RemoveFile(temp + "_zpktmp.fl");
-    const int result =
-        ExtractPackedFile(temp + "Data.idx", state_.SourceFolder, entryName, temp + "_zpktmp.~", dest, resume);
-    if (result != kExtracted)
-      LogFormat("File %s: %s", dest.c_str(), DescribeExtractionResult(result).c_str());
+    result = ExtractPackedFile(temp + "Data.idx", state_.SourceFolder, entryName, temp + "_zpktmp.~", dest, resume);
+    if (result != kExtracted) LogFormat("File %s: %s", dest.c_str(), DescribeExtractionResult(result).c_str());
     switch (result) {
       case kExtracted:
+      case kDestExists:
         return Flow::Go;
-      case kDestExists: {
-        const int answer = AnswerExists(askAgain);
-        if (answer == 2) {
-          kept = true;
-          return Flow::Go;
-        }
-        if (answer != 1) return Flow::Abort;
-        // Overwrite: a file that cannot be deleted brings the question back,
-        // even under Overwrite All (which would otherwise repeat forever).
-        askAgain = !system_.RemoveFile(dest);
-        resume = false;
-        continue;
-      }
       case kNextVolumeMissing:
         do {
           ExistsAnswer = ui_.ShowBox(kNeedDisk);
@@ -150,11 +162,51 @@ InstallRun::Flow InstallRun::Extract(const std::string& entryName, const std::st
   }
 }
 
+// Overwrite: the new file is written beside the old one, which is replaced
+// only once the new one is complete, so a failure (a full disk, a damaged
+// volume) leaves the old file as it was. A file that still cannot be
+// replaced is asked about once per attempt (Retry, or Cancel: skipped);
+// without anyone to ask it is skipped, and the run fails for it.
+InstallRun::Flow InstallRun::Replace(const std::string& entryName, const std::string& dest, bool& kept) {
+  for (;;) {
+    std::string side, cause;
+    File reserved;
+    const std::string folder = ExtractFilePath(dest);
+    if (CreateUniqueFile(folder, SideFilePrefix(folder), reserved, side)) {
+      reserved.Close();
+      DeleteFileAt(side);  // the name is ours; the extraction creates it anew
+      int result = 0;
+      Flow flow = Flow::Abort;
+      // A failure leaves no side file (the extraction removes what it made);
+      // its message names the file the user knows.
+      try {
+        flow = ExtractOnce(entryName, side, false, result);
+      } catch (...) {
+        RethrowNaming(side, dest);
+      }
+      if (flow != Flow::Go || result != kExtracted) {
+        DeleteFileAt(side);
+        return Flow::Abort;
+      }
+      cause = system_.ReplaceExisting(side, dest);
+      if (cause.empty()) return Flow::Go;
+      DeleteFileAt(side);
+    } else {
+      cause = LastFileErrorCause();
+    }
+    LogFormat("File %s: not replaced, %s", dest.c_str(), cause.c_str());
+    if (ui_.ShowBox(CannotReplaceBox(dest, cause)) == kBoxRetry) continue;
+    NotDone("the file %s (%s)", dest.c_str(), cause.c_str());
+    kept = true;  // the old file stays, and stays out of the undo log
+    return Flow::Go;
+  }
+}
+
 // The File Exists answer: 1 overwrite, 2 skip, 3 cancel. The dialog is shown
-// unless an All choice stands (or the file could not be deleted); an All
-// button sets its choice and clears the other, so only one ever stands.
-int InstallRun::AnswerExists(bool askAgain) {
-  if (!askAgain && (OverwriteAll || SkipAll)) return SkipAll ? 2 : 1;
+// unless an All choice stands; an All button sets its choice and clears the
+// other, so only one ever stands.
+int InstallRun::AnswerExists() {
+  if (OverwriteAll || SkipAll) return SkipAll ? 2 : 1;
   switch (ui_.AskFileExists()) {
     case ExistsChoice::Overwrite:
       return ExistsAnswer = 1;

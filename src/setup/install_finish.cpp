@@ -14,6 +14,13 @@
 
 namespace zpk {
 
+std::string UninstallKeyName(const std::string& appName, const std::string& destFolder) {
+  // An empty name would aim at the shared Uninstall key itself, and a "\"
+  // at a key below another: the destination names the entry instead.
+  if (appName.find_first_not_of(' ') != std::string::npos && appName.find('\\') == std::string::npos) return appName;
+  return ReplaceAll(RemoveBackslash(destFolder), "\\", "/");
+}
+
 InstallRun::Flow InstallRun::SelfRegister() {
   ui_.SetStatus(run_text::kSelfRegistering);
   const std::string systemFolder = system_.SystemPathValues().WindowsSystem;
@@ -33,7 +40,7 @@ InstallRun::Flow InstallRun::SelfRegister() {
     } else {
       LogFormat("Self-registration %s: exit code %lld", command.c_str(), static_cast<long long>(code));
     }
-    if (code != 0) registrationFailed_ = true;
+    if (code != 0) NotDone("the registration of %s", path.c_str());
     ui_.ProcessMessages();
   }
   return Flow::Go;
@@ -48,11 +55,13 @@ InstallRun::Flow InstallRun::Finish() {
   // 19. The uninstaller (a missing one is not noticed) and its entry.
   const std::string windows = system_.WindowsFolder();
   LogFormat("Uninstaller %s\\%s", windows.c_str(), kUninstallerName);
-  system_.CopyFileReplacing(state_.TempFolder + kUninstallerSource, windows + "\\" + kUninstallerName);
+  if (!system_.CopyFileReplacing(state_.TempFolder + kUninstallerSource, windows + "\\" + kUninstallerName))
+    NotDone("the uninstaller %s\\%s (the uninstall entry cannot work)", windows.c_str(), kUninstallerName);
   root_ = kHkeyLocalMachine;
-  const std::string key = kUninstallKey + state_.AppName;
+  const std::string name = UninstallKeyName(state_.AppName, state_.DestFolder);
+  const std::string key = kUninstallKey + name;
   system_.CreateRegistryKey(root_, key);
-  system_.WriteRegistryString(root_, key, "DisplayName", state_.UninstallString);
+  system_.WriteRegistryString(root_, key, "DisplayName", state_.UninstallString.empty() ? name : state_.UninstallString);
   system_.WriteRegistryString(root_, key, "UninstallString",
                               windows + "\\" + kUninstallerName + " \"" + UndoFilePath() + "\"");
   WriteEntryDetails(key, windows + "\\" + kUninstallerName);
@@ -68,12 +77,12 @@ InstallRun::Flow InstallRun::Finish() {
   return Flow::Go;
 }
 
-bool InstallRun::ReadUndoLog(std::string& bytes) const {
+bool InstallRun::ReadUndoLog(std::string& bytes) {
   try {
     bytes = ReadWholeFile(UndoFilePath());
     return true;
   } catch (const Exception&) {
-    LogFormat("The undo log %s cannot be read: the uninstall entry holds no seal for it", UndoFilePath().c_str());
+    NotDone("the seal of the undo log %s (the uninstaller will refuse it)", UndoFilePath().c_str());
     return false;
   }
 }

@@ -16,10 +16,10 @@ namespace zpk {
 // dialog by its close box answers Cancel.
 enum class ExistsChoice { Overwrite, Skip, OverwriteAll, SkipAll, Cancel };
 
-enum class BoxButtons { Ok, OkCancel, YesNo };
+enum class BoxButtons { Ok, OkCancel, YesNo, RetryCancel };
 enum class BoxIcon { Error, Exclamation };
-// The platform's numbers of the answers (IDOK, IDCANCEL, IDYES, IDNO).
-enum BoxAnswer : int { kBoxOk = 1, kBoxCancel = 2, kBoxYes = 6, kBoxNo = 7 };
+// The platform's numbers of the answers (IDOK, IDCANCEL, IDRETRY, IDYES, IDNO).
+enum BoxAnswer : int { kBoxOk = 1, kBoxCancel = 2, kBoxRetry = 4, kBoxYes = 6, kBoxNo = 7 };
 
 // One message box of the run: text, caption, buttons, icon and whether the
 // second button (No, Cancel) is the default one.
@@ -93,6 +93,11 @@ class InstallSystem {
   virtual bool ForceFolders(const std::string& path) = 0;
   // Deletes a file; false when it is still there afterwards.
   virtual bool RemoveFile(const std::string& path) = 0;
+  // Puts the complete new file `from` in the place of the existing `to` (the
+  // same folder), clearing `to`'s read-only attribute first: Overwrite means
+  // overwrite. Empty on success; otherwise `to` is as it was and the answer
+  // is the cause in the user's words ("another program uses it").
+  virtual std::string ReplaceExisting(const std::string& from, const std::string& to) = 0;
 
   // The registry accessor. Roots are the predefined keys' numbers
   // (common/system.h). CreateRegistryKey creates root\path and the keys above
@@ -112,8 +117,8 @@ class InstallSystem {
   // created when missing); Exception "Unable to write to %s" on failure.
   virtual void WriteIniValue(const std::string& file, const std::string& section, const std::string& name,
                              const std::string& value) = 0;
-  // A shortcut file. Nothing is reported when it fails.
-  virtual void CreateShellLink(const std::string& linkFile, const std::string& description, const std::string& target,
+  // A shortcut file; false when it could not be saved.
+  virtual bool CreateShellLink(const std::string& linkFile, const std::string& description, const std::string& target,
                                const std::string& arguments, const std::string& workFolder, const std::string& iconFile,
                                int32_t iconIndex) = 0;
   // Starts a command line, shown normally, and waits for its end, at most
@@ -122,8 +127,8 @@ class InstallSystem {
   // kProgramTimedOut.
   virtual int64_t RunProgram(const std::string& commandLine, uint32_t timeoutMs,
                              const std::function<void()>& waiting) = 0;
-  // Copies a file, replacing the target; the result is not examined.
-  virtual void CopyFileReplacing(const std::string& from, const std::string& to) = 0;
+  // Copies a file, replacing the target; false when it failed.
+  virtual bool CopyFileReplacing(const std::string& from, const std::string& to) = 0;
 };
 
 }  // namespace zpk

@@ -1,6 +1,7 @@
 // Step 14 of the run: the registry entries of the script.
 #include <string>
 
+#include "common/errors.h"
 #include "common/strings.h"
 #include "common/system.h"
 #include "setup/install_run.h"
@@ -24,7 +25,10 @@ InstallRun::Flow InstallRun::WriteRegistry() {
   const int32_t count = script_.ReadInteger("Registry", "Regs", 0);
   for (int32_t n = 1; n <= count; ++n) {
     const Flow flow = RegistryEntry(n);
-    if (flow == Flow::LeaveStep) return Flow::Go;
+    if (flow == Flow::LeaveStep) {
+      NotDone("the registry entries Reg%d to Reg%d", n, count);
+      return Flow::Go;
+    }
     if (flow != Flow::Go) return flow;
   }
   return Flow::Go;

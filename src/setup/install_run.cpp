@@ -4,12 +4,15 @@
 #include "setup/install_run.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <limits>
 
+#include "common/errors.h"
 #include "common/files.h"
 #include "common/numbers.h"
 #include "common/strings.h"
 #include "common/system.h"
+#include "setup/setup_log.h"
 #include "setup/startup_reader.h"
 
 namespace zpk {
@@ -84,11 +87,13 @@ RunOutcome InstallRun::Run() {
 
 void InstallRun::ComputeGaugeMax() {
   int64_t maximum = 0;
-  for (const std::string& size : model_.lbCS) maximum += StrToInt(size);
+  for (const std::string& size : model_.lbCS) maximum += StrToInt64(size);
   maximum += maximum / 10;  // the reserve for steps 14 to 16
-  // The gauge holds a 32-bit range from 0: sums beyond it are cut there.
-  gaugeMax_ = static_cast<int32_t>(std::clamp<int64_t>(maximum, 0, std::numeric_limits<int32_t>::max()));
-  ui_.SetGaugeMax(gaugeMax_);
+  gaugeMax_ = std::max<int64_t>(maximum, 0);
+  // The window's gauge holds a 32-bit range: beyond 2 GiB it counts larger units.
+  gaugeShift_ = 0;
+  while ((gaugeMax_ >> gaugeShift_) > std::numeric_limits<int32_t>::max()) ++gaugeShift_;
+  ui_.SetGaugeMax(static_cast<int32_t>(gaugeMax_ >> gaugeShift_));
 }
 
 void InstallRun::Prepare() {
@@ -109,8 +114,10 @@ void InstallRun::Prepare() {
     const std::string bill = PictureFile(state_.TempFolder, script_.ReadString("Background", "Bill", ""));
     if (!bill.empty() && FileExists(bill)) ui_.ShowBillboard(bill);
   }
-  // 9.
-  log_.Open(UndoFilePath(), state_.AppName);
+  // 9. Without its undo log nothing installed could be removed again. Its
+  // name line is the uninstall entry's key, by which the uninstaller finds it.
+  log_.Open(UndoFilePath(), UninstallKeyName(state_.AppName, state_.DestFolder));
+  if (!log_.IsOpen()) NotDone("the undo log %s (%s)", UndoFilePath().c_str(), LastFileErrorCause().c_str());
   // 10.
   CmpList_.clear();
   for (const std::string& number : model_.lbComps)
@@ -126,14 +133,23 @@ void InstallRun::Prepare() {
 RunOutcome InstallRun::End(Flow flow) {
   if (flow == Flow::Stop) return RunOutcome::Cancelled;
   ui_.EndRun(RunPending);
-  return RunPending ? RunOutcome::Aborted : RunOutcome::Completed;
+  if (RunPending) return RunOutcome::Aborted;
+  return missed_.empty() ? RunOutcome::Completed : RunOutcome::Incomplete;
+}
+
+void InstallRun::NotDone(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  missed_.push_back(FormatV(format, args));
+  va_end(args);
+  LogFormat("Not done: %s", missed_.back().c_str());
 }
 
 void InstallRun::AddGauge(int64_t amount) { SetGauge(int64_t{gauge_} + amount); }
 
 void InstallRun::SetGauge(int64_t position) {
-  gauge_ = static_cast<int32_t>(std::clamp<int64_t>(position, 0, gaugeMax_));
-  ui_.SetGauge(gauge_);
+  gauge_ = std::clamp<int64_t>(position, 0, gaugeMax_);
+  ui_.SetGauge(static_cast<int32_t>(gauge_ >> gaugeShift_));
 }
 
 // A quit request already confirmed (Yes in Cancel Setup while the run

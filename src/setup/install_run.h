@@ -38,7 +38,8 @@ constexpr const char* kUninstallKey = "software\\microsoft\\windows\\currentvers
 
 // How a run ended.
 enum class RunOutcome {
-  Completed,  // every step done; the progress window closed
+  Completed,   // every step done; the progress window closed
+  Incomplete,  // every step gone through, but some work not done (each logged as "Not done: ...")
   Aborted,    // the abort path: an extraction failure, Cancel in File Exists, No to a registry error
   Cancelled,  // a confirmed cancel (or a pending quit request): the run returned at once
 };
@@ -52,6 +53,11 @@ bool FileEntryPath(const std::string& key, std::string& path);
 // REG_EXPAND_SZ (2) text with its terminating zero byte, as the platform
 // requires of string data; any other type the characters alone.
 std::string RegistryValueBytes(uint32_t type, const std::string& text);
+
+// The key of the uninstall entry below kUninstallKey: AppName, or, where
+// AppName is empty or holds a "\", the destination with "/" for "\"
+// ("C:/Apps/Pebble"): a key of its own, never the shared key.
+std::string UninstallKeyName(const std::string& appName, const std::string& destFolder);
 
 // The predefined key's name for the log ("HKEY_CURRENT_USER").
 const char* RegistryRootName(uint32_t root);
@@ -81,9 +87,12 @@ class InstallRun {
   bool OverwriteAll = false;
   int ExistsAnswer = 0;  // 1 overwrite, 2 skip, 3 cancel; also the disk prompts' answers
 
-  // The gauge as the run keeps it (within 0 and GaugeMax, as the gauge does).
-  int32_t GaugeMax() const { return gaugeMax_; }
-  int32_t GaugePosition() const { return gauge_; }
+  // The gauge as the run keeps it (within 0 and GaugeMax, as the gauge does),
+  // in bytes: the window's gauge gets it scaled into its 32-bit range.
+  int64_t GaugeMax() const { return gaugeMax_; }
+  int64_t GaugePosition() const { return gauge_; }
+  // What was not done, in order (an unattended run fails on any).
+  const std::vector<std::string>& Missed() const { return missed_; }
   // The component sections in install order (step 10).
   const std::vector<std::string>& CmpList() const { return CmpList_; }
   const std::string& StartMenuFolder() const { return startMenuFolder_; }
@@ -103,7 +112,9 @@ class InstallRun {
   Flow CopyComponent(const std::string& section);
   Flow CopyEntry(const std::string& section, const std::string& key, const std::string& oldKey);
   Flow Extract(const std::string& entryName, const std::string& dest, bool& keep);
-  int AnswerExists(bool askAgain);
+  Flow ExtractOnce(const std::string& entryName, const std::string& dest, bool resume, int& result);
+  Flow Replace(const std::string& entryName, const std::string& dest, bool& keep);
+  int AnswerExists();
   int32_t UnpackedSizeOf(const std::string& entryName);
   // Step 14 (install_registry.cpp).
   Flow WriteRegistry();
@@ -116,14 +127,15 @@ class InstallRun {
   Flow SelfRegister();
   Flow Finish();
   void WriteEntryDetails(const std::string& key, const std::string& uninstaller);
-  bool ReadUndoLog(std::string& bytes) const;
-  bool registrationFailed_ = false;  // a library did not register
+  bool ReadUndoLog(std::string& bytes);
 
   // The gauge: adds (or sets) and shows, kept within 0..GaugeMax.
   void AddGauge(int64_t amount);
   void SetGauge(int64_t position);
   // CheckCancel and the pending quit request: true when the run must return.
   bool Cancelled();
+  // Work that was not done (printf-style): logged, and the run ends Incomplete.
+  void NotDone(const char* format, ...);
   std::string UndoFilePath() const;
 
   SetupModel& model_;
@@ -137,8 +149,10 @@ class InstallRun {
   std::vector<std::string> CmpList_;
   std::string startMenuFolder_;
   std::string knownFolder_;  // the folder of the last file copied, known to exist
-  int32_t gaugeMax_ = 0;
-  int32_t gauge_ = 0;
+  std::vector<std::string> missed_;
+  int64_t gaugeMax_ = 0;
+  int64_t gauge_ = 0;
+  int gaugeShift_ = 0;  // the window's gauge counts units of 2^gaugeShift_ bytes
   int64_t installedBytes_ = 0;  // the files copied or kept, for the entry's EstimatedSize
   uint32_t root_ = 0;           // the registry accessor's root
 };

@@ -47,8 +47,9 @@ InstallRun::Flow InstallRun::CreateShortcuts() {
     const std::string link = startMenuFolder_ + script_.ReadString(section, "name", "error08a") + ".lnk";
     const std::string arguments = script_.ReadString(section, "parameter", "");
     LogFormat("Shortcut %s -> %s %s", link.c_str(), target.c_str(), arguments.c_str());
-    system_.CreateShellLink(link, "", target, arguments, script_.ReadString(section, "workdir", ""), iconFile,
-                            script_.ReadInteger(section, "iconindex", 0));
+    if (!system_.CreateShellLink(link, "", target, arguments, script_.ReadString(section, "workdir", ""), iconFile,
+                                 script_.ReadInteger(section, "iconindex", 0)))
+      NotDone("the shortcut %s", link.c_str());
     log_.Add(startMenuFolder_ + script_.ReadString(section, "name", "Error 9812") + ".lnk");
     AddGauge(gaugeMax_ / 50);
     if (Cancelled()) return Flow::Stop;

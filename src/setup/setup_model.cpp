@@ -17,7 +17,9 @@ void ResetSetup() { g_setup = SetupModel{}; }
 namespace zpk {
 
 void NoteExit(SetupModel& model, int code) {
-  if (code == kExitInstalled || model.ExitCode < 0) model.ExitCode = code;
+  // The run's own end (installed, or installed with work left undone) wins
+  // over what went before.
+  if (code == kExitInstalled || code == kExitIncomplete || model.ExitCode < 0) model.ExitCode = code;
 }
 
 int FinalExitCode(const SetupModel& model) { return model.ExitCode < 0 ? kExitCancelled : model.ExitCode; }

@@ -109,8 +109,9 @@ struct SetupModel {
   int ExitCode = -1;
 };
 
-// Notes how the setup ends: a completed installation (0) replaces anything
-// noted before; otherwise the first code noted stays.
+// Notes how the setup ends: a completed installation (0, or 10 with work
+// left undone) replaces anything noted before; otherwise the first code
+// noted stays.
 void NoteExit(SetupModel& model, int code);
 // The exit code to return: the one noted, or cancelled.
 int FinalExitCode(const SetupModel& model);

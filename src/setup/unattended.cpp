@@ -61,11 +61,11 @@ int ApplySwitchChoices(SetupModel& model, const IniFile& script, const SetupSwit
     if (!UserInfoComplete(state, state.UserName, state.UserCompany, state.UserSerial))
       return Refuse(kExitUserData, "Required user information is missing (/NAME, /COMPANY, /SERIAL)");
   }
-  // Destination page.
-  if (switches.Dir) {
-    if (!IsFullPath(*switches.Dir)) return Refuse(kExitBadSwitches, "/DIR is no full path: " + *switches.Dir);
-    state.DestFolder = RemoveBackslash(*switches.Dir);
-  }
+  // Destination page: the wizard's rule, whether the folder comes from /DIR
+  // or from the script's DefaultFolder.
+  const std::string dir = switches.Dir ? *switches.Dir : state.DestFolder;
+  if (!CanonicalFolder(dir, state.DestFolder))
+    return Refuse(kExitBadSwitches, (switches.Dir ? "/DIR is no full path: " : "The script's DefaultFolder is no full path (give /DIR): ") + dir);
   // Setup type and components.
   const bool custom = switches.Type ? *switches.Type == "custom" : switches.Components.has_value();
   if ((switches.Type || switches.Components) && !state.CustomSupported)
@@ -82,6 +82,8 @@ int ApplySwitchChoices(SetupModel& model, const IniFile& script, const SetupSwit
   }
   // Start-menu page.
   if (switches.Group) state.StartMenuGroup = *switches.Group;
+  if (!state.NoIcons && !switches.NoIcons && !IsStartMenuGroup(state.StartMenuGroup))
+    return Refuse(kExitBadSwitches, "/GROUP is no folder inside the Programs folder: " + state.StartMenuGroup);
   state.NoIcons = state.NoIcons || switches.NoIcons;
   // Summary: the components of the type.
   if (const auto line = ChooseComponents(script, model)) model.DebugLines.push_back(*line);
@@ -92,7 +94,7 @@ int ApplySwitchChoices(SetupModel& model, const IniFile& script, const SetupSwit
   LogChoices(model);
   // The space the chosen components need, on the destination's drive.
   const int64_t needed = NeededMegabytes(model.lbCS);
-  const int64_t free = freeBytes ? freeBytes(DriveNumber(state.DestFolder)) : -1;
+  const int64_t free = freeBytes ? freeBytes(VolumeRoot(state.DestFolder)) : -1;
   if (free < 0) {
     LogFormat("Space: %lld MB needed; the free space of the drive is unknown", static_cast<long long>(needed));
   } else {
@@ -107,6 +109,8 @@ int ExitCodeOf(RunOutcome outcome) {
   switch (outcome) {
     case RunOutcome::Completed:
       return kExitInstalled;
+    case RunOutcome::Incomplete:
+      return kExitIncomplete;
     case RunOutcome::Aborted:
       return kExitAborted;
     case RunOutcome::Cancelled:
@@ -137,7 +141,10 @@ void LogChoices(const SetupModel& model) {
 }
 
 BoxAnswer UnaskedAnswer(const RunBox& box) {
-  if (box.Caption == "Need Disk" || box.Text.rfind("Archiv File not found", 0) == 0) return kBoxCancel;
+  // Retrying without anyone to change anything would ask forever.
+  if (box.Caption == "Need Disk" || box.Text.rfind("Archiv File not found", 0) == 0 ||
+      box.Buttons == BoxButtons::RetryCancel)
+    return kBoxCancel;
   if (box.Buttons == BoxButtons::YesNo) return box.Caption == "Registry Error" || !box.SecondIsDefault ? kBoxYes : kBoxNo;
   if (box.Buttons == BoxButtons::OkCancel) return box.SecondIsDefault ? kBoxCancel : kBoxOk;
   return kBoxOk;

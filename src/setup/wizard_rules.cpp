@@ -1,6 +1,7 @@
 #include "setup/wizard_rules.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/files.h"
 #include "common/numbers.h"
@@ -51,14 +52,75 @@ bool IsFullPath(const std::string& text) {
   return share != std::string::npos && share > 2 && share + 1 < text.size() && text[share + 1] != '\\';
 }
 
-int DriveNumber(const std::string& dest_folder) {
-  return dest_folder.empty() ? 0 : static_cast<unsigned char>(UpperAscii(dest_folder[0])) - 64;
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Appends the names of path[from, to) to `out` (which holds a root of
+// `floor` characters), each after a "\\"; with `steps`, "." is dropped and
+// ".." takes the last name back (never below the floor), without them both
+// are refused. False for a name the system would change (a trailing dot or
+// blank) or refuse.
+bool AppendNames(std::string& out, const std::string& path, size_t from, size_t to, size_t floor, bool steps) {
+  while (from <= to) {
+    size_t end = from;
+    for (; end < to && !IsSeparator(path[end]); ++end)
+      if (static_cast<unsigned char>(path[end]) < 32 || std::strchr("<>:\"|?*", path[end])) return false;
+    const size_t n = end - from;
+    const char last = n ? path[end - 1] : 0;
+    if (n && path[from] == '.' && last == '.' && n <= 2) {
+      if (!steps || (n == 2 && out.size() <= floor)) return false;
+      if (n == 2) out.resize(out.rfind('\\'));
+    } else if (n) {
+      if (last == '.' || last == ' ') return false;
+      out += '\\';
+      out.append(path, from, n);
+    }
+    from = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CanonicalFolder(const std::string& text, std::string& folder) {
+  std::string out(1, '\\');
+  size_t from = 3;
+  if (text.size() >= 3 && IsLetter(text[0]) && text[1] == ':' && IsSeparator(text[2])) {
+    out[0] = UpperAscii(text[0]);
+    out += ':';
+  } else if (text.size() > 2 && IsSeparator(text[0]) && IsSeparator(text[1])) {
+    // "\\server\share": two plain names ("\\?\", "\\.\" are devices).
+    int separators = 0;
+    for (from = 2; from < text.size() && !(IsSeparator(text[from]) && ++separators == 2);) ++from;
+    if (!AppendNames(out, text, 2, from, 0, false) || std::count(out.begin(), out.end(), '\\') != 3) return false;
+    ++from;
+  } else {
+    return false;
+  }
+  const size_t floor = out.size();
+  if (!AppendNames(out, text, from, std::max(from, text.size()), floor, true) || out.size() == floor) return false;
+  folder.swap(out);  // a root alone is no folder to install into
+  return true;
+}
+
+bool IsStartMenuGroup(const std::string& group) {
+  std::string out;
+  return group.empty() || (!IsSeparator(group[0]) && AppendNames(out, group, 0, group.size(), 0, false) && !out.empty());
+}
+
+std::string VolumeRoot(const std::string& dest_folder) {
+  if (!IsFullPath(dest_folder)) return std::string();
+  if (dest_folder[0] != '\\') return dest_folder.substr(0, 3);
+  const size_t share = dest_folder.find('\\', 2);
+  const size_t end = dest_folder.find('\\', share + 1);
+  return AddBackslash(dest_folder.substr(0, end));
 }
 
 int64_t AvailableMegabytes(const std::string& dest_folder, const FreeSpaceQuery& free_bytes) {
   if (dest_folder.empty()) return 0;
-  const int64_t bytes = free_bytes ? free_bytes(DriveNumber(dest_folder)) : -1;
-  return bytes / kMegabyte;  // a failed query (-1) shows 0
+  const int64_t bytes = free_bytes ? free_bytes(VolumeRoot(dest_folder)) : -1;
+  return bytes < 0 ? -1 : bytes / kMegabyte;
 }
 
 int64_t NeededMegabytes(const ComponentLists& lists, int32_t component_count) {
@@ -73,11 +135,13 @@ int64_t NeededMegabytes(const ComponentLists& lists, int32_t component_count) {
 
 int64_t NeededMegabytes(const std::vector<std::string>& sizes) {
   int64_t bytes = 0;
-  for (const std::string& size : sizes) bytes += StrToInt(size);
+  for (const std::string& size : sizes) bytes += StrToInt64(size);
   return bytes / kMegabyte + 1;
 }
 
-std::string MegabytesText(int64_t megabytes) { return std::to_string(megabytes) + " MB"; }
+std::string MegabytesText(int64_t megabytes) {
+  return megabytes < 0 ? std::string("unknown") : std::to_string(megabytes) + " MB";
+}
 
 std::optional<std::string> ChooseComponents(const IniFile& script, SetupModel& model) {
   model.lbComps.clear();

@@ -25,23 +25,38 @@ bool UserInfoComplete(const SetupState& state, const std::string& name, const st
 // The destination as typed is taken only when it is a full path: a drive
 // letter with ":\" or a "\\server\share" path.
 bool IsFullPath(const std::string& text);
+// The destination as every later step uses it: a full path to a folder below
+// the root ("/" read as "\"), with "." and ".." resolved, doubled "\"
+// merged and no trailing "\". False (folder unchanged) for anything else: no
+// full path, ".." above the root, a name that ends in a dot or a blank (the
+// system would drop them), a character no file name may hold, a device path
+// ("\\?\", "\\.\").
+bool CanonicalFolder(const std::string& text, std::string& folder);
+// The start-menu group names a folder inside the Programs folder: relative,
+// without drive, without "." or ".." and without names the system would
+// change. Empty is the Programs folder itself.
+bool IsStartMenuGroup(const std::string& group);
 
 // The space figures, in whole megabytes. The available space is asked of the
-// drive named by DestFolder's first letter (A is 1, C is 3); the query
-// answers the free bytes or -1 when it fails. An empty DestFolder has no
-// drive: 0.
-using FreeSpaceQuery = std::function<int64_t(int drive)>;
+// destination's own volume ("C:\", "\\server\share\"); the query answers
+// the free bytes or -1 when it fails. An empty DestFolder has no volume.
+using FreeSpaceQuery = std::function<int64_t(const std::string& root)>;
 inline constexpr int64_t kMegabyte = 1048576;
-// The drive that DestFolder's first letter names; 0 (none) when it is empty.
-int DriveNumber(const std::string& dest_folder);
+// The root of the volume that holds the folder, with its "\"; empty when it
+// is no full path.
+std::string VolumeRoot(const std::string& dest_folder);
+// -1 when the volume cannot tell (a share that does not answer), 0 without a
+// destination.
 int64_t AvailableMegabytes(const std::string& dest_folder, const FreeSpaceQuery& free_bytes);
 // One more than the whole megabytes of the marked components among the first
 // ComponentCount; EConvertError for a Size that is not a decimal integer.
 int64_t NeededMegabytes(const ComponentLists& lists, int32_t component_count);
 // The same for these Size texts (the chosen components' lbCS).
 int64_t NeededMegabytes(const std::vector<std::string>& sizes);
-// The question before leaving the Custom page comes when available <= needed.
-inline bool SpaceQuestionNeeded(int64_t needed, int64_t available) { return available < needed + 1; }
+// The question before leaving the Custom page comes when available <= needed;
+// never when the available space is unknown (-1).
+inline bool SpaceQuestionNeeded(int64_t needed, int64_t available) { return available >= 0 && available < needed + 1; }
+// "5 MB"; "unknown" for -1.
 std::string MegabytesText(int64_t megabytes);
 
 // Arrival on Summary: lbComps and lbCS rebuilt from the script for the

@@ -39,12 +39,12 @@ CustomsetupPage::CustomsetupPage(ui::Page& page)
       lblSpAvCaption(&grpSpace, {8, 36, 200, 14}, {.caption = "Totally space available on disk:"}),
       lblSpAv(&grpSpace, {210, 36, 88, 14}, {.caption = "0 MB"}) {}
 
-int64_t DriveFreeBytes(int drive) {
-  if (drive < 1 || drive > 26) return -1;
-  const char root[] = {static_cast<char>('A' + drive - 1), ':', '\\', '\0'};
-  DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
-  if (!GetDiskFreeSpaceA(root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters)) return -1;
-  return static_cast<int64_t>(sectorsPerCluster) * bytesPerSector * freeClusters;
+// The free bytes of the volume at `root` ("C:\\" or a share's root), as
+// available to this user; -1 when it cannot tell.
+int64_t DriveFreeBytes(const std::string& root) {
+  ULARGE_INTEGER available{};
+  if (root.empty() || !GetDiskFreeSpaceExA(root.c_str(), &available, nullptr, nullptr)) return -1;
+  return static_cast<int64_t>(available.QuadPart);
 }
 
 // The steps of these pages.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "ui/containers.h"
 #include "ui/list_controls.h"
@@ -11,7 +12,7 @@ namespace zpk {
 
 // The free bytes of a drive (1 = A:, 3 = C:) from its cluster figures, -1
 // when the platform cannot say.
-int64_t DriveFreeBytes(int drive);
+int64_t DriveFreeBytes(const std::string& root);
 
 struct SetuptypePage {
   explicit SetuptypePage(ui::Page& page);

@@ -80,11 +80,10 @@ bool TfWizard::LeaveDestination() {
   const std::string text = pgDestination.edtDest.Text();
   // Later steps take the drive from the first character and create the
   // folder as written: only a full path can work.
-  if (!IsFullPath(text)) {
+  if (!CanonicalFolder(text, state.DestFolder)) {
     ui::ShowMessageBox(Handle(), kNotAFullPath, "Destination Folder", MB_OK | MB_ICONWARNING);
     return false;
   }
-  state.DestFolder = RemoveBackslash(text);
   if (!DirExists(state.DestFolder)) return true;
   return ui::ShowMessageBox(Handle(), kFolderExists, "Warning", MB_YESNO | MB_ICONQUESTION) == IDYES;
 }

@@ -140,8 +140,15 @@ void TfWizard::ShowFlow() {
   btnCancel.SetEnabled(buttons.CancelEnabled);
 }
 
+// A step that raises has moved the flow all the same: the window shows the
+// page the flow stands on before the error box tells what went wrong.
 void TfWizard::btnNextClick() {
-  flow_.Next();
+  try {
+    flow_.Next();
+  } catch (...) {
+    ShowFlow();
+    throw;
+  }
   ShowFlow();
 }
 

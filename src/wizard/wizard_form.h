@@ -37,7 +37,7 @@ class TfWizard : public ui::Form, private WizardSteps {
   // The "Select Folder" dialog that Browse opens; set by the composition root.
   TfSelectFolder* SelectFolder = nullptr;
   // The free bytes of a drive (1 = A:), -1 when the query fails; tests replace it.
-  std::function<int64_t(int drive)> FreeBytes;
+  std::function<int64_t(const std::string& root)> FreeBytes;
 
   const WizardFlow& Flow() const { return flow_; }
 

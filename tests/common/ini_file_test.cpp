@@ -47,6 +47,20 @@ TEST(IniFile, KeyListIsNeverCut) {
   EXPECT_EQ(keys[2000], "last");
 }
 
+// A file entry's key is a quoted destination that may hold "=" (a folder
+// "A=B", a user name): it is split after its closing quote. Other keys
+// split at the first "=" as the platform splits them.
+TEST(IniFile, AQuotedKeySplitsAfterItsQuote) {
+  const IniFile ini(
+      "[F]\r\n\"C:\\Apps\\A=B\\pebble.exe\"=SELF\r\n\"C:\\x\"\"=y\"\".txt\", 2=v\r\n\"open=a\r\nk=a=b\r\n");
+  EXPECT_EQ(ini.ReadSectionKeys("F"), (std::vector<std::string>{"\"C:\\Apps\\A=B\\pebble.exe\"",
+                                                                 "\"C:\\x\"\"=y\"\".txt\", 2", "\"open", "k"}));
+  EXPECT_EQ(ini.ReadString("F", "\"C:\\Apps\\A=B\\pebble.exe\"", "NOT"), "SELF");
+  EXPECT_EQ(ini.ReadString("F", "\"C:\\x\"\"=y\"\".txt\", 2", ""), "v");
+  EXPECT_EQ(ini.ReadString("F", "\"open", ""), "a");  // no closing quote: the first "="
+  EXPECT_EQ(ini.ReadString("F", "k", ""), "a=b");
+}
+
 // A script comes out of a package: one of gigabytes is refused, not held.
 class IniFileFromFile : public testing::TempFolderTest {};
 

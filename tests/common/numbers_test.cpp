@@ -57,6 +57,18 @@ TEST(Numbers, StrToIntNamesTheTextInItsError) {
   }
 }
 
+// Component sizes beyond 2 GiB, as zpkbuild --fix-sizes writes them.
+TEST(Numbers, SixtyFourBitSizes) {
+  const struct {
+    const char* text;
+    int64_t value;
+  } good[] = {{"0", 0}, {"2147483647", 2147483647}, {"2147483648", 2147483648}, {"5368709120", 5368709120},
+              {" +5368709120", 5368709120}, {"$FFFFFFFF", -1}, {"-5", -5}, {"999999999999999", 999999999999999}};
+  for (const auto& c : good) EXPECT_EQ(StrToInt64(c.text), c.value) << c.text;
+  for (const char* bad : {"", "1.5", "5368709120 ", "-5368709120", "1000000000000000", "$100000000", "x"})
+    EXPECT_THROW(StrToInt64(bad), EConvertError) << bad;
+}
+
 TEST(Numbers, ScriptIntegerRead) {
   struct Case {
     const char* text;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/errors.h"
 #include "common/files.h"
 #include "common/strings.h"
 #include "common/system.h"
@@ -241,6 +242,101 @@ TEST_F(UnattendedE2E, TheSwitchesListedOnRequest) {
   EXPECT_NE(MessageBoxText(box).find("/VERYSILENT"), std::string::npos);
   ASSERT_TRUE(PressButtonId(box, IDOK));
   EXPECT_EQ(process.WaitExit(kWait), kExitBadSwitches);
+}
+
+// The destination passes the wizard's rule whatever gives it, and is used
+// in its canonical form: a script without DefaultFolder and no /DIR ends
+// before anything is done; "=" in the folder and ".." in /DIR install where
+// they say; /GROUP stays inside the Programs folder.
+TEST_F(UnattendedE2E, DestinationsAndGroupsAsTheWizardTakesThem) {
+  const std::string sample = folder_ + "sample";
+  std::filesystem::copy(std::filesystem::path(HostPathToWindows(ZPK_SAMPLE_DIR)), std::filesystem::path(sample),
+                        std::filesystem::copy_options::recursive);
+  const std::string script = sample + "\\setup.zpk";
+  WriteWholeFile(script, ReplaceAll(ReadWholeFile(script), "DefaultFolder=", "DefaultFoler="));
+  ASSERT_NO_FATAL_FAILURE(PackWithSetup(script, folder_));
+  const std::string user = "/VERYSILENT /PASSWORD=demo /NAME=Ann ";
+  EXPECT_EQ(Setup(user), kExitBadSwitches);
+  EXPECT_TRUE(Has(Log(log_), "The script's DefaultFolder is no full path (give /DIR): "));
+  EXPECT_FALSE(FileExists(folder_ + "uninstall.uni"));
+  EXPECT_EQ(RawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName").second, "(no key)");
+
+  const struct {
+    std::string dir;
+    std::string installed;  // the folder the files go to
+  } cases[] = {
+      {folder_ + "A=B", folder_ + "A=B"},
+      {folder_ + "App17\\..\\App17b\\", folder_ + "App17b"},
+  };
+  for (const auto& c : cases) {
+    RemoveSampleTraces();
+    EXPECT_EQ(Setup(user + "\"/DIR=" + c.dir + "\""), kExitInstalled) << c.dir;
+    EXPECT_TRUE(Has(Log(log_), "Destination: " + c.installed)) << c.dir;
+    EXPECT_TRUE(FileExists(c.installed + "\\notes.txt")) << c.dir;
+    EXPECT_TRUE(FileExists(c.installed + "\\docs\\guide.txt")) << c.dir;
+    std::string command = RawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString").second;
+    EXPECT_NE(command.find("\"" + c.installed + "\\uninstall.uni\""), std::string::npos) << command;
+  }
+
+  RemoveSampleTraces();
+  const std::string outside = folder_ + "outside";
+  EXPECT_EQ(Setup(user + "\"/DIR=" + outside + "\" \"/GROUP=..\\..\\..\""), kExitBadSwitches);
+  EXPECT_TRUE(Has(Log(log_), "/GROUP is no folder inside the Programs folder: ..\\..\\.."));
+  EXPECT_FALSE(DirExists(outside));
+}
+
+// Overwrite means overwrite: a read-only file is replaced. A file that
+// another program holds open cannot be: the unattended run says which and
+// why, goes on, and ends with its own exit code instead of asking forever.
+TEST_F(UnattendedE2E, AReadOnlyFileIsReplacedAndOneInUseEndsTheRunIncomplete) {
+  ASSERT_NO_FATAL_FAILURE(Build());
+  ForceFolders(dest_);
+  const std::string notes = dest_ + "\\notes.txt", readme = dest_ + "\\readme.txt";
+  WriteWholeFile(notes, "mine");
+  WriteWholeFile(readme, "mine");
+  ASSERT_TRUE(SetFileAttributesA(notes.c_str(), FILE_ATTRIBUTE_READONLY));
+  const std::string run = "/VERYSILENT /OVERWRITE=always /PASSWORD=demo /NAME=Ann \"/DIR=" + dest_ + "\"";
+  {
+    // Held open without sharing its deletion, as a running program holds its files.
+    const HANDLE held = CreateFileA(readme.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Setup(run), kExitIncomplete);
+    CloseHandle(held);
+  }
+  EXPECT_EQ(ReadWholeFile(notes), ReadWholeFile(HostPathToWindows(ZPK_SAMPLE_DIR "/files/notes.txt")));
+  EXPECT_EQ(ReadWholeFile(readme), "mine");
+  const std::vector<std::string> log = Log(log_);
+  EXPECT_TRUE(Has(log, "File " + readme + ": not replaced, another program uses it"));
+  EXPECT_TRUE(Has(log, "Not done: the file " + readme + " (another program uses it)"));
+  EXPECT_TRUE(Has(log, "Exit code 10"));
+  EXPECT_TRUE(FileExists(dest_ + "\\docs\\guide.txt"));  // the rest is installed
+  for (const FolderEntry& entry : ListFolder(dest_)) EXPECT_NE(entry.Name.rfind("~zpk", 0), 0u) << entry.Name;
+  // Free again, the second run replaces it.
+  EXPECT_EQ(Setup(run), kExitInstalled);
+  EXPECT_EQ(ReadWholeFile(readme), ReadWholeFile(HostPathToWindows(ZPK_SAMPLE_DIR "/files/readme.txt")));
+}
+
+// A run killed while it wrote a large file leaves its side file; the next
+// run into that folder removes it, but never one whose process still runs
+// or that another program holds open.
+TEST_F(UnattendedE2E, TheNextRunRemovesSideFilesOfKilledRunsOnly) {
+  ASSERT_NO_FATAL_FAILURE(Build());
+  ForceFolders(dest_ + "\\docs");
+  const std::string killed = dest_ + "\\~zpk7FFFFFF0_1A2B.tmp";        // no process has this id
+  const std::string killedDocs = dest_ + "\\docs\\~zpk7FFFFFF0_0001.tmp";
+  const std::string living = dest_ + "\\" + Format("~zpk%lX_3C4D.tmp", GetCurrentProcessId());  // this test runs
+  const std::string held = dest_ + "\\~zpk7FFFFFF1_5E6F.tmp";
+  const std::string user = dest_ + "\\~zpk-mine.tmp";
+  for (const std::string& path : {killed, killedDocs, living, held, user}) WriteWholeFile(path, "part of a file");
+  const HANDLE open = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(open, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Setup("/VERYSILENT /PASSWORD=demo /NAME=Ann \"/DIR=" + dest_ + "\""), kExitInstalled);
+  CloseHandle(open);
+  EXPECT_FALSE(FileExists(killed));
+  EXPECT_FALSE(FileExists(killedDocs));
+  EXPECT_TRUE(FileExists(living));
+  EXPECT_TRUE(FileExists(held));
+  EXPECT_TRUE(FileExists(user));
 }
 
 }  // namespace

@@ -244,7 +244,7 @@ TEST_F(Extract, UnwritableDestinationAndTempFileAreErrors) {
     Run("x", "no\\such\\folder\\x");
     FAIL();
   } catch (const EFCreateError& e) {
-    EXPECT_EQ(e.Message(), "Cannot create file " + out_ + "no\\such\\folder\\x");
+    EXPECT_EQ(e.Message(), "Cannot create file " + out_ + "no\\such\\folder\\x: the folder does not exist");
   }
   EXPECT_TRUE(FilesIn(out_).empty());
 

@@ -5,6 +5,12 @@
 #include "install_fixture.h"
 #include "package/archive.h"
 
+#if !defined(_WIN32)
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
+
 namespace zpk::testing {
 namespace {
 
@@ -121,19 +127,86 @@ TEST_F(CopyTest, AKeptFileAddsItsOwnSizeToTheGauge) {
   EXPECT_EQ(ReadWholeFile(Dest("b.txt")), "old");
 }
 
-// Decision: Overwrite of a file that cannot be deleted asks again, also
-// under Overwrite All (which would otherwise try again without end).
-TEST_F(CopyTest, AFileThatCannotBeDeletedBringsTheQuestionBack) {
+// Overwrite of a file that cannot be replaced asks Retry or Cancel (skip),
+// naming the file and the cause, once per attempt: never the endless File
+// Exists loop that Overwrite All made of it. The skipped file leaves the
+// run incomplete.
+TEST_F(CopyTest, AFileThatCannotBeReplacedAsksRetryOrSkipAndNeverLoops) {
   TwoExisting();
-  system_.undeletable = {Dest("b.txt")};
-  ui_.existsAnswers = {ExistsChoice::OverwriteAll, ExistsChoice::Overwrite, ExistsChoice::Skip};
-  ASSERT_EQ(Run(), RunOutcome::Completed);
-  // a: Overwrite All; b: refused, asked (Overwrite), refused again, asked (Skip).
-  EXPECT_EQ(ui_.Count("exists"), 3u);
+  system_.unreplaceable[Dest("b.txt")] = "another program uses it";
+  ui_.existsAnswers = {ExistsChoice::OverwriteAll};
+  ui_.boxAnswers = {kBoxRetry, kBoxCancel};
+  ASSERT_EQ(Run(), RunOutcome::Incomplete);
+  EXPECT_EQ(ui_.Count("exists"), 1u);
+  EXPECT_EQ(system_.replaced, (Events{Dest("a.txt"), Dest("b.txt"), Dest("b.txt")}));
+  ASSERT_EQ(ui_.boxes.size(), 2u);
+  EXPECT_EQ(ui_.boxes[0].Text, "Setup cannot replace the file\r\n" + Dest("b.txt") +
+                                   "\r\nbecause another program uses it.\r\n\r\nPress Retry to try again, or Cancel "
+                                   "to skip this file and keep the one there.");
+  EXPECT_EQ(ui_.boxes[0].Buttons, BoxButtons::RetryCancel);
   EXPECT_EQ(ReadWholeFile(Dest("a.txt")), "new a");
   EXPECT_EQ(ReadWholeFile(Dest("b.txt")), "old");
   EXPECT_EQ(Logged(), Events{Dest("a.txt")});
+  // The new files written beside the old ones are gone either way.
+  for (const FolderEntry& entry : ListFolder(Path("dest"))) EXPECT_NE(entry.Name.rfind("~zpk", 0), 0u) << entry.Name;
 }
+
+// Side files of our name whose process has ended are removed from a folder
+// the run writes into; those of a living process and names not of our form
+// stay.
+TEST_F(CopyTest, StaleSideFilesOfEndedRunsAreRemoved) {
+  Package(OneComponent(kTwoFiles), {{"%appfolder%\\a.txt", "a"}, {"%appfolder%\\b.txt", "b"}});
+  ForceFolders(Path("dest"));
+  const std::string dead = "~zpk7FFFFFF0_1A2B.tmp";  // no process has this id
+  const std::string living = SideFilePrefix(Path("dest\\")) + "3C4D.tmp";
+  const std::vector<std::string> others = {"~zpk1A2B.tmp", "~zpk7FFFFFF0_1A2B.txt", "x~zpk7FFFFFF0_1A2B.tmp",
+                                           "~zpk7FFFFFF0_1A2G.tmp"};
+  for (const std::string& name : others) WriteWholeFile(Dest(name), "keep");
+  WriteWholeFile(Dest(dead), "left by a killed run");
+  WriteWholeFile(Dest(living), "in use");
+  Choose({"1"}, {"2"});
+  ASSERT_EQ(Run(), RunOutcome::Completed);
+  EXPECT_FALSE(FileExists(Dest(dead)));
+  EXPECT_TRUE(FileExists(Dest(living)));
+  for (const std::string& name : others) EXPECT_TRUE(FileExists(Dest(name))) << name;
+}
+
+#if !defined(_WIN32)
+// The new file is written beside the old one, which is replaced only once
+// the new one is complete: with the disk full, the old file stays, no side
+// file remains, and the error names the file and the cause. (A file size
+// limit stands in for the full disk; the system refuses the write the same
+// way.) For an entry kept in memory and one streamed through a side file.
+TEST_F(CopyTest, AFullDiskKeepsTheOldFileAndSaysWhy) {
+  for (const size_t size : {size_t{200000}, size_t{kWholeInMemory} + 100000}) {
+    SCOPED_TRACE(size);
+    RemoveTree(Path("dest"));
+    Package(OneComponent("\"%appfolder%\\big.bin\"=\r\n"), {{"%appfolder%\\big.bin", std::string(size, 'n')}});
+    ForceFolders(Path("dest"));
+    WriteWholeFile(Dest("big.bin"), "old");
+    Choose({"1"}, {"1"});
+    ResetFakes();
+    ui_.existsAnswers = {ExistsChoice::Overwrite};
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = old;
+    limit.rlim_cur = 100000;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::string message;
+    try {
+      Run();
+    } catch (const EInOutError& e) {
+      message = e.Message();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(message, "Cannot write " + Dest("big.bin") + ": the disk is full");
+    EXPECT_EQ(ReadWholeFile(Dest("big.bin")), "old");
+    for (const FolderEntry& entry : ListFolder(Path("dest"))) EXPECT_NE(entry.Name.rfind("~zpk", 0), 0u) << entry.Name;
+  }
+}
+#endif
 
 // One file spread over two volumes; the second is not there at first.
 class DiskTest : public CopyTest {

@@ -87,6 +87,37 @@ TEST_F(FinishTest, TheUninstallerAndItsEntry) {
   EXPECT_EQ(ReadWholeFile(Dest("Ann.uni")), "16\r\nMy App 2\r\n");
 }
 
+// An AppName that is empty (the script has none) or holds a "\\" would aim
+// the entry at the shared Uninstall key or another key: the entry gets a key
+// of its own, named after the destination, and the undo log names it too.
+TEST_F(FinishTest, AnEntryAlwaysHasAKeyOfItsOwn) {
+  for (const std::string& appName : {std::string(""), std::string("  "), std::string("..\\Other")}) {
+    SCOPED_TRACE("[" + appName + "]");
+    ResetFakes();
+    state_.AppName = appName;
+    state_.UninstallString = "";
+    Package("[General]\r\n", {});
+    ASSERT_EQ(Run(), RunOutcome::Completed);
+    const std::string own = ReplaceAll(Path("dest"), "\\", "/");
+    const std::string key = std::string(kUninstallKey) + own;
+    EXPECT_EQ(system_.Get(kHkeyLocalMachine, key, "DisplayName").bytes, own + '\0');
+    EXPECT_EQ(system_.Get(kHkeyLocalMachine, key, "UninstallString").bytes,
+              Path("windows") + "\\unplenvast.exe \"" + Dest("uninstall.uni") + "\"" + '\0');
+    EXPECT_EQ(system_.Get(kHkeyLocalMachine, kUninstallKey, "DisplayName").type, 0u);  // the shared key: untouched
+    EXPECT_EQ(ReadWholeFile(Dest("uninstall.uni")), "16\r\n" + own + "\r\n");
+  }
+}
+
+// Without the uninstaller in the Windows folder the entry cannot work: the
+// run reports it as work not done.
+TEST_F(FinishTest, AnUninstallerThatCannotBeCopiedLeavesTheRunIncomplete) {
+  Package("[General]\r\n", {});
+  system_.failCopies = true;
+  InstallRun run(model_, ui_, system_);
+  ASSERT_EQ(run.Run(), RunOutcome::Incomplete);
+  EXPECT_EQ(run.Missed(), Events{"the uninstaller " + Path("windows") + "\\unplenvast.exe (the uninstall entry cannot work)"});
+}
+
 // The values that program lists show: the optional three only when the
 // script gives them, the size rounded up to whole KB of the copied files.
 TEST_F(FinishTest, TheEntrysDetailsForProgramLists) {
@@ -128,15 +159,16 @@ TEST_F(FinishTest, TheEntrySealsTheFinishedUndoLog) {
 }
 
 // A library that does not register is named in the log with the tool's
-// exit code; the run goes on to its end.
+// exit code; the run goes on to its end and reports the work left undone.
 TEST_F(FinishTest, AFailedRegistrationIsLoggedWithItsExitCode) {
   TwoLibraries();
   system_.programExitCode = 5;
   ASSERT_TRUE(OpenSetupLog(Path("setup.log")));
-  EXPECT_EQ(Run(), RunOutcome::Completed);
+  EXPECT_EQ(Run(), RunOutcome::Incomplete);  // gone through to the end, but not success
   CloseSetupLog();
   const std::string text = ReadWholeFile(Path("setup.log"));
   EXPECT_NE(text.find("regsvr32.exe\" /s \"" + Dest("two.ocx") + "\": exit code 5"), std::string::npos) << text;
+  EXPECT_NE(text.find("Not done: the registration of " + Dest("two.ocx")), std::string::npos) << text;
 }
 
 class CancelTest : public InstallRunTest {

@@ -88,7 +88,7 @@ class InstallRunTest : public TempFolderTest {
   FakeSystem system_;
   RunOutcome outcome_ = RunOutcome::Completed;
   bool runPending_ = false;
-  int32_t gaugeMax_ = 0;
+  int64_t gaugeMax_ = 0;
   int existsAnswer_ = 0;
 };
 

@@ -96,9 +96,10 @@ TEST_F(RegistryTest, AnUnknownRootKeepsThePreviousEntrysRoot) {
   EXPECT_TRUE(system_.HasKey(HKLM, "C"));
 }
 
+// Yes leaves the rest out, and the run reports that work as not done.
 TEST_F(RegistryTest, AMissingRootIsError109AndYesSkipsTheRest) {
   ui_.boxAnswers = {kBoxYes};
-  ASSERT_EQ(RunEntries({"Method=ADDPATH\r\npath=A\r\n", kAddPath}), RunOutcome::Completed);
+  ASSERT_EQ(RunEntries({"Method=ADDPATH\r\npath=A\r\n", kAddPath}), RunOutcome::Incomplete);
   ExpectError(kError109);
   EXPECT_TRUE(ScriptCalls().empty());  // neither the failing entry nor the next one
   EXPECT_TRUE(IniStepRan());
@@ -127,7 +128,7 @@ TEST_F(RegistryTest, AddKeyBeforeTheKeyExistsIsError110AndYesSkipsTheRest) {
   ui_.boxAnswers = {kBoxYes};
   ASSERT_EQ(
       RunEntries({"Root=HKEY_CURRENT_USER\r\nMethod=ADDKEY\r\nPATH=Software\\T\r\nNAME=x\r\nVALUE=v\r\n", kAddPath}),
-      RunOutcome::Completed);
+      RunOutcome::Incomplete);
   ExpectError(kError110);
   EXPECT_FALSE(system_.HasKey(HKCU, "Software\\T"));
   EXPECT_TRUE(IniStepRan());
@@ -196,7 +197,7 @@ TEST_F(RegistryTest, TextsLongerThan256CharactersAreRefusedWithError110) {
     system_.CreateRegistryKey(HKCU, c.path);
     ASSERT_EQ(RunEntries({"Root=HKEY_CURRENT_USER\r\nMethod=ADDKEY\r\nPATH=" + c.path + "\r\nNAME=" + c.name +
                           "\r\nVALUE=" + c.value + "\r\n"}),
-              RunOutcome::Completed);
+              c.written ? RunOutcome::Completed : RunOutcome::Incomplete);
     EXPECT_EQ(system_.Get(HKCU, c.path, c.name).bytes.size(), c.written ? c.value.size() + 1 : 0u);
     if (c.written)
       EXPECT_TRUE(ui_.boxes.empty());

@@ -139,7 +139,7 @@ TEST_F(InstallRunTest, AKeyWithoutQuotesIsSkippedWithADebugLine) {
   Package(OneComponent("\"%appfolder%\\a.txt\"=\r\n%appfolder%\\bare.txt=\r\n\"%appfolder%\\open.txt=\r\n"),
           {{"%appfolder%\\a.txt", "a"}, {"%appfolder%\\bare.txt", "b"}, {"%appfolder%\\open.txt", "o"}});
   Choose({"1"}, {"3"});
-  ASSERT_EQ(Run(), RunOutcome::Completed);
+  ASSERT_EQ(Run(), RunOutcome::Incomplete);
   EXPECT_EQ(Logged(), Events{Dest("a.txt")});
   EXPECT_EQ(ui_.Count("exists"), 0u);  // never a second attempt at a.txt
   EXPECT_EQ(ui_.Only({"det:Copying"}).size(), 1u);
@@ -155,17 +155,23 @@ TEST_F(InstallRunTest, AnEntryWithoutItsUnexpandedNameIsSkippedWithADebugLine) {
   Package("[Files]\r\nC1=For %username%\r\n[For %username%]\r\n\"%appfolder%\\a.txt\"=\r\n",
           {{"%appfolder%\\a.txt", "a"}});
   Choose({"1"}, {"1"});
-  ASSERT_EQ(Run(), RunOutcome::Completed);
+  ASSERT_EQ(Run(), RunOutcome::Incomplete);
   EXPECT_FALSE(FileExists(Dest("a.txt")));
   EXPECT_EQ(model_.DebugLines,
             Events{"File entry skipped, no quoted destination: [For Ann] \"" + Path("dest") + "\\a.txt\""});
 }
 
+// The run goes on, but reports itself incomplete: nothing it installed
+// could be removed again.
 TEST_F(InstallRunTest, AnUndoLogThatCannotBeCreatedRecordsNothingAndTheRunGoesOn) {
-  Package(OneComponent("\"%appfolder%\\a.txt\"=\r\n", "[General]\r\nUndoFileName=no such folder\\x.uni\r\n"),
-          {{"%appfolder%\\a.txt", "a"}});
+  std::string script = OneComponent("\"%appfolder%\\a.txt\"=\r\n");
+  script.insert(script.find("[Files]"), "UndoFileName=no such folder\\x.uni\r\n");
+  Package(script, {{"%appfolder%\\a.txt", "a"}});
   Choose({"1"}, {"1"});
-  ASSERT_EQ(Run(), RunOutcome::Completed);
+  InstallRun run(model_, ui_, system_);
+  ASSERT_EQ(run.Run(), RunOutcome::Incomplete);
+  ASSERT_EQ(run.Missed().size(), 1u);
+  EXPECT_EQ(run.Missed()[0], "the undo log " + Dest("no such folder\\x.uni") + " (the folder does not exist)");
   EXPECT_EQ(ReadWholeFile(Dest("a.txt")), "a");
   EXPECT_FALSE(FileExists(Dest("no such folder\\x.uni")));
   EXPECT_TRUE(ui_.boxes.empty());
@@ -225,17 +231,27 @@ TEST_F(InstallRunTest, ASizeThatIsNoWholeNumberStopsBeforeAnythingIsInstalled) {
   EXPECT_EQ(ui_.events, Events{"max:0"});
 }
 
+// Sizes beyond 2 GiB are read whole; the window's 32-bit gauge then counts
+// larger units, so that it still fills in step with the bytes.
 TEST_F(InstallRunTest, GaugeMaximumTakesATenthMoreAndStaysWithinItsRange) {
   struct Case {
     std::vector<std::string> sizes;
-    int32_t maximum;
-  } cases[] = {{{"9"}, 9}, {{"10", "25"}, 38}, {{"$10"}, 17}, {{"-50"}, 0}, {{"2000000000", "2000000000"}, 2147483647}};
+    int64_t maximum;
+    int32_t shown;
+  } cases[] = {{{"9"}, 9, 9},
+               {{"10", "25"}, 38, 38},
+               {{"$10"}, 17, 17},
+               {{"-50"}, 0, 0},
+               {{"2000000000", "2000000000"}, 4400000000, 1100000000},
+               {{"5368709120"}, 5905580032, 1476395008}};
   Package(OneComponent(""), {});
   for (const Case& c : cases) {
     Choose({}, c.sizes);
     ui_ = FakeReporter{};
-    Run();
+    EXPECT_EQ(Run(), RunOutcome::Completed) << c.sizes[0];
     EXPECT_EQ(gaugeMax_, c.maximum) << c.sizes[0];
+    EXPECT_EQ(ui_.gaugeMax, c.shown) << c.sizes[0];
+    EXPECT_LE(ui_.gauge, ui_.gaugeMax);
   }
 }
 

@@ -85,8 +85,8 @@ class SwitchChoicesTest : public TempFolderTest {
   int Apply(const std::string& line, int64_t freeBytes = int64_t{1} << 40) {
     const SetupSwitches switches = ParseSetupSwitches("/VERYSILENT " + line);
     EXPECT_EQ(switches.Error, "") << line;
-    return ApplySwitchChoices(model_, script_, switches, [this, freeBytes](int drive) {
-      askedDrive_ = drive;
+    return ApplySwitchChoices(model_, script_, switches, [this, freeBytes](const std::string& root) {
+      askedRoot_ = root;
       return freeBytes;
     });
   }
@@ -98,7 +98,7 @@ class SwitchChoicesTest : public TempFolderTest {
 
   SetupModel model_;
   IniFile script_;
-  int askedDrive_ = 0;
+  std::string askedRoot_;
 };
 
 TEST_F(SwitchChoicesTest, TypesAndComponentsAsTheWizardChoosesThem) {
@@ -170,7 +170,7 @@ TEST_F(SwitchChoicesTest, DestinationGroupAndSpace) {
 
   EXPECT_EQ(Apply("/DIR=\"D:\\My Apps\\App\\\" \"/GROUP=My Apps\" /NOICONS"), kExitInstalled);
   EXPECT_EQ(model_.State.DestFolder, "D:\\My Apps\\App");
-  EXPECT_EQ(askedDrive_, 4);
+  EXPECT_EQ(askedRoot_, "D:\\");
   EXPECT_EQ(model_.State.StartMenuGroup, "My Apps");
   EXPECT_TRUE(model_.State.NoIcons);
 
@@ -184,6 +184,36 @@ TEST_F(SwitchChoicesTest, DestinationGroupAndSpace) {
   for (const auto& c : space) {
     SetUp();
     EXPECT_EQ(Apply("/DIR=\\\\server\\share\\App", c.free), c.code) << c.free;
+    EXPECT_EQ(askedRoot_, "\\\\server\\share\\");
+  }
+}
+
+// The destination passes the wizard's rule whatever gave it, and is used
+// only in its canonical form; the group stays inside the Programs folder.
+TEST_F(SwitchChoicesTest, TheDestinationAndGroupRulesHoldForSwitchAndScriptAlike) {
+  const struct {
+    const char* defaultFolder;
+    const char* line;
+    int code;
+    const char* dest;  // DestFolder afterwards
+  } cases[] = {
+      {"", "", kExitBadSwitches, ""},  // DefaultFolder missing, no /DIR
+      {"Programs\\App", "", kExitBadSwitches, "Programs\\App"},
+      {"C:\\Default", "/DIR=C:\\App17\\..\\App17b", kExitInstalled, "C:\\App17b"},
+      {"C:\\Apps\\x\\..\\A", "", kExitInstalled, "C:\\Apps\\A"},
+      {"C:\\Default", "/DIR=C:\\App.", kExitBadSwitches, "C:\\Default"},
+      {"C:\\Default", "/DIR=C:\\..\\x", kExitBadSwitches, "C:\\Default"},
+      {"C:\\Default", "\"/DIR=C:\\Apps\\A=B\"", kExitInstalled, "C:\\Apps\\A=B"},
+      {"C:\\Default", "\"/GROUP=..\\..\\..\"", kExitBadSwitches, "C:\\Default"},
+      {"C:\\Default", "/GROUP=\\Group", kExitBadSwitches, "C:\\Default"},
+      {"C:\\Default", "/GROUP=C:\\Group", kExitBadSwitches, "C:\\Default"},
+      {"C:\\Default", "/GROUP=..\\.. /NOICONS", kExitInstalled, "C:\\Default"},  // no shortcuts: no group
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    model_.State.DestFolder = c.defaultFolder;
+    EXPECT_EQ(Apply(c.line), c.code) << c.defaultFolder << " " << c.line;
+    EXPECT_EQ(model_.State.DestFolder, c.dest) << c.defaultFolder << " " << c.line;
   }
 }
 
@@ -199,6 +229,8 @@ TEST(UnaskedAnswers, EachQuestionHasItsDocumentedAnswer) {
       {{.Text = "x", .Caption = "Other", .Buttons = BoxButtons::YesNo}, kBoxYes},
       {{.Text = "x", .Caption = "Other", .Buttons = BoxButtons::OkCancel}, kBoxOk},
       {{.Text = "Fatal File Extraction Error.", .Caption = "Error"}, kBoxOk},
+      // Retrying with no one to change anything would ask forever: skipped.
+      {{.Text = "Setup cannot replace the file", .Caption = "File Exists", .Buttons = BoxButtons::RetryCancel}, kBoxCancel},
   };
   for (const auto& c : cases) EXPECT_EQ(UnaskedAnswer(c.box), c.answer) << c.box.Caption << ": " << c.box.Text;
   EXPECT_EQ(UnaskedExistsAnswer(OverwriteMode::Never), ExistsChoice::Skip);
@@ -283,6 +315,31 @@ TEST_F(LoggedRunTest, AMissingVolumeFailsWithoutAsking) {
   EXPECT_TRUE(ui_.boxes.empty());  // the fake window was never passed
   EXPECT_TRUE(Logged("Message: Need Disk: Please insert the next disk.; not shown, taken Cancel"));
   EXPECT_TRUE(Logged("Run aborted"));
+}
+
+// Work skipped for another reason than the switches' choice fails the
+// run, with a line naming each part: here a file that another program
+// holds and a shortcut that cannot be saved. The run still goes to its end.
+TEST_F(LoggedRunTest, WorkLeftUndoneFailsTheRunWithALineForEachPart) {
+  Package(OneComponent("\"%appfolder%\\a.txt\"=\r\n\"%appfolder%\\b.txt\"=\r\n",
+                       "[Startmenu]\r\nsms=1\r\n[sm1]\r\nto=%appfolder%\\b.txt\r\nname=B\r\n"),
+          {{"%appfolder%\\a.txt", "new a"}, {"%appfolder%\\b.txt", "new b"}});
+  ForceFolders(Path("dest"));
+  WriteWholeFile(Dest("a.txt"), "old");
+  Choose({"1"}, {"100"});
+  system_.unreplaceable[Dest("a.txt")] = "another program uses it";
+  system_.failingLinks = {Path("programs\\Test Group\\B.lnk")};
+  EXPECT_EQ(RunWith("/VERYSILENT /OVERWRITE=always"), RunOutcome::Incomplete);
+  EXPECT_EQ(ExitCodeOf(outcome_), kExitIncomplete);
+  EXPECT_EQ(system_.replaced, std::vector<std::string>{Dest("a.txt")});  // one attempt: nobody to retry for
+  EXPECT_EQ(ReadWholeFile(Dest("a.txt")), "old");
+  EXPECT_TRUE(Logged("Message: File Exists: Setup cannot replace the file " + Dest("a.txt") +
+                     " because another program uses it.  Press Retry to try again, or Cancel to skip this file and "
+                     "keep the one there.; not shown, taken Cancel"));
+  EXPECT_TRUE(Logged("Not done: the file " + Dest("a.txt") + " (another program uses it)"));
+  EXPECT_TRUE(Logged("Not done: the shortcut " + Path("programs\\Test Group\\B.lnk")));
+  EXPECT_TRUE(Logged("File " + Dest("b.txt") + ": extracted (5 bytes)"));
+  EXPECT_TRUE(Logged("Run complete"));
 }
 
 }  // namespace

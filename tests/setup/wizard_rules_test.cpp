@@ -66,15 +66,63 @@ TEST(WizardRules, ADestinationMustBeAFullPath) {
   for (const Case& c : cases) EXPECT_EQ(IsFullPath(c.text), c.full) << c.text;
 }
 
+// Every spelling that the system would take to another folder than the
+// one shown, and what each becomes.
+TEST(WizardRules, TheDestinationIsMadeCanonicalOrRefused) {
+  const struct {
+    const char* text;
+    const char* folder;  // nullptr: refused
+  } cases[] = {
+      {"C:\\App17\\..\\App17b", "C:\\App17b"},
+      {"c:\\Apps\\.\\Pebble\\", "C:\\Apps\\Pebble"},
+      {"C:\\Apps\\\\Pebble", "C:\\Apps\\Pebble"},
+      {"C:/Apps/A=B", "C:\\Apps\\A=B"},
+      {"\\\\server\\share\\App\\..\\Two", "\\\\server\\share\\Two"},
+      {"C:\\Program Files\\Caf\xe9 \xc3\xa9", "C:\\Program Files\\Caf\xe9 \xc3\xa9"},
+      {"C:\\App.", nullptr},
+      {"C:\\App \\x", nullptr},
+      {"C:\\App\\..\\..\\Windows", nullptr},
+      {"C:\\App\\..", nullptr},
+      {"C:\\", nullptr},
+      {"C:\\a<b", nullptr},
+      {"C:\\a\\b:stream", nullptr},
+      {"\\\\?\\C:\\App", nullptr},
+      {"\\\\.\\C:\\App", nullptr},
+      {"\\\\server\\share", nullptr},
+      {"", nullptr},
+      {"App", nullptr},
+      {"\\App", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string folder = "unchanged";
+    EXPECT_EQ(CanonicalFolder(c.text, folder), c.folder != nullptr) << c.text;
+    EXPECT_EQ(folder, c.folder ? c.folder : "unchanged") << c.text;
+  }
+}
+
+TEST(WizardRules, TheStartMenuGroupStaysInsideThePrograms) {
+  for (const char* good : {"", "Sunrise Notes", "Vendor\\Sunrise", "Vendor\\Sunrise\\", "Caf\xe9"})
+    EXPECT_TRUE(IsStartMenuGroup(good)) << good;
+  for (const char* bad : {"..\\..\\..", "a\\..\\..\\b", "..", ".", "\\Group", "/Group", "C:\\Group", "C:Group",
+                          "Group.", "Group ", "a/../../b", "a|b"})
+    EXPECT_FALSE(IsStartMenuGroup(bad)) << bad;
+}
+
 TEST(WizardRules, SpaceFigures) {
-  int asked = 0;
-  const FreeSpaceQuery query = [&asked](int drive) -> int64_t {
-    asked = drive;
-    return drive == 3 ? 5 * 1048576 + 1048575 : -1;
+  std::string asked;
+  const FreeSpaceQuery query = [&asked](const std::string& root) -> int64_t {
+    asked = root;
+    return root == "c:\\" || root == "\\\\server\\share\\" ? 5 * 1048576 + 1048575 : -1;
   };
   EXPECT_EQ(AvailableMegabytes("c:\\App", query), 5);
-  EXPECT_EQ(asked, 3);
-  EXPECT_EQ(AvailableMegabytes("D:\\App", query), 0);  // a failed query shows 0
+  EXPECT_EQ(asked, "c:\\");
+  // A share's own volume, not a drive taken from its first character.
+  EXPECT_EQ(AvailableMegabytes("\\\\server\\share\\App", query), 5);
+  EXPECT_EQ(asked, "\\\\server\\share\\");
+  EXPECT_EQ(AvailableMegabytes("D:\\App", query), -1);  // unknown
+  EXPECT_EQ(MegabytesText(-1), "unknown");
+  EXPECT_FALSE(SpaceQuestionNeeded(1, -1));  // an unknown figure asks nothing
+  EXPECT_TRUE(SpaceQuestionNeeded(1, 1));
   EXPECT_EQ(AvailableMegabytes("", query), 0);
   EXPECT_EQ(MegabytesText(5), "5 MB");
 
@@ -83,6 +131,10 @@ TEST(WizardRules, SpaceFigures) {
   lists.Checked = {false, false, true};
   lists.lbSize = {"1048576", "10", "1048575"};
   EXPECT_EQ(NeededMegabytes(lists, 3), 1);  // always one more than the whole megabytes
+  // Sizes beyond 2 GiB, as the builder's --fix-sizes writes them.
+  lists.lbSize = {"1048576", "10", "5368709120"};
+  EXPECT_EQ(NeededMegabytes(lists, 3), 5121);
+  EXPECT_EQ(NeededMegabytes({"3221225472", "3221225472"}), 6145);
   lists.Checked = {true, false, false};
   EXPECT_EQ(NeededMegabytes(lists, 3), 2);
   EXPECT_EQ(NeededMegabytes(lists, 0), 1);  // a script without Components counts none

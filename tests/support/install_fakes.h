@@ -93,6 +93,7 @@ class FakeReporter : public InstallReporter {
     // What Enter gives: the default button.
     if (box.Buttons == BoxButtons::Ok) return kBoxOk;
     if (box.Buttons == BoxButtons::OkCancel) return box.SecondIsDefault ? kBoxCancel : kBoxOk;
+    if (box.Buttons == BoxButtons::RetryCancel) return box.SecondIsDefault ? kBoxCancel : kBoxRetry;
     return box.SecondIsDefault ? kBoxNo : kBoxYes;
   }
   void ShowBillboard(const std::string& path) override { Add("bill:" + path); }
@@ -143,6 +144,10 @@ class FakeSystem : public InstallSystem {
   std::string windowsFolder = "C:\\WINDOWS";
   std::string programsFolder;
   std::set<std::string> undeletable;    // paths DeleteFile refuses
+  std::map<std::string, std::string> unreplaceable;  // paths ReplaceExisting refuses, with the cause
+  std::vector<std::string> replaced;    // the paths ReplaceExisting was asked to replace, in order
+  std::set<std::string> failingLinks;   // link files CreateShellLink cannot save
+  bool failCopies = false;              // CopyFileReplacing fails
   std::set<std::string> failingKeys;    // key paths (lower case) CreateRegistryKey refuses
   bool failIni = false;                 // every INI write fails
   std::set<std::string> keys;           // "root|path" in lower case
@@ -174,6 +179,13 @@ class FakeSystem : public InstallSystem {
     return !FileExists(path);
   }
   int refusals = 0;
+  std::string ReplaceExisting(const std::string& from, const std::string& to) override {
+    replaced.push_back(to);
+    if (replaced.size() > 50) throw Exception("ReplaceExisting asked 50 times: " + to);
+    const auto refused = unreplaceable.find(to);
+    if (refused != unreplaceable.end()) return refused->second;
+    return RenameFileTo(from, to) ? std::string() : "rename failed";
+  }
   void CreateRegistryKey(uint32_t root, const std::string& path) override {
     calls.push_back("create " + std::to_string(root) + " " + path);
     std::string key = path.size() && path[0] == '\\' ? path.substr(1) : path;
@@ -213,16 +225,21 @@ class FakeSystem : public InstallSystem {
     if (!ExtractFilePath(file).empty() && !FileExists(file))
       WriteWholeFile(file, "[" + section + "]\r\n" + name + "=" + value + "\r\n");
   }
-  void CreateShellLink(const std::string& linkFile, const std::string& description, const std::string& target,
+  bool CreateShellLink(const std::string& linkFile, const std::string& description, const std::string& target,
                        const std::string& arguments, const std::string& workFolder, const std::string& iconFile,
                        int32_t iconIndex) override {
+    if (failingLinks.count(linkFile)) return false;
     links.push_back({linkFile, description, target, arguments, workFolder, iconFile, iconIndex});
+    return true;
   }
   int64_t RunProgram(const std::string& commandLine, uint32_t, const std::function<void()>&) override {
     started.push_back(commandLine);
     return programExitCode;
   }
-  void CopyFileReplacing(const std::string& from, const std::string& to) override { copies.emplace_back(from, to); }
+  bool CopyFileReplacing(const std::string& from, const std::string& to) override {
+    copies.emplace_back(from, to);
+    return !failCopies;
+  }
 
  private:
   static std::string Key(uint32_t root, const std::string& path) {

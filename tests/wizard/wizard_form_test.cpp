@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/errors.h"
 #include "common/files.h"
 #include "setup/wizard_rules.h"
 #include "tests/support/main_form_stand_in.h"
@@ -80,6 +81,25 @@ TEST_F(WizardTest, FirstShowPutsTheNameIntoTheTextsOnceAndLoadsTheMemos) {
   EXPECT_NE(wizard.pgWelcome.lblWelcome.Caption().find("X %APPNAME% Y"), std::string::npos);
 }
 
+// An entry step that raises (a Size that is no number, reached on the way
+// to the Custom page) has moved the flow: the window shows that page, not
+// the one left, so the next Next never installs marks the user never saw.
+TEST_F(WizardTest, AfterAStepRaisesTheWindowShowsThePageTheFlowIsOn) {
+  SetupState& s = TheSetup().State;
+  s.ShowLicense = s.ShowReadme = s.ShowUserdata = s.ShowDestination = false;
+  s.SetupPassword.clear();
+  TheSetup().Components.lbSize[1] = "1.5";
+  TfWizard wizard;
+  wizard.FreeBytes = [](const std::string&) -> int64_t { return 4 * 1048576; };
+  wizard.Show();
+  wizard.btnNextClick();
+  ASSERT_STREQ(wizard.Flow().PageName(), "Setuptype");
+  SendMessageA(wizard.pgSetuptype.radCustom.Handle(), BM_CLICK, 0, 0);
+  EXPECT_THROW(wizard.btnNextClick(), EConvertError);
+  EXPECT_STREQ(wizard.Flow().PageName(), "Customsetup");
+  EXPECT_EQ(wizard.nWiz.PageIndex(), wizard.Flow().PageIndex());
+}
+
 TEST_F(WizardTest, AMissingLicenceEndsTheSetup) {
   DeleteFileAt(Path("License.txt"));
   ui::QuitRecorder quit;
@@ -98,7 +118,7 @@ TEST_F(WizardTest, EveryPageWithItsStepThroughTheControls) {
   ui::QuitRecorder quit;
   testing::MainFormStandIn main;
   TfWizard wizard;
-  wizard.FreeBytes = [](int) -> int64_t { return 4 * 1048576; };  // 4 MB free on every drive
+  wizard.FreeBytes = [](const std::string&) -> int64_t { return 4 * 1048576; };  // 4 MB free on every drive
   std::vector<std::string> debugLines;
   wizard.OnDebugLine = [&](const std::string& line) { debugLines.push_back(line); };
   bool installed = false;
@@ -146,9 +166,16 @@ TEST_F(WizardTest, EveryPageWithItsStepThroughTheControls) {
   EXPECT_STREQ(wizard.Flow().PageName(), "Destination");
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_EQ(shown_[0].text, kNotAFullPath);
-  wizard.pgDestination.edtDest.SetText("C:\\");  // a drive root is stored as "C:", which exists
+  // A drive root is no folder to install into; ".." is resolved before the
+  // folder is looked at (here to the test's existing folder).
+  wizard.pgDestination.edtDest.SetText("C:\\");
+  Next(wizard);
+  EXPECT_STREQ(wizard.Flow().PageName(), "Destination");
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].text, kNotAFullPath);
+  wizard.pgDestination.edtDest.SetText(Path("App17\\..\\"));
   Next(wizard, {IDNO});
-  EXPECT_EQ(TheSetup().State.DestFolder, "C:");
+  EXPECT_EQ(TheSetup().State.DestFolder, RemoveBackslash(Path()));
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_EQ(shown_[0].text, kFolderExists);
   wizard.pgDestination.edtDest.SetText(Path());  // exists; typed with its backslash
