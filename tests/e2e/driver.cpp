@@ -225,3 +225,46 @@ COLORREF ScreenPixel(int x, int y) {
 }
 
 }  // namespace zpk::e2e
+
+namespace zpk::e2e {
+
+namespace {
+
+INPUT KeyInput(WORD key, bool up, bool extended) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
+  input.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (extended ? KEYEVENTF_EXTENDEDKEY : 0);
+  return input;
+}
+
+BOOL CALLBACK CollectCheckedRadio(HWND window, LPARAM data) {
+  const LONG type = GetWindowLongA(window, GWL_STYLE) & BS_TYPEMASK;
+  if (ClassOf(window) == "Button" && IsWindowVisible(window) &&
+      (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON) &&
+      SendMessageA(window, BM_GETCHECK, 0, 0) == BST_CHECKED)
+    reinterpret_cast<std::vector<std::string>*>(data)->push_back(TextOf(window));
+  return TRUE;
+}
+
+}  // namespace
+
+bool PressKey(HWND window, WORD key, WORD modifier, bool extended) {
+  SetForegroundWindow(window);
+  if (!Eventually([&] { return GetForegroundWindow() == window; }, 5000)) return false;
+  std::vector<INPUT> inputs;
+  if (modifier) inputs.push_back(KeyInput(modifier, false, false));
+  inputs.push_back(KeyInput(key, false, extended));
+  inputs.push_back(KeyInput(key, true, extended));
+  if (modifier) inputs.push_back(KeyInput(modifier, true, false));
+  return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
+}
+
+std::vector<std::string> CheckedRadioButtons(HWND parent) {
+  std::vector<std::string> checked;
+  EnumChildWindows(parent, CollectCheckedRadio, reinterpret_cast<LPARAM>(&checked));
+  return checked;
+}
+
+}  // namespace zpk::e2e

@@ -72,3 +72,15 @@ bool Eventually(const std::function<bool()>& done, int timeout_ms);
 COLORREF ScreenPixel(int x, int y);
 
 }  // namespace zpk::e2e
+
+namespace zpk::e2e {
+
+// A real key press as the keyboard gives it (SendInput), while `modifier` is
+// held (0: none; VK_MENU: Alt), into `window`, made the foreground window
+// first; `extended` for the keypad's Enter. False when the window does not
+// come to the foreground.
+bool PressKey(HWND window, WORD key, WORD modifier = 0, bool extended = false);
+// The captions of the checked radio buttons among the window's shown children.
+std::vector<std::string> CheckedRadioButtons(HWND parent);
+
+}  // namespace zpk::e2e
