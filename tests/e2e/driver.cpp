@@ -261,6 +261,28 @@ bool PressKey(HWND window, WORD key, WORD modifier, bool extended) {
   return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
 }
 
+void ClickWhenThere(int x, int y) {
+  const auto there = [x, y] {
+    POINT p{};
+    return GetCursorPos(&p) && p.x == x && p.y == y;
+  };
+  // Placed again until it stays put for a while.
+  for (int steady = 0, tries = 0; steady < 5 && tries < 200; ++tries) {
+    if (!there()) {
+      SetCursorPos(x, y);
+      steady = 0;
+    } else {
+      ++steady;
+    }
+    Sleep(20);
+  }
+  INPUT input[2] = {};
+  input[0].type = input[1].type = INPUT_MOUSE;
+  input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, input, sizeof(INPUT));
+}
+
 std::vector<std::string> CheckedRadioButtons(HWND parent) {
   std::vector<std::string> checked;
   EnumChildWindows(parent, CollectCheckedRadio, reinterpret_cast<LPARAM>(&checked));

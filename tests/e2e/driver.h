@@ -80,6 +80,10 @@ namespace zpk::e2e {
 // first; `extended` for the keypad's Enter. False when the window does not
 // come to the foreground.
 bool PressKey(HWND window, WORD key, WORD modifier = 0, bool extended = false);
+// A left click at a screen point once the mouse rests there: the display
+// may still report a place of the mouse from before it moved, and a click
+// sent at once can land there instead.
+void ClickWhenThere(int x, int y);
 // The captions of the checked radio buttons among the window's shown children.
 std::vector<std::string> CheckedRadioButtons(HWND parent);
 

@@ -72,7 +72,14 @@ TEST_F(KeyboardE2E, TheSampleWithKeysFromWelcomeToSummary) {
   ASSERT_NO_FATAL_FAILURE(EscapeAsksAndStays("Welcome to the Sunrise Notes 2.1 Setup program. This program will "
                                              "install Sunrise Notes 2.1 on your computer."));
   ASSERT_NO_FATAL_FAILURE(Key(VK_RETURN, "License Agreement"));
-  // Cancel reads "&No" here and is the Escape key all the same.
+  // Cancel reads "&No" here and is the Escape key all the same, also with
+  // the focus in the licence text (clicked into, as a reader does).
+  ASSERT_NO_FATAL_FAILURE(EscapeAsksAndStays("License Agreement"));
+  HWND licence = FindChild(wizard_, "Edit", nullptr);
+  ASSERT_NE(licence, nullptr);
+  RECT text{};
+  GetWindowRect(licence, &text);
+  ClickWhenThere((text.left + text.right) / 2, (text.top + text.bottom) / 2);
   ASSERT_NO_FATAL_FAILURE(EscapeAsksAndStays("License Agreement"));
   ASSERT_NO_FATAL_FAILURE(Key(VK_RETURN, "Readme information"));
   ASSERT_NO_FATAL_FAILURE(Key(VK_RETURN, "Password", 0, true));  // the keypad's Enter
@@ -91,7 +98,7 @@ TEST_F(KeyboardE2E, TheSampleWithKeysFromWelcomeToSummary) {
   const auto click = [](HWND button) {
     RECT r{};
     GetWindowRect(button, &r);
-    ClickAt(r.left + 8, (r.top + r.bottom) / 2);
+    ClickWhenThere(r.left + 8, (r.top + r.bottom) / 2);
   };
   struct Step {
     const char* what;
@@ -108,18 +115,29 @@ TEST_F(KeyboardE2E, TheSampleWithKeysFromWelcomeToSummary) {
   };
   for (const Step& step : steps) {
     ASSERT_TRUE(step.act()) << step.what;
-    EXPECT_TRUE(Eventually([&] { return CheckedRadioButtons(wizard_) == Strings{step.checked}; }, kWait))
+    EXPECT_TRUE(Eventually([&] { return CheckedRadioButtons(wizard_) == Strings{step.checked}; }, 5000))
         << step.what << ": " << ::testing::PrintToString(CheckedRadioButtons(wizard_));
   }
   // The flow follows the option checked: Custom brings its component list.
   ASSERT_NO_FATAL_FAILURE(Key(VK_RETURN, "Select optional components"));
   ASSERT_NO_FATAL_FAILURE(EscapeAsksAndStays("Select optional components"));
   ASSERT_NO_FATAL_FAILURE(Key(VK_RETURN, "Start Menu entries"));
+  // The box, ticked by a click and cleared by the space bar, keeps the focus
+  // on this page; on the next one the space bar must not reach it behind the
+  // user's back.
+  HWND noIcons = FindChild(wizard_, "Button", "Do not create any icons.");
+  ASSERT_NE(noIcons, nullptr);
+  click(noIcons);
+  ASSERT_TRUE(Eventually([&] { return SendMessageA(noIcons, BM_GETCHECK, 0, 0) == BST_CHECKED; }, kWait));
+  ASSERT_TRUE(PressKey(wizard_, VK_SPACE));
+  ASSERT_TRUE(Eventually([&] { return SendMessageA(noIcons, BM_GETCHECK, 0, 0) == BST_UNCHECKED; }, kWait));
   ASSERT_NO_FATAL_FAILURE(Key(VK_RETURN, "Start copying files"));
+  ASSERT_TRUE(PressKey(wizard_, VK_SPACE));
 
   ASSERT_TRUE(PressKey(wizard_, VK_ESCAPE));
   HWND question = WaitForWindow(process_->Id(), nullptr, "Cancel Setup", kWait);
   ASSERT_NE(question, nullptr);
+  EXPECT_EQ(SendMessageA(noIcons, BM_GETCHECK, 0, 0), BST_UNCHECKED);
   ASSERT_TRUE(PressKey(question, 'Y', kAlt));
   EXPECT_EQ(process_->WaitExit(kWait), kExitCancelled);
 }
