@@ -115,14 +115,10 @@ LRESULT Form::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE:
       Guarded([&] { FormResize(); });
       break;
-    case DM_GETDEFID: {
-      // As in a dialog, a push button with the focus is the one that Enter
-      // presses (Enter on a focused Cancel must not move on).
-      const auto* focused = dynamic_cast<const Button*>(Control::FromHandle(GetFocus()));
-      const Button* button = focused && IsChild(hwnd_, focused->Handle()) ? focused : defaultButton_;
-      if (button && button->Enabled() && button->Visible()) return MAKELRESULT(button->Id(), DC_HASDEFID);
+    case DM_GETDEFID:
+      if (defaultButton_ && defaultButton_->Enabled() && defaultButton_->Visible())
+        return MAKELRESULT(defaultButton_->Id(), DC_HASDEFID);
       return 0;
-    }
     // The main form is a backdrop while it owns a visible form: a click on it
     // does not activate it, and an activation from elsewhere (the task bar,
     // Alt+Tab, a closed dialog giving it back) goes on to the owned form, so

@@ -216,7 +216,7 @@ TEST(MainForm, WhatTheStartupReadingTellsComesAfterTheWizardOpens) {
 
 TEST(MainForm, BillboardReplacesTheCaptionsWhileShown) {
   TfMain main(false);
-  // The sample's billboard, a GIF of three frames; Wine shows the host's root as Z:.
+  // The sample's billboard, a GIF of one frame; Wine shows the host's root as Z:.
   std::string bill = std::string("Z:") + ZPK_SAMPLE_BILLBOARD;
   for (char& c : bill)
     if (c == '/') c = '\\';
@@ -228,7 +228,7 @@ TEST(MainForm, BillboardReplacesTheCaptionsWhileShown) {
   EXPECT_EQ(main.imgGif.Left(), 0);
   EXPECT_EQ(main.imgGif.Top(), 0);
   EXPECT_EQ(main.imgGif.Width(), 400);  // sized to the picture
-  EXPECT_EQ(main.imgGif.GetPicture().FrameCount(), 3);
+  EXPECT_EQ(main.imgGif.GetPicture().FrameCount(), 1);
   main.HideBillboard();
   EXPECT_TRUE(main.lbl.Visible() && main.lbl2.Visible() && main.lblCr.Visible());
   EXPECT_FALSE(main.imgGif.Visible());

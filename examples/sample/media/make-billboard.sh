@@ -1,10 +1,13 @@
 #!/bin/sh
-# Makes billboard.gif, the sample's billboard: three frames of 400 x 240
-# shown in turn (4 s each) in the top-left corner of the background while
-# the files are copied. Each frame names one thing the application does, in
-# large light text on the dark blue of the background's top, with a drawing
-# beside it; the card's outer corner is rounded (transparent there), its
-# other edges meet the screen's. Flat colours keep the GIF small.
+# Makes billboard.gif, the sample's billboard: a card of 400 x 200 shown in
+# the top-left corner of the background while the files are copied. It says
+# what the application does, in large light text on the dark blue of the
+# background's top, with a drawing beside it; the card's outer corner is
+# rounded (transparent there), its other edges meet the screen's.
+# Small on purpose: the billboard is a start-up entry, packed into the first
+# volume with the script, the texts and the logo (the whole-program tests
+# pack the sample into volumes of 7800 bytes), so one frame of 12 flat
+# colours, about 4 KB.
 #
 # Needs ImageMagick and the DejaVu fonts (Debian: imagemagick fonts-dejavu).
 # Run it after changing it and commit billboard.gif with it.
@@ -16,10 +19,10 @@ plain=$fonts/DejaVuSans.ttf
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-W=400 H=240
+W=400 H=200
 card='#14335f' line='#2b568f' sun='#ffb13b' text='#ffffff' soft='#cfe0f5'
 
-# frame N HEADING LINE1 LINE2 DRAWING: one frame into $work/N.png; the
+# frame N HEADING LINE1 LINE2 DRAWING: a frame into $work/N.png; the
 # drawing is in ImageMagick's drawing language (MVG).
 frame() {
   convert -size ${W}x${H} xc:none \
@@ -34,8 +37,6 @@ frame() {
     -font "$bold" -pointsize 27 -fill "$text" -annotate +20+118 "$2" \
     -font "$plain" -pointsize 15 -fill "$soft" -annotate +20+152 "$3" -annotate +20+174 "$4" \
     -draw "$5" \
-    -fill "$line" -draw "circle 184,214 184,209" -draw "circle 200,214 200,209" -draw "circle 216,214 216,209" \
-    -fill "$sun" -draw "circle $((168 + 16 * $1)),214 $((168 + 16 * $1)),209" \
     "$work/$1.png"
 }
 
@@ -47,17 +48,9 @@ note() {
     "rectangle $(($1 + 10)),$(($2 + 52)) $(($1 + 40)),$(($2 + 54))"
 }
 
-frame 1 'Write notes' 'Jot down ideas the moment' 'they come, in one click.' \
+frame 1 'Write notes' 'Colour them, find them again:' 'your ideas, one click away.' \
   "$(note 300 88 '#ffe27a') fill '#ff8a3d' polygon 344,150 384,102 392,110 352,158
    fill '#3a2a1a' polygon 344,150 341,161 352,158"
-frame 2 'Colour them' 'Yellow for today, green for' 'later, pink for what matters.' \
-  "$(note 270 92 '#ffe27a') $(note 296 104 '#9be39b') $(note 322 116 '#ff9fc4')"
-frame 3 'Find them again' 'Type a word and every note' 'that holds it is there.' \
-  "$(note 292 88 '#ffe27a') fill none stroke '#ffffff' stroke-width 6 circle 350,146 350,124
-   stroke-width 9 line 366,162 384,180"
-
-# No dithering, so that the flat areas stay flat; each frame whole (the
-# setup draws every frame as it is, without composing it on the one before).
-convert -delay 400 -loop 0 "$work/1.png" "$work/2.png" "$work/3.png" \
-  +dither -colors 48 billboard.gif
+# No dithering, so that the flat areas stay flat.
+convert "$work/1.png" +dither -colors 12 billboard.gif
 echo "billboard.gif: $(wc -c <billboard.gif) bytes"
