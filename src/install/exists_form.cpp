@@ -36,6 +36,16 @@ TfExists::TfExists()
   b5.OnClick = [this] { choice_ = ExistsChoice::Cancel; };
 }
 
+// A button ends the dialog with mrOk; only a close (close box, Escape)
+// leaves mrCancel, and that close is the main window's question. Without a
+// main window (the progress window alone) there is no such question: the
+// close answers Cancel.
+void TfExists::FormCloseQuery(bool& canClose) {
+  if (GetModalResult() != ui::mrCancel || !ui::Form::MainForm()) return;
+  canClose = false;
+  ui::Form::CloseMainForm();
+}
+
 ExistsChoice TfExists::Ask() {
   choice_ = ExistsChoice::Cancel;
   ShowModal();

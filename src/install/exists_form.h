@@ -12,8 +12,10 @@ class TfExists : public ui::Form {
  public:
   TfExists();
 
-  // Shows the dialog modally and answers the button pressed; closing it by
-  // its close box (or Escape, or the end of the program) answers Cancel.
+  // Shows the dialog modally and answers the button pressed. Its close box
+  // (and Escape) asks the Cancel Setup question, as every close of the setup
+  // does: No leaves the dialog waiting; Yes ends the program, and the dialog
+  // answers Cancel. Without a main window, the close answers Cancel.
   ExistsChoice Ask();
 
   ui::Label Label1;
@@ -22,6 +24,9 @@ class TfExists : public ui::Form {
   ui::Button b5;  // "&Cancel"
   ui::Button b3;  // "O&verwrite All"
   ui::Button b4;  // "S&kip All"
+
+ protected:
+  void FormCloseQuery(bool& canClose) override;
 
  private:
   ExistsChoice choice_ = ExistsChoice::Cancel;

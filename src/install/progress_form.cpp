@@ -18,7 +18,7 @@ TfProgress::TfProgress()
       lblStat(this, {6, 8, 300, 13}, {.wordWrap = false}),
       lblDet(this, {6, 26, 300, 13}, {.wordWrap = false}),
       Prg(this, {6, 46, 300, 22}),
-      btnCnc(this, {116, 76, 75, 23}, {.caption = "&Cancel"}) {
+      btnCnc(this, {116, 76, 75, 23}, {.caption = "&Cancel", .isCancel = true}) {
   btnCnc.OnClick = [this] { btnCncClick(); };
 }
 

@@ -1,5 +1,7 @@
 #include "startup/close_form.h"
 
+#include "setup/exit_codes.h"
+#include "setup/setup_model.h"
 #include "ui/app.h"
 
 namespace zpk {
@@ -33,6 +35,11 @@ TfClose::TfClose()
   Button1.OnClick = [this] { Button1Click(); };
 }
 
-void TfClose::Button1Click() { ui::RequestQuit(); }
+// Noted first, so that a question of the run that this Yes breaks off (File
+// Exists, say) does not make the end an abort.
+void TfClose::Button1Click() {
+  NoteExit(TheSetup(), kExitCancelled);
+  ui::RequestQuit();
+}
 
 }  // namespace zpk

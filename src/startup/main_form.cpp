@@ -183,6 +183,9 @@ void TfMain::ShowBillboard(const std::string& path) {
   lblCr.SetVisible(false);
   imgGif.SetLeft(0);
   imgGif.SetTop(0);
+  // The billboard shares the top-left corner with the logo, which is made
+  // above it; while files are copied the billboard is what the user sees.
+  imgGif.BringToFront();
   imgGif.SetVisible(imgGif.LoadFromFile(path, ui::Picture::Kind::Gif));
   Refresh();
 }

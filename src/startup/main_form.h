@@ -42,7 +42,8 @@ class TfMain : public ui::Form {
   TTitlebar ShowCaption;
 
   // The billboard during the installation: hides the captions and shows the
-  // picture file at the top-left corner; HideBillboard undoes it.
+  // picture file at the top-left corner, in front of the logo; HideBillboard
+  // hides the picture and shows the captions again.
   void ShowBillboard(const std::string& path);
   void HideBillboard();
 

@@ -76,8 +76,12 @@ bool Container::HandleContainerMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& 
       if (!c && lp == 0) {
         // Enter and Escape in a form arrive as commands without a window.
         Form& form = OwnerForm();
-        c = LOWORD(wp) == IDCANCEL ? static_cast<Control*>(form.CancelButton()) : form.FindControl(LOWORD(wp));
-        if (c && c->Enabled()) SendMessageA(c->Handle(), BM_CLICK, 0, 0);
+        const bool escape = LOWORD(wp) == IDCANCEL;
+        c = escape ? static_cast<Control*>(form.CancelButton()) : form.FindControl(LOWORD(wp));
+        if (c && c->Enabled())
+          SendMessageA(c->Handle(), BM_CLICK, 0, 0);
+        else if (escape && !c)
+          form.Close();  // a form without a cancel button: Escape is its close box
         result = 0;
         return true;
       }

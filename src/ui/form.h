@@ -119,7 +119,8 @@ class Form : public Container {
   // Repaints the form and its children now.
   void Refresh();
 
-  // The default button (Enter) and the cancel button (Escape).
+  // The default button (Enter) and the cancel button (Escape; without one,
+  // Escape closes the form as its close box does).
   Button* DefaultButton() const { return defaultButton_; }
   Button* CancelButton() const { return cancelButton_; }
   void SetDefaultButton(Button* button) { defaultButton_ = button; }

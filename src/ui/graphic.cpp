@@ -36,6 +36,13 @@ void GraphicControl::SetFont(const FontInfo& font) {
   Invalidate();
 }
 
+void GraphicControl::BringToFront() {
+  auto& list = parent_->graphics_;
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  list.push_back(this);
+  Invalidate();
+}
+
 void GraphicControl::Invalidate() {
   HWND h = parent_->ContainerHandle();
   if (!h) return;

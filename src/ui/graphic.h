@@ -35,6 +35,8 @@ class GraphicControl {
   bool Opaque() const { return opaque_; }
   const FontInfo& FontOf() const { return font_; }
   void SetFont(const FontInfo& font);
+  // Puts the control above the other windowless controls of its container.
+  void BringToFront();
 
   // Marks the control's area for a later paint.
   void Invalidate();

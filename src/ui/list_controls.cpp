@@ -52,6 +52,7 @@ void ListBox::SetItemIndex(int index) { SendMessageA(Handle(), LB_SETCURSEL, ind
 void ListBox::OnCommand(WORD code) {
   if (code == LBN_SELCHANGE && OnClick) OnClick();
   if (code == LBN_DBLCLK && OnDblClick) OnDblClick();
+  if (code == LBN_SETFOCUS && OnEnter) OnEnter();
 }
 
 // --- CheckListBox ------------------------------------------------------------

@@ -39,6 +39,7 @@ class ListBox : public Control {
   void OnCommand(WORD code) override;
   std::function<void()> OnClick;  // the selection changed (click or keys)
   std::function<void()> OnDblClick;
+  std::function<void()> OnEnter;  // the list receives the focus (Tab, a click, code)
 
  protected:
   ListBox(Container* parent, const Place& place, DWORD extraStyle, ListBoxArgs args);

@@ -102,6 +102,15 @@ void Memo::AddLine(const std::string& line) {
 
 void Memo::LoadFromFile(const std::string& path) { SetLines(SplitLines(ReadWholeFile(path))); }
 
+LRESULT Memo::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT result = DefaultProc(msg, wp, lp);
+  // A multi-line edit asks for every key, Return, Escape and Tab included;
+  // a read-only one has no use for them, and the form's default and cancel
+  // buttons and the tab order must still answer while it has the focus.
+  if (msg == WM_GETDLGCODE && args_.readOnly) result &= ~DLGC_WANTALLKEYS;
+  return result;
+}
+
 HBRUSH Memo::OnCtlColor(HDC dc) {
   COLORREF color = args_.color == kDefaultColor ? GetSysColor(COLOR_WINDOW) : ResolveColor(args_.color);
   SetBkColor(dc, color);

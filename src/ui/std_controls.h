@@ -78,6 +78,9 @@ class Memo : public Control {
   void LoadFromFile(const std::string& path);
   HBRUSH OnCtlColor(HDC dc) override;
 
+ protected:
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
  private:
   MemoArgs args_;
   HBRUSH brush_ = nullptr;

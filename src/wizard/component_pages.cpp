@@ -8,15 +8,15 @@ namespace zpk {
 
 SetuptypePage::SetuptypePage(ui::Page& page)
     : lblSetupType(&page, {8, 40, 300, 30}, {.caption = "Click the kind of Setup you prefer and then click Next."}),
-      imgTypical(&page, {8, 80, 32, 32}),
       radTypical(&page, {48, 87, 90, 17}, {.caption = "Typicial", .checked = true, .newGroup = true}),
+      radMinimal(&page, {48, 136, 90, 17}, {.caption = "Minimal"}),
+      radCustom(&page, {48, 185, 90, 17}, {.caption = "C&ustom"}),
+      imgTypical(&page, {8, 80, 32, 32}),
       lblTypical(&page, {144, 87, 170, 40}, {.caption = "Recommended for most computers."}),
       imgMinimal(&page, {8, 129, 32, 32}),
-      radMinimal(&page, {48, 136, 90, 17}, {.caption = "Minimal"}),
       lblMinimal(&page, {144, 136, 170, 40},
                  {.caption = "To save disk space, none of the optional components will be installed."}),
       imgCustom(&page, {8, 178, 32, 32}),
-      radCustom(&page, {48, 185, 90, 17}, {.caption = "C&ustom"}),
       lblCustom(&page, {144, 185, 170, 52},
                 {.caption = "For advanced users and system administrators only. You can customize all available "
                             "Setup options."}) {

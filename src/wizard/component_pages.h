@@ -14,17 +14,20 @@ namespace zpk {
 // when the platform cannot say.
 int64_t DriveFreeBytes(const std::string& root);
 
+// The three options are made one after the other, before the icons and
+// descriptions beside them: the platform groups radio buttons (the check
+// moving from one to the next, the arrow keys) by their order among siblings.
 struct SetuptypePage {
   explicit SetuptypePage(ui::Page& page);
   ui::Label lblSetupType;
-  ui::Image imgTypical;
   ui::RadioButton radTypical;
+  ui::RadioButton radMinimal;
+  ui::RadioButton radCustom;
+  ui::Image imgTypical;
   ui::Label lblTypical;
   ui::Image imgMinimal;
-  ui::RadioButton radMinimal;
   ui::Label lblMinimal;
   ui::Image imgCustom;
-  ui::RadioButton radCustom;
   ui::Label lblCustom;
 };
 

@@ -45,6 +45,7 @@ TfSelectFolder::TfSelectFolder()
     SetModalResult(ui::mrOk);
   };
   lbDir.OnClick = [this] { lbDirClick(); };
+  lbDir.OnEnter = [this] { lbDirClick(); };
   lbDir.OnDblClick = [this] {
     SetDirectory(SelectedPath());
     lbDirClick();

@@ -64,7 +64,7 @@ TfWizard::TfWizard()
       Rule1(this, {10, 277, 440, 2}),
       btnBack(this, {217, 293, 75, 23}, {.caption = "< &Back", .font = ButtonFont()}),
       btnNext(this, {293, 293, 75, 23}, {.caption = "&Next >", .font = ButtonFont(), .isDefault = true}),
-      btnCancel(this, {376, 293, 75, 23}, {.caption = "&Cancel", .font = ButtonFont()}),
+      btnCancel(this, {376, 293, 75, 23}, {.caption = "&Cancel", .font = ButtonFont(), .isCancel = true}),
       pgWelcome(PageOf(WizardPage::Welcome)),
       pgLicense(PageOf(WizardPage::License)),
       pgReadme(PageOf(WizardPage::Readme)),
@@ -138,6 +138,12 @@ void TfWizard::ShowFlow() {
   btnBack.SetEnabled(buttons.BackEnabled);
   btnCancel.SetCaption(buttons.Cancel);
   btnCancel.SetEnabled(buttons.CancelEnabled);
+  // The focus may still sit on a control of the page just left (hidden now)
+  // or on a button just disabled, where no key reaches the buttons: the
+  // page's first control takes it, as in a dialog just opened.
+  const HWND focus = GetFocus();
+  if (Visible() && (!focus || (IsChild(Handle(), focus) && (!IsWindowVisible(focus) || !IsWindowEnabled(focus)))))
+    if (const HWND first = GetNextDlgTabItem(Handle(), nullptr, FALSE)) ::SetFocus(first);
 }
 
 // A step that raises has moved the flow all the same: the window shows the

@@ -243,6 +243,22 @@ std::string UnixPathOf(const std::string& path) {
   std::string out = name;
   HeapFree(GetProcessHeap(), 0, name);
   return out;
+INPUT KeyInput(WORD key, bool up, bool extended) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
+  input.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (extended ? KEYEVENTF_EXTENDEDKEY : 0);
+  return input;
+}
+
+BOOL CALLBACK CollectCheckedRadio(HWND window, LPARAM data) {
+  const LONG type = GetWindowLongA(window, GWL_STYLE) & BS_TYPEMASK;
+  if (ClassOf(window) == "Button" && IsWindowVisible(window) &&
+      (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON) &&
+      SendMessageA(window, BM_GETCHECK, 0, 0) == BST_CHECKED)
+    reinterpret_cast<std::vector<std::string>*>(data)->push_back(TextOf(window));
+  return TRUE;
 }
 
 }  // namespace
@@ -282,6 +298,43 @@ std::string WorkFolderIn(const std::string& temp) {
     }
   }
   return count == 1 ? found : std::string();
+bool PressKey(HWND window, WORD key, WORD modifier, bool extended) {
+  SetForegroundWindow(window);
+  if (!Eventually([&] { return GetForegroundWindow() == window; }, 5000)) return false;
+  std::vector<INPUT> inputs;
+  if (modifier) inputs.push_back(KeyInput(modifier, false, false));
+  inputs.push_back(KeyInput(key, false, extended));
+  inputs.push_back(KeyInput(key, true, extended));
+  if (modifier) inputs.push_back(KeyInput(modifier, true, false));
+  return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
+}
+
+void ClickWhenThere(int x, int y) {
+  const auto there = [x, y] {
+    POINT p{};
+    return GetCursorPos(&p) && p.x == x && p.y == y;
+  };
+  // Placed again until it stays put for a while.
+  for (int steady = 0, tries = 0; steady < 5 && tries < 200; ++tries) {
+    if (!there()) {
+      SetCursorPos(x, y);
+      steady = 0;
+    } else {
+      ++steady;
+    }
+    Sleep(20);
+  }
+  INPUT input[2] = {};
+  input[0].type = input[1].type = INPUT_MOUSE;
+  input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, input, sizeof(INPUT));
+}
+
+std::vector<std::string> CheckedRadioButtons(HWND parent) {
+  std::vector<std::string> checked;
+  EnumChildWindows(parent, CollectCheckedRadio, reinterpret_cast<LPARAM>(&checked));
+  return checked;
 }
 
 }  // namespace zpk::e2e

@@ -88,5 +88,16 @@ namespace zpk::e2e {
 // The setup's private work folder in `temp` ("_zpktmp." and a random name),
 // with its trailing "\"; empty when there is none, or more than one.
 std::string WorkFolderIn(const std::string& temp);
+// A real key press as the keyboard gives it (SendInput), while `modifier` is
+// held (0: none; VK_MENU: Alt), into `window`, made the foreground window
+// first; `extended` for the keypad's Enter. False when the window does not
+// come to the foreground.
+bool PressKey(HWND window, WORD key, WORD modifier = 0, bool extended = false);
+// A left click at a screen point once the mouse rests there: the display
+// may still report a place of the mouse from before it moved, and a click
+// sent at once can land there instead.
+void ClickWhenThere(int x, int y);
+// The captions of the checked radio buttons among the window's shown children.
+std::vector<std::string> CheckedRadioButtons(HWND parent);
 
 }  // namespace zpk::e2e

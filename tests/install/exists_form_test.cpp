@@ -1,10 +1,12 @@
 // The File Exists dialog in-process (hidden windows under Wine): each of its
-// five buttons answers its choice, and its close box answers Cancel.
+// five buttons answers its choice, and its close box asks the main window.
 #include "install/exists_form.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "ui/app.h"
 
@@ -30,15 +32,64 @@ TEST(ExistsDialog, EachButtonAnswersItsChoice) {
   }
 }
 
-// Decision: the close box (which sets no answer of its own) means Cancel,
-// also after an earlier Overwrite.
-TEST(ExistsDialog, TheCloseBoxAnswersCancel) {
-  TfExists exists;
+// A main window whose close query counts and answers as the Cancel Setup
+// question would: No (nothing happens) or Yes (the program is asked to quit).
+class MainWindow : public ui::Form {
+ public:
+  explicit MainWindow(bool yes) : Form({.caption = "main"}), yes_(yes) { ui::Form::SetMainForm(this); }
+  ~MainWindow() override { ui::Form::SetMainForm(nullptr); }
+  int closes = 0;
+
+ protected:
+  void FormCloseQuery(bool& canClose) override {
+    ++closes;
+    canClose = false;
+    if (yes_) ui::RequestQuit();
+  }
+
+ private:
+  bool yes_;
+};
+
+// The close box and Escape end in the main window's question, as every close
+// of the setup does: after No the dialog still waits for its answer (Skip
+// here); after Yes it answers Cancel. Without a main window (the progress
+// window alone) the close answers Cancel, also after an earlier Overwrite.
+TEST(ExistsDialog, ACloseAsksTheMainWindowsQuestion) {
+  const auto closeBox = [](TfExists& f) { PostMessageA(f.Handle(), WM_CLOSE, 0, 0); };
+  const auto escape = [](TfExists& f) { PostMessageA(f.b1.Handle(), WM_KEYDOWN, VK_ESCAPE, 0); };
+  struct Case {
+    const char* name;
+    std::function<void(TfExists&)> close;
+    bool yes;
+    ExistsChoice choice;
+  } cases[] = {{"close box, No", closeBox, false, ExistsChoice::Skip},
+               {"Escape, No", escape, false, ExistsChoice::Skip},
+               {"close box, Yes", closeBox, true, ExistsChoice::Cancel},
+               {"Escape, Yes", escape, true, ExistsChoice::Cancel}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::QuitRecorder quit;
+    MainWindow main(c.yes);
+    TfExists exists;
+    ui::ModalScript script;
+    script.Then([&c](ui::Form& f) {
+      auto& dialog = static_cast<TfExists&>(f);
+      c.close(dialog);
+      ui::PostClick(dialog.b2);  // pressed only if the dialog is still there
+    });
+    EXPECT_EQ(exists.Ask(), c.choice);
+    EXPECT_EQ(main.closes, 1);
+    EXPECT_EQ(quit.Count(), c.yes ? 1 : 0);
+    EXPECT_FALSE(exists.Visible());
+  }
+
+  TfExists alone;
   ui::ModalScript script;
   script.Then([](ui::Form& f) { ui::PostClick(static_cast<TfExists&>(f).b1); });
-  ASSERT_EQ(exists.Ask(), ExistsChoice::Overwrite);
+  ASSERT_EQ(alone.Ask(), ExistsChoice::Overwrite);
   script.Then([](ui::Form& f) { PostMessageA(f.Handle(), WM_CLOSE, 0, 0); });
-  EXPECT_EQ(exists.Ask(), ExistsChoice::Cancel);
+  EXPECT_EQ(alone.Ask(), ExistsChoice::Cancel);
 }
 
 TEST(ExistsDialog, TheDialogAsDesigned) {

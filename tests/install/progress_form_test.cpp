@@ -15,16 +15,22 @@ namespace zpk {
 namespace {
 
 TEST(Progress, CancelAsksOnceAndOnlyYesStopsTheRun) {
+  enum class Press { None, Click, Escape };  // Escape is the Cancel button's key
   struct Case {
-    bool clicked;
+    Press press;
     int answer;
     bool stop;
     size_t boxes;
-  } cases[] = {{false, IDYES, false, 0}, {true, IDYES, true, 1}, {true, IDNO, false, 1}};
+  } cases[] = {{Press::None, IDYES, false, 0},
+               {Press::Click, IDYES, true, 1},
+               {Press::Click, IDNO, false, 1},
+               {Press::Escape, IDYES, true, 1}};
   for (const Case& c : cases) {
     TfProgress progress;
     progress.Show();
-    if (c.clicked) SendMessageA(progress.btnCnc.Handle(), BM_CLICK, 0, 0);
+    if (c.press == Press::Click) SendMessageA(progress.btnCnc.Handle(), BM_CLICK, 0, 0);
+    // Handled by the messages that the check processes, as a key press is.
+    if (c.press == Press::Escape) PostMessageA(progress.btnCnc.Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
     ui::MessageBoxScript boxes({c.answer});
     EXPECT_EQ(progress.CheckCancel(), c.stop);
     ASSERT_EQ(boxes.Shown().size(), c.boxes);

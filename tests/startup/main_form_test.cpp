@@ -14,6 +14,7 @@
 #include "tests/support/pump.h"
 #include "tests/support/temp_folder.h"
 #include "ui/app.h"
+#include "ui/handles.h"
 #include "ui/message_box.h"
 
 namespace zpk {
@@ -215,7 +216,7 @@ TEST(MainForm, WhatTheStartupReadingTellsComesAfterTheWizardOpens) {
 
 TEST(MainForm, BillboardReplacesTheCaptionsWhileShown) {
   TfMain main(false);
-  // The sample's billboard, a GIF of three frames; Wine shows the host's root as Z:.
+  // The sample's billboard, a GIF of one frame; Wine shows the host's root as Z:.
   std::string bill = std::string("Z:") + ZPK_SAMPLE_BILLBOARD;
   for (char& c : bill)
     if (c == '/') c = '\\';
@@ -226,14 +227,46 @@ TEST(MainForm, BillboardReplacesTheCaptionsWhileShown) {
   EXPECT_TRUE(main.imgGif.Visible());
   EXPECT_EQ(main.imgGif.Left(), 0);
   EXPECT_EQ(main.imgGif.Top(), 0);
-  EXPECT_EQ(main.imgGif.Width(), 160);  // sized to the picture
-  EXPECT_EQ(main.imgGif.GetPicture().FrameCount(), 3);
+  EXPECT_EQ(main.imgGif.Width(), 400);  // sized to the picture
+  EXPECT_EQ(main.imgGif.GetPicture().FrameCount(), 1);
   main.HideBillboard();
   EXPECT_TRUE(main.lbl.Visible() && main.lbl2.Visible() && main.lblCr.Visible());
   EXPECT_FALSE(main.imgGif.Visible());
   // A missing file shows no picture.
   main.ShowBillboard("C:\\no such folder\\bill.gif");
   EXPECT_FALSE(main.imgGif.Visible());
+}
+
+// Both sit in the top-left corner; while files are copied the billboard is
+// the one seen, the logo below it.
+TEST(MainForm, TheBillboardIsInFrontOfTheLogo) {
+  const testing::TempFolder temp;
+  WriteWholeFile(temp.Path("logo.bmp"), Bitmap(40, 30));  // grey 0x404040
+  ResetSetup();
+  TfMain main(false);
+  TheSetup().State.TempFolder = temp.Path();
+  TheSetup().Look.Logo = "logo.bmp";
+  main.ApplyLook();
+  ASSERT_EQ(main.imgLogo.Width(), 40);
+  std::string bill = std::string("Z:") + ZPK_SAMPLE_BILLBOARD;
+  for (char& c : bill)
+    if (c == '/') c = '\\';
+  main.ShowBillboard(bill);
+  ASSERT_TRUE(main.imgGif.Visible());
+
+  // The window's surface over the logo's place, and the billboard drawn alone.
+  const HDC screen = GetDC(nullptr);
+  ui::MemoryDc surface(screen), alone(screen);
+  ui::Bitmap surfaceBits(CreateCompatibleBitmap(screen, 50, 40)), aloneBits(CreateCompatibleBitmap(screen, 50, 40));
+  ReleaseDC(nullptr, screen);
+  ui::Selection s1(surface.Get(), surfaceBits.Get()), s2(alone.Get(), aloneBits.Get());
+  main.PaintSurface(surface.Get(), 0, 0, RECT{0, 0, 50, 40});
+  main.imgGif.GetPicture().Draw(alone.Get(), 0, 0, main.imgGif.Frame());
+  for (const POINT p : {POINT{10, 12}, POINT{24, 21}, POINT{40, 32}}) {
+    const COLORREF billboard = GetPixel(alone.Get(), p.x, p.y);
+    ASSERT_NE(billboard, 0x404040u) << p.x << "," << p.y;  // the point tells the two apart
+    EXPECT_EQ(GetPixel(surface.Get(), p.x, p.y), billboard) << p.x << "," << p.y;
+  }
 }
 
 }  // namespace

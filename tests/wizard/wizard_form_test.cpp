@@ -284,7 +284,7 @@ TEST_F(WizardTest, NoComponentChosenEndsTheSetupAtTheSummary) {
   EXPECT_EQ(quit.Count(), 1);
 }
 
-TEST_F(WizardTest, BrowseProposesTheShortFolderNameAndCancelKeepsTheField) {
+TEST_F(WizardTest, BrowseProposesTheShortFolderNameByClickAndByTabAndCancelKeepsTheField) {
   testing::MainFormStandIn main;
   TfSelectFolder dialog;
   TfWizard wizard;
@@ -307,6 +307,19 @@ TEST_F(WizardTest, BrowseProposesTheShortFolderNameAndCancelKeepsTheField) {
     wizard.btnDestFolderClick();
   }
   EXPECT_EQ(wizard.pgDestination.edtDest.Text(), Path("Apps\\Old\\DEMO"));
+  {
+    // Tab from the edit field into the list proposes DEMO below the list's folder, as a click does.
+    wizard.pgDestination.edtDest.SetText(Path("Apps"));
+    ui::ModalScript script;
+    script.Then([&](ui::Form&) {
+      EXPECT_EQ(dialog.edtFol.Text(), Path("Apps"));
+      dialog.edtFol.SetFocus();
+      PostMessageA(dialog.edtFol.Handle(), WM_KEYDOWN, VK_TAB, 0);
+      ui::PostClick(dialog.Button1);
+    });
+    wizard.btnDestFolderClick();
+  }
+  EXPECT_EQ(wizard.pgDestination.edtDest.Text(), Path("Apps\\DEMO"));
   {
     // A folder that does not exist: the list stays where it was; Cancel keeps the field.
     wizard.pgDestination.edtDest.SetText(Path("missing\\x"));
