@@ -130,6 +130,14 @@ const ScriptKey* FindScriptKey(const std::string& section, const std::string& ke
   return component ? &kKeys[kFileEntryRow] : nullptr;
 }
 
+std::vector<std::string> FallbacksOf(const ScriptKey& row) {
+  std::vector<std::string> fallbacks;
+  const std::string all = std::string(row.Fallbacks) + "|";
+  for (size_t from = 0, to; (to = all.find('|', from)) != std::string::npos; from = to + 1)
+    fallbacks.push_back(all.substr(from, to - from));
+  return fallbacks;
+}
+
 const char* KeyVariablesText(KeyVariables variables) {
   switch (variables) {
     case None:

@@ -51,6 +51,9 @@ const std::vector<ScriptKey>& ScriptKeys();
 // whose keys are file entries unless the table names them), or null.
 const ScriptKey* FindScriptKey(const std::string& section, const std::string& key, bool component);
 
+// The fallbacks of a row, one by one.
+std::vector<std::string> FallbacksOf(const ScriptKey& row);
+
 // "text", "number", ... as the guide names the types.
 const char* KeyTypeName(KeyType type);
 // "none", "the first four", ... as the guide says which variables are replaced.

@@ -114,12 +114,9 @@ TEST_F(ScriptKeysTest, EveryKeyTheEngineReadsIsInTheTableAndEveryRowIsRead) {
     }
     if (row->Fallbacks[0] == '(') continue;  // the script decides
     bool listed = false;
-    const std::string fallbacks = std::string(row->Fallbacks) + "|";
-    for (size_t from = 0, to; (to = fallbacks.find('|', from)) != std::string::npos; from = to + 1) {
-      const std::string fallback = fallbacks.substr(from, to - from);
+    for (const std::string& fallback : FallbacksOf(*row))
       listed = listed || (Numeric(read.kind) ? ScriptIntDef(fallback, -7) == StrToInt(read.fallback)
                                              : fallback == read.fallback);
-    }
     EXPECT_TRUE(listed) << "read with the fallback '" << read.fallback << "', the table says " << row->Fallbacks;
   }
   for (const ScriptKey& row : ScriptKeys())

@@ -276,8 +276,11 @@ TEST_F(Cli, AScriptUsingEveryKeyTheSetupReadsPassesStrict) {
       "[Setuptypes]\r\nTypicial=Typical\r\nTypicialDesc=Everything.\r\nMinimal=Minimal\r\nMinimalDesc=Less.\r\n"
       "[Application Files]\r\ndesc=a note for the Debug memo\r\n"
       "[Main]\r\nDesc=The program\r\nSize=5\r\nRequired=1\r\nGroups=111\r\n\"%appfolder%\\a.txt\",a.txt=SELF\r\n"
-      "[Registry]\r\nRegs=1\r\n[Reg1]\r\nDo=1\r\nRoot=HKEY_CURRENT_USER\r\nMethod=ADDKEY\r\nPATH=Software\\App\r\n"
+      "[Registry]\r\nRegs=2\r\n[Reg1]\r\nDo=1\r\nRoot=HKEY_CURRENT_USER\r\nMethod=ADDKEY\r\nPATH=Software\\App\r\n"
       "NAME=Folder\r\nVALUE=%appfolder%\r\nTYPE=1\r\n"
+      // An expandable value keeps the system's own variables.
+      "[Reg2]\r\nRoot=HKEY_CURRENT_USER\r\nMethod=ADDKEY\r\nPATH=Software\\App\r\nNAME=Tools\r\n"
+      "VALUE=%SystemRoot%\\tools\r\nTYPE=2\r\n"
       "[ini]\r\ninis=1\r\n[ini1]\r\nfile=%appfolder%\\app.ini\r\nsection=Owner\r\nname=Name\r\nvalue=%username% "
       "%companyname% %serial%\r\n"
       "[Startmenu]\r\nsms=1\r\n[sm1]\r\nto=%appfolder%\\a.txt\r\nname=App\r\nparameter=/x\r\nworkdir=%appfolder%\r\n"

@@ -468,9 +468,7 @@ std::string KeyTableMarkdown() {
     const std::string section =
         row.Section[0] == '(' ? std::string("a component's section") : "`[" + numbered(row.Section) + "]`";
     std::string fallbacks;
-    const std::string all = std::string(row.Fallbacks) + "|";
-    for (size_t from = 0, to; (to = all.find('|', from)) != std::string::npos; from = to + 1) {
-      const std::string one = all.substr(from, to - from);
+    for (const std::string& one : zpk::FallbacksOf(row)) {
       const std::string shown = one.empty() ? "empty" : one[0] == '(' ? one.substr(1, one.size() - 2) : "`" + one + "`";
       fallbacks += (fallbacks.empty() ? "" : " or ") + shown;
     }

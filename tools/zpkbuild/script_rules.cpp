@@ -151,10 +151,9 @@ void CheckNumbers(const zpk::IniFile& ini, const ScriptLines& lines, const std::
     if (row.Type != zpk::KeyType::Number && row.Type != zpk::KeyType::Flag && row.Type != zpk::KeyType::Colour)
       continue;
     if (!ini.ValueExists(name, key) || ini.ReadInteger(name, key, 0) == ini.ReadInteger(name, key, 1)) continue;
-    const std::string fallback = row.Fallbacks;
     findings.Warning(lines.KeyLine(name, key),
                      Format("[%s] %s is '%s', not a number: the setup reads %s", name.c_str(), key.c_str(),
-                            ini.ReadString(name, key, "").c_str(), fallback.substr(0, fallback.find('|')).c_str()));
+                            ini.ReadString(name, key, "").c_str(), zpk::FallbacksOf(row).front().c_str()));
   }
 }
 
