@@ -45,7 +45,7 @@ const std::vector<ScriptKey> kKeys = {
     {"Background", "lblCrFontColor", Colour, "0"},
     {"Background", "lblCrFontStyle", Text, "0000"},
     {"Background", "logo", Text, ""},
-    {"Background", "Bill", Text, "", All},
+    {"Background", "Bill", Text, ""},
     {"Background", "ShowBill", Flag, "0", All},
     {"Userdata", "Show", Flag, "0"},
     {"Userdata", "Name", Flag, "0"},
