@@ -117,18 +117,27 @@ const IniFile::Entry* IniFile::FindEntry(std::string_view section, std::string_v
   return entry.has_value ? &entry : nullptr;
 }
 
-std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view fallback) const {
+IniFile::ReadObserver IniFile::Observer = nullptr;
+
+std::string IniFile::Value(std::string_view section, std::string_view key, std::string_view fallback) const {
   const Entry* entry = FindEntry(section, key);
   if (!entry) return std::string(fallback.substr(0, kMaxValue));
   return CopyValue(entry->value);
 }
 
+std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view fallback) const {
+  if (Observer) Observer(section, key, 's', fallback);
+  return Value(section, key, fallback);
+}
+
 int32_t IniFile::ReadInteger(std::string_view section, std::string_view key, int32_t fallback) const {
-  return ScriptIntDef(ReadString(section, key, ""), fallback);
+  if (Observer) Observer(section, key, 'n', std::to_string(fallback));
+  return ScriptIntDef(Value(section, key, ""), fallback);
 }
 
 bool IniFile::ReadBool(std::string_view section, std::string_view key, bool fallback) const {
-  return ReadInteger(section, key, fallback ? 1 : 0) != 0;
+  if (Observer) Observer(section, key, 'b', fallback ? "1" : "0");
+  return ScriptIntDef(Value(section, key, ""), fallback ? 1 : 0) != 0;
 }
 
 std::vector<std::string> IniFile::ReadSectionKeys(std::string_view section) const {

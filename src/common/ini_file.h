@@ -41,6 +41,12 @@ class IniFile {
   bool SectionExists(std::string_view section) const;
   bool ValueExists(std::string_view section, std::string_view key) const;
 
+  // Test seam: when set, told of every ReadString ('s'), ReadInteger ('n')
+  // and ReadBool ('b') with the fallback given (numbers in decimal), so a
+  // test can hold what the engine reads against the table of script keys.
+  using ReadObserver = void (*)(std::string_view section, std::string_view key, char kind, std::string_view fallback);
+  static ReadObserver Observer;
+
  private:
   struct Entry {
     std::string name;
@@ -55,6 +61,7 @@ class IniFile {
 
   const Section* FindSection(std::string_view name) const;
   const Entry* FindEntry(std::string_view section, std::string_view key) const;
+  std::string Value(std::string_view section, std::string_view key, std::string_view fallback) const;
 
   std::vector<Section> sections_;
   std::unordered_map<std::string, size_t> first_section_;  // folded name -> sections_ index

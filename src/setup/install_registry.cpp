@@ -47,7 +47,11 @@ InstallRun::Flow InstallRun::RegistryEntry(int32_t n) {
   else if (root == "HKEY_LOCAL_MACHINE")
     root_ = kHkeyLocalMachine;
   else if (root == "ERROR")
-    return RegistryError(kError109);
+    // The box names the key below the specified first line.
+    return RegistryError(std::string(kError109) + "\r\n[" + section + "] Root is " +
+                         (script_.ValueExists(section, "Root") ? "'" + script_.ReadString(section, "Root", "") + "'"
+                                                               : std::string("missing")) +
+                         ": HKEY_CLASSES_ROOT, HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE");
   // Any other text (HKLM, HKEY_USERS) keeps the previous entry's root.
 
   if (Cancelled()) return Flow::Stop;
@@ -74,8 +78,9 @@ InstallRun::Flow InstallRun::RegistryEntry(int32_t n) {
 }
 
 // Yes skips the rest of the registry step; No takes the abort path.
-InstallRun::Flow InstallRun::RegistryError(const char* firstLine) {
-  const RunBox box{.Text = std::string(firstLine) +
+// `firstLines`: the error's line, and the key at fault where there is one.
+InstallRun::Flow InstallRun::RegistryError(const std::string& firstLines) {
+  const RunBox box{.Text = firstLines +
                            "\r\nA fatal error occured while accessing the windows registry.\r\n\r\n"
                            "Do you want to skip creating registry values and continue with the installation? "
                            "(not recommended)",

@@ -119,7 +119,7 @@ class InstallRun {
   // Step 14 (install_registry.cpp).
   Flow WriteRegistry();
   Flow RegistryEntry(int32_t n);
-  Flow RegistryError(const char* firstLine);
+  Flow RegistryError(const std::string& firstLines);
   // Steps 15 and 16 (install_shell.cpp).
   Flow WriteIniEntries();
   Flow CreateShortcuts();

@@ -1,6 +1,6 @@
 #include "setup/path_variables.h"
 
-#include <utility>
+#include <iterator>
 
 #include "common/files.h"
 #include "common/strings.h"
@@ -8,21 +8,23 @@
 
 namespace zpk {
 
+const char* const kPathVariableNames[11] = {
+    "%programfiles%", "%windows%",     "%windowssystem%", "%temp%",       "%appfolder%",  "%username%",
+    "%companyname%",  "%serial%",      "%windowsdrive%",  "%sourcepath%", "%sourcedrive%"};
+
 namespace {
 
 constexpr size_t kStartupVariables = 4;
 
 std::string Expand(std::string_view text, const PathValues& values, size_t count) {
-  const std::pair<const char*, const std::string*> table[] = {
-      {"%programfiles%", &values.ProgramFiles},   {"%windows%", &values.Windows},
-      {"%windowssystem%", &values.WindowsSystem}, {"%temp%", &values.Temp},
-      {"%appfolder%", &values.AppFolder},         {"%username%", &values.UserName},
-      {"%companyname%", &values.CompanyName},     {"%serial%", &values.Serial},
-      {"%windowsdrive%", &values.WindowsDrive},   {"%sourcepath%", &values.SourcePath},
-      {"%sourcedrive%", &values.SourceDrive},
+  const std::string* const table[] = {
+      &values.ProgramFiles, &values.Windows,  &values.WindowsSystem, &values.Temp,
+      &values.AppFolder,    &values.UserName, &values.CompanyName,   &values.Serial,
+      &values.WindowsDrive, &values.SourcePath, &values.SourceDrive,
   };
+  static_assert(std::size(table) == std::size(kPathVariableNames));
   std::string out(text);
-  for (size_t i = 0; i < count && i < std::size(table); ++i) out = ReplaceAll(out, table[i].first, *table[i].second);
+  for (size_t i = 0; i < count && i < std::size(table); ++i) out = ReplaceAll(out, kPathVariableNames[i], *table[i]);
   return out;
 }
 

@@ -21,6 +21,10 @@ struct PathValues {
   std::string SourceDrive;    // %sourcedrive%: first two characters of SourcePath
 };
 
+// The eleven variables in the order they are replaced (the first four are
+// the start-up ones), each as written: "%programfiles%", ...
+extern const char* const kPathVariableNames[11];
+
 // The first four values, read from the running system (start-up uses only these).
 PathValues SystemPathValues();
 // All eleven: the four system values given, then the user's and the folders

@@ -112,8 +112,15 @@ void ReadComponents(const IniFile& ini, SetupState& state, ComponentLists& lists
     lists.lbSize.push_back(ini.ReadString(known ? name : "ERROR1b", "Size", "0"));
     lists.lbReq.push_back(ini.ReadString(known ? name : "ERROR1", "Required", "0"));
     const std::string groups = ini.ReadString(name, "Groups", "111");
-    // The third flag is converted as a number: a short value is an error.
-    if (StrToInt(groups.size() >= 3 ? groups.substr(2, 1) : std::string()) == 1) lists.Checked.back() = true;
+    // The third flag is converted as a number: a short value is an error,
+    // whose box names the key below the conversion's own text.
+    int32_t third = 0;
+    try {
+      third = StrToInt(groups.size() >= 3 ? groups.substr(2, 1) : std::string());
+    } catch (const EConvertError& e) {
+      throw EConvertError(e.Message() + "\r\n[" + name + "] Groups is '" + groups + "': three digits 0 or 1");
+    }
+    if (third == 1) lists.Checked.back() = true;
   }
 }
 

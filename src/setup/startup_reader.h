@@ -40,8 +40,9 @@ std::string ScriptErrorMessage(int extraction_result);
 // before). Returns the script's Extraction result: 1 when the script was
 // read; anything else means the reader stopped after the temporary folder
 // (the caller shows ScriptErrorMessage). Exceptions from the script's
-// extraction, the readme's and licence's, and the Groups conversion propagate
-// with whatever was set so far; the pictures' extraction is not checked. A
+// extraction, the readme's and licence's, and the Groups conversion (whose
+// message names the component's Groups key on a second line) propagate with
+// whatever was set so far; the pictures' extraction is not checked. A
 // [Files] Components above kMaxComponents is an Exception "The setup script
 // is damaged: [Files] Components is N, more than 10000" (the lists emptied,
 // ComponentCount not set); so is a script above IniFile::kMaxFileBytes.

@@ -235,7 +235,7 @@ TEST_F(StartupE2E, AStartupErrorIsShownInFrontWithTheBackgroundOnScreen) {
   HWND box = WaitForMessageBox(process_.Id(), kWait);
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(TextOf(box), "Setup");
-  EXPECT_EQ(MessageBoxText(box), "'x' is not a valid integer value.");
+  EXPECT_EQ(MessageBoxText(box), "'x' is not a valid integer value\r\n[Main] Groups is '11x': three digits 0 or 1.");
   HWND wizard = WaitForWindow(process_.Id(), "ZpkForm", "Setup", kWait);
   HWND main = WaitForWindow(process_.Id(), nullptr, "E2E Setup", kWait);
   ASSERT_NE(wizard, nullptr);

@@ -14,8 +14,10 @@ namespace {
 
 using Events = std::vector<std::string>;
 
+// The specified text with the key at fault on its second line.
 const std::string kError109 =
     "SETUP.ZPK ERROR 109 [Script Error: Unknown Rootkey]\r\n"
+    "[Reg1] Root is missing: HKEY_CLASSES_ROOT, HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE\r\n"
     "A fatal error occured while accessing the windows registry.\r\n\r\n"
     "Do you want to skip creating registry values and continue with the installation? (not recommended)";
 const std::string kError110 =
@@ -113,6 +115,10 @@ TEST_F(RegistryTest, ErrorAnsweredNoTakesTheAbortPath) {
     ui_.boxAnswers = {kBoxNo};
     EXPECT_EQ(RunEntries({entry, kAddPath}), RunOutcome::Aborted);
     EXPECT_EQ(ui_.events.back(), "end:aborted");
+    if (entry.starts_with("Root=error")) {
+      ASSERT_FALSE(ui_.boxes.empty());
+      EXPECT_NE(ui_.boxes.back().Text.find("\r\n[Reg1] Root is 'error': "), std::string::npos);
+    }
     EXPECT_FALSE(IniStepRan());
     EXPECT_FALSE(system_.HasKey(HKCU, "Software\\T"));
   }

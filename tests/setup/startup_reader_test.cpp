@@ -200,7 +200,8 @@ TEST_F(StartupReaderTest, GroupsThirdFlagPrechecksAndAShortValueStopsTheReader) 
     Run();
     FAIL() << "no exception";
   } catch (const EConvertError& e) {
-    EXPECT_STREQ(e.what(), "'' is not a valid integer value");
+    // The conversion's text, then the section and key that hold the value.
+    EXPECT_STREQ(e.what(), "'' is not a valid integer value\r\n[C] Groups is '1': three digits 0 or 1");
   }
   // What was read before the error stays.
   EXPECT_EQ(lists_.Names, (std::vector<std::string>{"A", "B", "C"}));

@@ -174,7 +174,7 @@ TEST(MainForm, WhatTheStartupReadingTellsComesAfterTheWizardOpens) {
       {"a Groups value that is not a number",
        {{"Setup.idx", "setup.zpk",
          "[Background]\r\nCaption=Broken\r\n[Files]\r\nComponents=1\r\nC1=A\r\n[A]\r\nGroups=11x\r\n"}},
-       "'x' is not a valid integer value.",
+       "'x' is not a valid integer value\r\n[A] Groups is '11x': three digits 0 or 1.",
        true},
       {"a script missing from the package",
        {{"Setup.idx", "//README", "r"}},

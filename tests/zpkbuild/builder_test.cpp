@@ -25,7 +25,7 @@ class Builder : public zpk::PackageTest {
   }
   std::string Script(const std::string& program_size) const {
     return "[Build]\r\nReadme=readme.txt\r\nLevel=6\r\n"
-           "[Files]\r\nComponents=2\r\nC1=Program\r\nC2=Docs\r\n"
+           "[Files]\r\nComponents=2\r\nC1=Program\r\nC2=Docs\r\nDefaultFolder=C:\\App\r\n"
            "[Program]\r\nDesc=The program\r\nSize=" +
            program_size +
            "\r\nRequired=1\r\n"
@@ -73,10 +73,10 @@ TEST_F(Builder, PacksScriptStartupEntriesAndComponentFiles) {
   EXPECT_TRUE(VerifyPackage(Path("out")).empty());
   // Program holds app.exe twice and the empty file; Docs states no Size.
   ASSERT_EQ(result.Warnings.size(), 2u);
-  EXPECT_NE(result.Warnings[0].find("setup.zpk:10: component 'Program': Size is 1, its files unpack to 80000 bytes"),
+  EXPECT_NE(result.Warnings[0].find("setup.zpk:11: component 'Program': Size is 1, its files unpack to 80000 bytes"),
             std::string::npos)
       << result.Warnings[0];
-  EXPECT_NE(result.Warnings[1].find("setup.zpk:16: component 'Docs': Size is 0, its files unpack to 90000 bytes"),
+  EXPECT_NE(result.Warnings[1].find("setup.zpk:17: component 'Docs': Size is 0, its files unpack to 90000 bytes"),
             std::string::npos)
       << result.Warnings[1];
 }
@@ -97,7 +97,7 @@ TEST_F(Builder, ErrorsNameTheFileAndTheScriptLine) {
     Build(Script("0"));
     FAIL();
   } catch (const BuildError& e) {
-    EXPECT_NE(std::string(e.what()).find("setup.zpk:14: source file not found: "), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("setup.zpk:15: source file not found: "), std::string::npos) << e.what();
     EXPECT_NE(std::string(e.what()).find("empty.txt"), std::string::npos) << e.what();
   }
   WriteWholeFile(Path("src\\empty.txt"), "");

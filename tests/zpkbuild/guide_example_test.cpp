@@ -1,6 +1,6 @@
 // The author's guide cannot drift from the code: its complete example is
 // the script under docs/example, which builds without a warning, verifies,
-// and starts as the setup reads it.
+// and starts as the setup reads it; its key table is the setup's own.
 #include <gtest/gtest.h>
 
 #include "common/files.h"
@@ -11,20 +11,32 @@
 #include "tests/support/temp_folder.h"
 #include "zpkbuild/builder.h"
 #include "zpkbuild/package_tool.h"
+#include "zpkbuild/script_check.h"
 
 namespace zpkbuild {
 namespace {
 
 const std::string kDocs = ZPK_DOCS_DIR;
 
-// The text between the guide's example markers, without the code fence.
-std::string GuideExample() {
+// The text between two marker lines of the guide.
+std::string GuideBetween(const std::string& begin, const std::string& end) {
   const std::string guide = zpk::ReplaceAll(zpk::ReadWholeFile(kDocs + "/authoring.md"), "\r\n", "\n");
-  const std::string begin = "<!-- example: docs/example/setup.zpk -->\n```ini\n";
   const size_t from = guide.find(begin);
-  const size_t to = guide.find("```\n<!-- end of example -->");
+  const size_t to = guide.find(end);
   if (from == std::string::npos || to == std::string::npos || to < from) return "";
   return guide.substr(from + begin.size(), to - from - begin.size());
+}
+
+// The guide's example, without the code fence.
+std::string GuideExample() {
+  return GuideBetween("<!-- example: docs/example/setup.zpk -->\n```ini\n", "```\n<!-- end of example -->");
+}
+
+TEST(GuideKeyTable, IsTheSetupsTableOfKeys) {
+  // Regenerate with: zpkbuild keys
+  const std::string table = GuideBetween("<!-- keys: zpkbuild keys -->\n", "<!-- end of keys -->");
+  ASSERT_FALSE(table.empty());
+  EXPECT_EQ(table, KeyTableMarkdown());
 }
 
 TEST(GuideExample, IsTheScriptTheTestsBuild) {

@@ -9,10 +9,14 @@
 
 #include "common/files.h"
 #include "common/ini_file.h"
+#include "package/volumes.h"
+#include "package/writer.h"
+#include "setup/script_keys.h"
 #include "package_fixture.h"
 #include "zpkbuild/builder.h"
 #include "zpkbuild/cli.h"
 #include "zpkbuild/package_tool.h"
+#include "zpkbuild/script_check.h"
 
 namespace zpkbuild {
 namespace {
@@ -46,6 +50,12 @@ class Cli : public zpk::PackageTest {
   // The base script: valid, one component of one 5-byte file (lines 1-6).
   static std::string Base() {
     return "[Files]\r\nComponents=1\r\nC1=Program\r\n[Program]\r\nSize=5\r\n\"%appfolder%\\a.txt\",a.txt=\r\n";
+  }
+  // A script without any finding: lines 1-4 of [Files], then `files` (from
+  // line 5), [Main] with its 5-byte file, then `main` and `more`.
+  static std::string Author(const std::string& files, const std::string& main, const std::string& more) {
+    return "[Files]\r\nDefaultFolder=%programfiles%\\App\r\nComponents=1\r\nC1=Main\r\n" + files +
+           "[Main]\r\nSize=5\r\n\"%appfolder%\\a.txt\",a.txt=\r\n" + main + more;
   }
   Outcome Zpkbuild(std::vector<std::string> args) {
     FILE* out = std::tmpfile();
@@ -158,9 +168,159 @@ TEST_F(Cli, CheckReportsEachBadScriptWithLineAndExitCode) {
     zpk::RemoveTree(Path("out"));
   }
   // A sound script: no findings at all, also with --strict.
-  const Outcome clean = Zpkbuild({"check", Script(Base()), "--strict"});
+  const Outcome clean = Zpkbuild({"check", Script(Author("", "", "")), "--strict"});
   EXPECT_EQ(clean.code, 0) << clean.err;
   EXPECT_EQ(clean.err, "");
+}
+
+// What an author writes wrong, named by the setup's own reading: each at its
+// line, with section and key; --strict fails on every one.
+TEST_F(Cli, CheckNamesWhatTheSetupWouldRefuseOrDoOtherwise) {
+  struct Mistake {
+    const char* what;
+    std::string script;
+    bool error;           // the setup refuses it (check fails without --strict too)
+    const char* message;  // after "zpkbuild: "
+  };
+  const std::string reg = "[Registry]\r\nRegs=1\r\n[Reg1]\r\n";  // lines 8-10 after Author's [Main]
+  const Mistake mistakes[] = {
+      {"Groups of two characters", Author("", "Groups=10\r\n", ""), true,
+       "error: setup.zpk:8: [Main] Groups is '10': three digits 0 or 1; the setup stops reading the script here"},
+      {"Groups with a letter", Author("", "Groups=1x1\r\n", ""), false,
+       "warning: setup.zpk:8: [Main] Groups is '1x1': three digits 0 or 1"},
+      {"component beyond the count", Author("C2=Extra\r\n", "", "[Extra]\r\nSize=0\r\n"), false,
+       "warning: setup.zpk:5: [Files] C2 is beyond [Files] Components=1: the setup never offers or installs "
+       "component [Extra]; raise Components"},
+      {"variable in another case", Author("", "", reg + "Root=HKEY_CURRENT_USER\r\nMethod=ADDKEY\r\nPATH=S\r\n"
+                                                        "NAME=Dir\r\nVALUE=%AppFolder%\r\n"),
+       false,
+       "warning: setup.zpk:15: [Reg1] VALUE uses %AppFolder%: the setup replaces path variables only as written, "
+       "in lower case; write %appfolder%"},
+      {"unknown variable", Author("", "", "[Startmenu]\r\nsms=1\r\n[sm1]\r\nto=%appdir%\\a.txt\r\nname=App\r\n"),
+       false,
+       "warning: setup.zpk:11: [sm1] to uses %appdir%, which is no path variable: the setup leaves it as written"},
+      {"root of another name", Author("", "", reg + "Root=HKCU\r\nMethod=ADDPATH\r\nPATH=S\r\n"), false,
+       "warning: setup.zpk:11: [Reg1] Root is 'HKCU', not HKEY_CLASSES_ROOT, HKEY_CURRENT_USER or "
+       "HKEY_LOCAL_MACHINE: the setup writes the entry under the previous entry's root"},
+      {"root missing", Author("", "", reg + "Method=ADDPATH\r\nPATH=S\r\n"), true,
+       "error: setup.zpk:10: [Reg1] Root is missing: the setup stops with \"SETUP.ZPK ERROR 109 [Script Error: "
+       "Unknown Rootkey]\""},
+      {"method unknown", Author("", "", reg + "Root=HKEY_CURRENT_USER\r\nMethod=ADDVALUE\r\n"), false,
+       "warning: setup.zpk:12: [Reg1] Method is 'ADDVALUE', not ADDPATH or ADDKEY: the setup does nothing with the "
+       "entry"},
+      {"unknown flag", Author("", "\"%appfolder%\\b.txt\",a.txt=SELFF\r\n", ""), false,
+       "warning: setup.zpk:8: [Main] \"%appfolder%\\b.txt\",a.txt is 'SELFF', not SELF, COPY1 or NOT (compared as "
+       "written): the setup copies the file as a plain one"},
+      {"user name not asked",
+       Author("", "", "[ini]\r\ninis=1\r\n[ini1]\r\nfile=%appfolder%\\a.ini\r\nsection=S\r\nname=N\r\n"
+                      "value=%username%\r\n"),
+       false,
+       "warning: setup.zpk:14: [ini1] value uses %username%, but the user information page does not ask for the "
+       "name ([Userdata] Show=1 and Name=1): it is replaced by nothing"},
+      {"variable in a key read at start-up",
+       Author("", "", "[Userdata]\r\nShow=1\r\nName=1\r\n[General]\r\nDefaultStartMenu=%username%\r\n"), false,
+       "warning: setup.zpk:12: [General] DefaultStartMenu uses %username%, which the setup does not replace in this "
+       "key (none)"},
+      {"no setup type captions", Author("CustomSupported=1\r\n", "", ""), false,
+       "warning: setup.zpk:5: [Setuptypes] Typicial is missing: the setup type page shows the caption 'Typicial'; "
+       "set [Setuptypes] Typicial=Typical"},
+      {"a setup type without components",
+       Author("CustomSupported=1\r\n", "Groups=011\r\n", "[Setuptypes]\r\nTypicial=Typical\r\n"), false,
+       "warning: setup.zpk:5: [Files] CustomSupported is on, but the setup type Typical (first character of Groups) "
+       "holds no component: choosing it ends the setup with \"FATAL ERROR 095.K! NO COMPONENTS AVAILABLE\""},
+      {"no default folder", Base(), false,
+       "warning: setup.zpk:1: [Files] DefaultFolder is missing: the wizard starts with an empty destination, and "
+       "unattended installs need /DIR"},
+      {"size not a number", zpk::ReplaceAll(Author("", "", ""), "Size=5", "Size=5x"), true,
+       "error: setup.zpk:6: [Main] Size is '5x': a whole number of bytes; the setup stops with \"'5x' is not a "
+       "valid integer value\""},
+      {"flag not a number", Author("", "", "[General]\r\nShowDestination=yes\r\n"), false,
+       "warning: setup.zpk:9: [General] ShowDestination is 'yes', not a number: the setup reads 1"},
+      {"licence page without a licence", Author("", "", "[General]\r\nShowLicense=1\r\n"), false,
+       "warning: setup.zpk:9: [General] ShowLicense is on, but [Build] License packs no file: the setup does not "
+       "show the page"},
+      {"INI section beyond the count", Author("", "", "[ini]\r\ninis=0\r\n[ini1]\r\n"), false,
+       "warning: setup.zpk:10: section [ini1] is never read by the setup: [ini] inis is 0"},
+      {"shortcut section beyond the count", Author("", "", "[Startmenu]\r\nsms=1\r\n[sm1]\r\nto=%appfolder%\\a.txt\r\n"
+                                                           "[sm2]\r\n"),
+       false, "warning: setup.zpk:12: section [sm2] is never read by the setup: [Startmenu] sms is 1"},
+      {"registry count beyond the sections", Author("", "", "[Registry]\r\nRegs=2\r\n[Reg1]\r\nDo=0\r\n"), true,
+       "error: setup.zpk:9: [Registry] Regs is 2, but the script has no section [Reg2]"},
+  };
+  for (const Mistake& m : mistakes) {
+    SCOPED_TRACE(m.what);
+    const std::string script = Script(m.script);
+    const Outcome strict = Zpkbuild({"check", script, "--strict"});
+    EXPECT_EQ(strict.code, 2) << strict.err;
+    const std::string shown = zpk::ReplaceAll("zpkbuild: " + std::string(m.message), "setup.zpk", script);
+    EXPECT_NE(strict.err.find(shown), std::string::npos) << strict.err;
+    EXPECT_EQ(Zpkbuild({"check", script}).code, m.error ? 2 : 0);
+  }
+}
+
+// Every key of the setup's table, each used as meant: no finding at all.
+TEST_F(Cli, AScriptUsingEveryKeyTheSetupReadsPassesStrict) {
+  const std::string script =
+      "[Build]\r\nReadme=a.txt\r\nLicense=a.txt\r\nLogo=a.txt\r\nBillboard=a.txt\r\n"
+      "[General]\r\nAppname=App 1.0\r\nPassword=\r\nShowReadme=1\r\nShowLicense=1\r\nShowDestination=1\r\n"
+      "DefaultStartMenu=App\r\nUninstallString=App 1.0 (remove only)\r\nUndoFileName=uninstall.uni\r\n"
+      "Publisher=Example Software\r\nDisplayVersion=1.0\r\nURLInfoAbout=https://example.invalid/app\r\n"
+      "[Background]\r\nCaption=App Setup\r\nColor1=0x00400000\r\nColor2=0x00800000\r\nColor3=0x00FF8080\r\n"
+      "Show=1\r\nShowCaption=1\r\nlbl=App\r\nlblFont=Arial\r\nlblFontSize=24\r\nlblFontColor=0x00FFFFFF\r\n"
+      "lblShadowColor=0x80000005\r\nlblFontStyle=1000\r\nlbl2=Second line\r\nlbl2Font=Arial\r\nlbl2FontSize=10\r\n"
+      "lbl2FontColor=0\r\nlbl2FontStyle=0000\r\nlblCr=(c) 2026\r\nlblCrFont=Arial\r\nlblCrFontSize=8\r\n"
+      "lblCrFontColor=0\r\nlblCrFontStyle=0100\r\nlogo=logo.bmp\r\nBill=bill.gif\r\nShowBill=1\r\n"
+      "[Userdata]\r\nShow=1\r\nName=1\r\nCompany=1\r\nSerial=1\r\nNameOpt=0\r\nCompanyOpt=1\r\nSerialOpt=1\r\n"
+      "[Files]\r\nDefaultFolder=**reg\r\nDF_ROOT=0x80000002\r\nDF_PATH=Software\\App\r\nDF_VALUE=Folder\r\n"
+      "DF_ERSATZ=%programfiles%\\App\r\nShortFolderName=App\r\nCustomSupported=1\r\nComponents=1\r\nC1=Main\r\n"
+      "[Setuptypes]\r\nTypicial=Typical\r\nTypicialDesc=Everything.\r\nMinimal=Minimal\r\nMinimalDesc=Less.\r\n"
+      "[Application Files]\r\ndesc=a note for the Debug memo\r\n"
+      "[Main]\r\nDesc=The program\r\nSize=5\r\nRequired=1\r\nGroups=111\r\n\"%appfolder%\\a.txt\",a.txt=SELF\r\n"
+      "[Registry]\r\nRegs=2\r\n[Reg1]\r\nDo=1\r\nRoot=HKEY_CURRENT_USER\r\nMethod=ADDKEY\r\nPATH=Software\\App\r\n"
+      "NAME=Folder\r\nVALUE=%appfolder%\r\nTYPE=1\r\n"
+      // An expandable value keeps the system's own variables.
+      "[Reg2]\r\nRoot=HKEY_CURRENT_USER\r\nMethod=ADDKEY\r\nPATH=Software\\App\r\nNAME=Tools\r\n"
+      "VALUE=%SystemRoot%\\tools\r\nTYPE=2\r\n"
+      "[ini]\r\ninis=1\r\n[ini1]\r\nfile=%appfolder%\\app.ini\r\nsection=Owner\r\nname=Name\r\nvalue=%username% "
+      "%companyname% %serial%\r\n"
+      "[Startmenu]\r\nsms=1\r\n[sm1]\r\nto=%appfolder%\\a.txt\r\nname=App\r\nparameter=/x\r\nworkdir=%appfolder%\r\n"
+      "iconfile=%appfolder%\\a.txt\r\niconindex=0\r\n"
+      "[Finish]\r\nShow=1\r\nRestart=0\r\nReadmeFile=%appfolder%\\a.txt\r\nProgramFile=%appfolder%\\a.txt\r\n";
+  // It holds every key of the table (a numbered section by its first).
+  const zpk::IniFile ini(script);
+  for (const zpk::ScriptKey& row : zpk::ScriptKeys()) {
+    std::string section = zpk::ReplaceAll(row.Section, "#", "1");
+    if (section == "(component)") section = "Main";
+    const std::string key = zpk::ReplaceAll(row.Key, "#", "1");
+    if (key[0] != '"') {
+      EXPECT_TRUE(ini.ValueExists(section, key)) << "[" << section << "] " << key;
+    }
+  }
+  const Outcome clean = Zpkbuild({"check", Script(script), "--strict"});
+  EXPECT_EQ(clean.code, 0) << clean.err;
+  EXPECT_EQ(clean.err, "");
+}
+
+// A source path keeps its blanks, quoted or not.
+TEST_F(Cli, SourcePathsKeepTheirBlanks) {
+  zpk::ForceFolders(Path("src\\docs"));
+  WriteWholeFile(Path("src\\docs\\read me first.txt"), "read me");
+  const std::string script =
+      Script(Author("", "\"%appfolder%\\read me first.txt\",docs\\read me first.txt=\r\n"
+                        "\"%appfolder%\\two.txt\", \"docs\\read me first.txt\" =\r\n",
+                    ""));
+  const Outcome check = Zpkbuild({"check", script});
+  EXPECT_EQ(check.code, 0) << check.err;
+  EXPECT_EQ(check.err.find("not found"), std::string::npos) << check.err;
+  ASSERT_EQ(Zpkbuild({"build", script, "-o", Path("out")}).code, 0);
+  for (const char* name : {"%appfolder%\\read me first.txt", "%appfolder%\\two.txt"}) {
+    ASSERT_EQ(Zpkbuild({"extract", Path("out"), name, "--to", Path("x")}).code, 0) << name;
+    EXPECT_EQ(ReadWholeFile(Path("x")), "read me");
+    zpk::DeleteFileAt(Path("x"));
+  }
+  const EntryKey entry = SplitEntryKey("  \"%appfolder%\\a b.txt\"  ,  src\\c  d.txt  ");
+  EXPECT_EQ(entry.Fields, (std::vector<std::string>{"%appfolder%\\a b.txt", "src\\c  d.txt"}));
+  EXPECT_TRUE(entry.Quoted);
 }
 
 TEST_F(Cli, AFailedBuildLeavesThePackageAsItWas) {
@@ -234,6 +394,57 @@ TEST_F(Cli, PasswordIsWrittenScrambledAndNeverShown) {
   }
 }
 
+// Packages written by other tools: any one character between name and
+// volume. The index is written here by hand, not by our writer.
+TEST_F(Cli, ListVerifyAndExtractTakeAnySeparator) {
+  for (const char separator : {'=', '*', ' ', 'z', '\x01'}) {
+    SCOPED_TRACE(std::string("separator 0x") + std::to_string(static_cast<unsigned char>(separator)));
+    const std::string dir = Path(std::string("pkg") + std::to_string(static_cast<unsigned char>(separator)));
+    zpk::ForceFolders(dir);
+    // Names that hold the separator, and one that begins another.
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        {"setup.zpk", "[General]\r\nAppname=Other\r\n"},
+        {"%appfolder%\\a.bin", RandomBytes(3000, 7)},
+        {"%appfolder%\\a.bin.txt", "text"},
+        {"%appfolder%\\x=y z.txt", "blanks and an equals sign"}};
+    std::string index;
+    {
+      zpk::VolumeWriter volumes(dir, 2000);  // two volumes: Setup.zyz, Setup.z01
+      for (const auto& [name, bytes] : entries) {
+        const zpk::IndexEntry e = volumes.AddBytes(bytes, 6);
+        index += zpk::Format("%s%c%s*%d*%d*%d\r\n", name.c_str(), separator, e.Volume.c_str(), e.Offset,
+                             e.PackedSize, e.UnpackedSize);
+      }
+      volumes.Finish();
+    }
+    WriteWholeFile(zpk::VolumePath(dir, "Setup.idx"), index);
+    WriteWholeFile(zpk::VolumePath(dir, "Data.idx"), index);
+
+    const Outcome list = Zpkbuild({"list", dir});
+    ASSERT_EQ(list.code, 0) << list.err;
+    for (const auto& [name, bytes] : entries)
+      EXPECT_NE(list.out.find("  " + name + "\n"), std::string::npos) << list.out;
+    const std::vector<ListedEntry> listed = ListPackage(dir, "Data.idx");
+    ASSERT_EQ(listed.size(), entries.size());
+    EXPECT_EQ(listed[1].Entry.Volume, "Setup.zyz");
+    EXPECT_EQ(listed[3].Entry.Volume, "Setup.z01");
+    const Outcome verify = Zpkbuild({"verify", dir});
+    EXPECT_EQ(verify.code, 0) << verify.err;
+
+    for (const auto& [name, bytes] : entries) {
+      const std::string to = dir + "\\out.bin";
+      const Outcome run = Zpkbuild({"extract", dir, "--index", "Data.idx", name, "--to", to});
+      EXPECT_EQ(run.code, 0) << name << ": " << run.err;
+      EXPECT_EQ(ReadWholeFile(to), bytes) << name;
+      zpk::DeleteFileAt(to);
+    }
+    // A name that only begins a line's name is still no entry.
+    const Outcome prefix = Zpkbuild({"extract", dir, "%appfolder%\\a", "--to", dir + "\\x"});
+    EXPECT_EQ(prefix.code, 2);
+    EXPECT_NE(prefix.err.find("no such entry"), std::string::npos) << prefix.err;
+  }
+}
+
 TEST_F(Cli, ExtractListAndVersion) {
   const std::string script = Script(Base() + "\"%appfolder%\\a.txt.bak\",a.txt=\r\n");
   ASSERT_EQ(Zpkbuild({"build", script, "-o", Path("out")}).code, 0);
@@ -256,6 +467,28 @@ TEST_F(Cli, ExtractListAndVersion) {
   const Outcome missing = Zpkbuild({"list", Path("out"), "--index", "Bar.idx"});
   EXPECT_EQ(missing.code, 2);
   EXPECT_NE(missing.err.find("Bar.idx: no such index file"), std::string::npos) << missing.err;
+
+  // list --help names the columns in the order list prints them.
+  const Outcome help = Zpkbuild({"list", "--help"});
+  const std::string header = list.out.substr(0, list.out.find('\n'));
+  size_t in_help = help.out.find("columns:");
+  ASSERT_NE(in_help, std::string::npos) << help.out;
+  for (const char* column : {"index", "volume", "offset", "packed", "unpacked", "name"}) {
+    EXPECT_NE(header.find(column), std::string::npos) << header;
+    in_help = help.out.find(column, in_help);
+    EXPECT_NE(in_help, std::string::npos) << column << " out of order in: " << help.out;
+  }
+
+  // --setup-exe puts setup.exe beside the package; a missing one stops the
+  // build before anything is written.
+  WriteWholeFile(Path("setup.exe"), "MZ stand-in");
+  const Outcome with = Zpkbuild({"build", script, "-o", Path("out2"), "--setup-exe", Path("setup.exe")});
+  EXPECT_EQ(with.code, 0) << with.err;
+  EXPECT_EQ(ReadWholeFile(Path("out2\\setup.exe")), "MZ stand-in");
+  const Outcome without = Zpkbuild({"build", script, "-o", Path("out3"), "--setup-exe", Path("none.exe")});
+  EXPECT_EQ(without.code, 2);
+  EXPECT_NE(without.err.find("setup.exe not found"), std::string::npos) << without.err;
+  EXPECT_FALSE(zpk::DirExists(Path("out3")));
 
   const Outcome version = Zpkbuild({"--version"});
   EXPECT_EQ(version.code, 0);

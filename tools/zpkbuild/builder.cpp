@@ -19,6 +19,7 @@
 #include "package/volumes.h"
 #include "package/writer.h"
 #include "zpkbuild/script_check.h"
+#include "zpkbuild/script_rules.h"
 
 namespace zpkbuild {
 
@@ -112,6 +113,7 @@ Plan MakePlan(const BuildOptions& options) {
     plan.errors.push_back(Where(script, line) + ": " + what);
   };
   CheckScriptText(script, ini, lines, plan.errors, plan.warnings);
+  CheckScriptRules(script, plan.text, ini, lines, plan.errors, plan.warnings);
 
   // Volume size and level: options, then [Build], then the defaults.
   int64_t volume_size = options.VolumeSize;
@@ -212,6 +214,9 @@ Plan MakePlan(const BuildOptions& options) {
       }
     }
   }
+
+  if (!options.SetupExe.empty() && !zpk::FileExists(options.SetupExe))
+    plan.errors.push_back(options.SetupExe + ": setup.exe not found (--setup-exe)");
 
   // Start-up entries: the script first, then the texts and pictures.
   plan.startup.push_back({"Setup.idx", "setup.zpk", "", nullptr, 0});
@@ -397,6 +402,11 @@ BuildResult BuildPackage(const BuildOptions& options) {
   std::vector<std::string> files = volumes.Volumes();
   files.push_back("Data.idx");
   files.push_back("Setup.idx");
+  if (!options.SetupExe.empty()) {
+    if (!zpk::CopyFileTo(options.SetupExe, zpk::VolumePath(work.Path(), "setup.exe")))
+      throw BuildError(options.SetupExe + ": cannot be copied: " + SystemReason(errno));
+    files.push_back("setup.exe");
+  }
   zpk::ReleaseVolumes();  // a volume this process read from stays open otherwise, and could not be replaced
   for (const std::string& name : files)
     if (!zpk::RenameFileTo(zpk::VolumePath(work.Path(), name), zpk::VolumePath(out, name)))

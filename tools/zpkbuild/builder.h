@@ -69,6 +69,7 @@ struct BuildOptions {
   bool Strict = false;       // warnings count as errors
   bool HasPassword = false;  // Password given here wins over [Build] Password
   std::string Password;      // plain text
+  std::string SetupExe;      // copied into OutDir as setup.exe with the package, when given
   // Called before each entry is packed and while a large one is packed (done
   // and total in source bytes).
   std::function<void(int64_t done, int64_t total, const std::string& entry)> Progress;

@@ -13,6 +13,7 @@
 #include "common/numbers.h"
 #include "zpkbuild/builder.h"
 #include "zpkbuild/package_tool.h"
+#include "zpkbuild/script_check.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -45,6 +46,7 @@ const char* const kMainHelp =
     "  list DIR        show the entries of a package's indexes\n"
     "  verify DIR      extract and check every entry of a package\n"
     "  extract DIR     take entries out of a package\n"
+    "  keys            print the table of the script keys the setup reads (Markdown)\n"
     "\n"
     "'zpkbuild COMMAND --help' tells more; --version shows the version.\n"
     "Exit codes: 0 success, 1 bad usage,\n"
@@ -52,7 +54,7 @@ const char* const kMainHelp =
 
 const char* const kBuildHelp =
     "usage: zpkbuild build SCRIPT [-o OUTDIR] [--volume-size BYTES|floppy|cd] [--level 0-9]\n"
-    "                      [--fix-sizes] [--password TEXT] [--strict]\n"
+    "                      [--fix-sizes] [--password TEXT] [--strict] [--setup-exe FILE]\n"
     "\n"
     "Checks the script as 'zpkbuild check' does, then writes Setup.idx, Data.idx,\n"
     "Setup.zyz and further volumes (Setup.z01, ...) into OUTDIR (default: the\n"
@@ -70,7 +72,10 @@ const char* const kBuildHelp =
     "without either, one volume). --fix-sizes writes each component's true\n"
     "Size (the sum of its files' sizes) into the packed copy of the script.\n"
     "--password (or [Build] Password) gives the setup password in plain text; the\n"
-    "packed script holds it scrambled. --strict makes warnings errors.\n";
+    "packed script holds it scrambled. --strict makes warnings errors.\n"
+    "--setup-exe copies that setup.exe (the Windows build makes it, as\n"
+    "build/windows/src/app/setup.exe) into OUTDIR with the package; without it,\n"
+    "copy setup.exe there yourself.\n";
 
 const char* const kCheckHelp =
     "usage: zpkbuild check SCRIPT [--volume-size BYTES|floppy|cd] [--level 0-9] [--password TEXT] [--strict]\n"
@@ -83,8 +88,10 @@ const char* const kCheckHelp =
 const char* const kListHelp =
     "usage: zpkbuild list DIR [--index FILE]\n"
     "\n"
-    "Shows index, name, volume, offset, packed and unpacked size of every entry\n"
-    "of Setup.idx and Data.idx, or of the one index file FILE in DIR.\n";
+    "Shows every entry of Setup.idx and Data.idx, or of the one index file FILE\n"
+    "in DIR, one line each with these columns: index, volume, offset, packed\n"
+    "size, unpacked size, name. Lines written with any separator character\n"
+    "between name and volume are read, as the setup reads them.\n";
 
 const char* const kVerifyHelp =
     "usage: zpkbuild verify DIR\n"
@@ -159,6 +166,8 @@ std::string ParseBuildOptions(const std::vector<std::string>& args, bool buildin
       int32_t level = -1;
       if (!zpk::TryStrToInt(args[++i], level) || level < 0 || level > 9) return "--level takes 0 to 9";
       options.Level = level;
+    } else if (a == "--setup-exe" && has_value && building) {
+      options.SetupExe = args[++i];
     } else if (a == "--fix-sizes" && building) {
       options.FixSizes = true;
     } else if (a == "--strict") {
@@ -221,9 +230,10 @@ int Build(const std::vector<std::string>& args) {
   for (const std::string& w : result.Warnings) std::fprintf(g_err, "zpkbuild: warning: %s\n", w.c_str());
   std::string volumes;
   for (const std::string& v : result.Volumes) volumes += (volumes.empty() ? "" : ", ") + v;
-  std::fprintf(g_out, "%d start-up and %d data entries, %lld bytes packed into %lld: %s\n", result.SetupEntries,
+  std::fprintf(g_out, "%d start-up and %d data entries, %lld bytes packed into %lld: %s%s\n", result.SetupEntries,
                result.DataEntries, static_cast<long long>(result.UnpackedBytes),
-               static_cast<long long>(result.PackedBytes), volumes.c_str());
+               static_cast<long long>(result.PackedBytes), volumes.c_str(),
+               options.SetupExe.empty() ? "" : ", with setup.exe");
   return kOk;
 }
 
@@ -321,6 +331,7 @@ int RunCommandLine(const std::vector<std::string>& all, FILE* out, FILE* err) {
     if (command == "list") return List(args);
     if (command == "verify") return Verify(args);
     if (command == "extract") return Extract(args);
+    if (command == "keys") return std::fputs(KeyTableMarkdown().c_str(), g_out), kOk;
   } catch (const zpk::Exception& e) {
     std::fprintf(g_err, "zpkbuild: %s\n", e.Message().c_str());
     return kFailed;

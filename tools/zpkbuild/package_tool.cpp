@@ -1,6 +1,7 @@
 #include "zpkbuild/package_tool.h"
 
 #include <filesystem>
+#include <set>
 
 #include "common/errors.h"
 #include "common/files.h"
@@ -23,33 +24,34 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A scratch folder of this process under the temporary folder, removed again.
-class ScratchFolder {
- public:
-  ScratchFolder() : path_(zpk::GetTempDir() + "zpkbuild-" + std::to_string(ZPK_GETPID())) {
-    std::error_code ignored;
-    fs::remove_all(zpk::NativePath(path_), ignored);
-    if (!zpk::ForceFolders(path_)) throw BuildError(path_ + ": cannot create a scratch folder");
-    path_ = zpk::AddBackslash(path_);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(zpk::NativePath(path_), ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::string& Path() const { return path_; }
+// The volume names that lie in the package folder, A-Z folded (the setup
+// runs on Windows, where file names match without regard to case).
+std::set<std::string> VolumesIn(const std::string& dir) {
+  std::set<std::string> names;
+  for (const zpk::FolderEntry& entry : zpk::ListFolder(dir))
+    if (!entry.IsFolder) names.insert(zpk::LowerCaseAscii(entry.Name));
+  return names;
+}
 
- private:
-  std::string path_;
-};
-
-// name*volume*offset*packed*unpacked: the name ends before the fourth "*"
-// from the right; npos for a line without a name.
-size_t NameEnd(std::string_view line) {
+// An entry line is name, one separator character that the setup skips
+// without looking at it, volume "*" offset "*" packed "*" unpacked. The
+// volume ends at the third "*" from the right; where the name ends is
+// ambiguous, since any character may separate them (our writer uses "*",
+// others "="). The split whose volume lies in the package folder wins (the
+// longest such volume); without one, the last "*" before the volume, else
+// the last character that no file name of ours holds. npos when nothing fits.
+size_t NameLength(std::string_view line, const std::set<std::string>& volumes) {
   size_t cut = line.size();
-  for (int stars = 0; stars < 4 && cut != std::string_view::npos && cut > 0; ++stars) cut = line.rfind('*', cut - 1);
-  return cut == 0 ? std::string_view::npos : cut;
+  for (int stars = 0; stars < 3; ++stars) {
+    if (cut == 0 || (cut = line.rfind('*', cut - 1)) == std::string_view::npos) return std::string_view::npos;
+  }
+  const std::string_view head = line.substr(0, cut);  // name, separator, volume
+  for (size_t length = 1; length + 1 < head.size(); ++length)
+    if (volumes.count(zpk::LowerCaseAscii(std::string(head.substr(length + 1)))) != 0) return length;
+  if (const size_t star = head.rfind('*'); star != std::string_view::npos && star > 0) return star;
+  const size_t other = head.find_last_not_of(
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-");
+  return other == std::string_view::npos || other == 0 || other + 1 == head.size() ? std::string_view::npos : other;
 }
 
 // Paths as the host shows them ("\" -> "/" on POSIX).
@@ -81,6 +83,19 @@ std::string TryExtract(const std::string& dir, const std::string& index, const s
 }
 
 }  // namespace
+
+ScratchFolder::ScratchFolder(const std::string& tag)
+    : path_(zpk::GetTempDir() + "zpkbuild-" + std::to_string(ZPK_GETPID()) + tag) {
+  std::error_code ignored;
+  fs::remove_all(zpk::NativePath(path_), ignored);
+  if (!zpk::ForceFolders(path_)) throw BuildError(path_ + ": cannot create a scratch folder");
+  path_ = zpk::AddBackslash(path_);
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  fs::remove_all(zpk::NativePath(path_), ignored);
+}
 
 std::string DefaultIndexFor(const std::string& name) {
   return zpk::SameTextAscii(name, "setup.zpk") || name.starts_with("//") ? "Setup.idx" : "Data.idx";
@@ -120,9 +135,10 @@ std::vector<ListedEntry> ListPackage(const std::string& dir, const std::string& 
     any = true;
     const auto kept = zpk::PackageIndex::Load(path);
     if (!kept) throw BuildError(Shown(path) + ": cannot be read");
+    const std::set<std::string> volumes = VolumesIn(dir);
     for (size_t i = 0; i < kept->LineCount(); ++i) {
       const std::string line(kept->Line(i));
-      const size_t cut = NameEnd(line);
+      const size_t cut = NameLength(line, volumes);
       if (cut == std::string::npos)
         throw BuildError(Shown(path) + ":" + std::to_string(i + 1) + ": not an entry line: " + line);
       ListedEntry entry;
@@ -179,11 +195,12 @@ void ExtractEntry(const std::string& dir, const std::string& index, const std::s
   if (!parent.empty() && !fs::is_directory(parent) && !fs::create_directories(parent, error_code))
     throw BuildError(parent.string() + ": cannot create the folder: " + error_code.message());
   // The setup's lookup also takes a line that merely begins with the name;
-  // only a line whose whole name it is counts here.
+  // only a line whose whole name it is (followed by any one separator)
+  // counts here.
   const std::string index_path = zpk::VolumePath(dir, index);
   if (const auto kept = zpk::PackageIndex::Load(index_path)) {
     const size_t found = kept->Find(name);
-    if (found == zpk::PackageIndex::kNotFound || NameEnd(kept->Line(found)) != name.size())
+    if (found == zpk::PackageIndex::kNotFound || NameLength(kept->Line(found), VolumesIn(dir)) != name.size())
       throw BuildError(Shown(index_path) + ": '" + name + "': no such entry");
   }
   const std::string temp = zpk::GetTempDir() + "zpkbuild-" + std::to_string(ZPK_GETPID()) + ".tmp";

@@ -11,6 +11,21 @@
 
 namespace zpkbuild {
 
+// A scratch folder of this process under the temporary folder (`tag` tells
+// two apart), removed again with everything in it.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::string& tag = "");
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  // Ends in a separator.
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 struct ListedEntry {
   std::string Index;  // "Setup.idx" or "Data.idx"
   size_t Line = 0;    // 0-based line of the index
@@ -20,8 +35,10 @@ struct ListedEntry {
 
 // The entries of both indexes of the package in `dir` (an index that is
 // missing lists nothing), or of the one index file `only_index` in `dir`.
-// BuildError when no index exists or a line cannot be read as
-// name*volume*offset*packed*unpacked.
+// BuildError when no index exists or a line cannot be read as name, one
+// separator character (any: "*" from our writer, "=" from others), volume
+// "*" offset "*" packed "*" unpacked. Where the name's end is ambiguous, the
+// split whose volume lies in `dir` is taken.
 std::vector<ListedEntry> ListPackage(const std::string& dir, const std::string& only_index = "");
 
 // Extracts every entry of both indexes into a scratch folder and checks it;
@@ -31,7 +48,7 @@ std::vector<std::string> VerifyPackage(const std::string& dir,
 
 // Extracts one entry through ExtractPackedFile to `dest` (its folder is
 // created). BuildError "no such entry" when no line holds the name itself
-// (a line that only begins with it does not count), else with the
+// followed by its separator (a line that only begins with it does not count), else with the
 // exception's message or the meaning of the result (for a missing volume,
 // its path) when that fails.
 void ExtractEntry(const std::string& dir, const std::string& index, const std::string& name, const std::string& dest);

@@ -6,6 +6,7 @@
 #include "common/errors.h"
 #include "common/numbers.h"
 #include "common/strings.h"
+#include "setup/script_keys.h"
 
 namespace zpkbuild {
 
@@ -23,54 +24,20 @@ std::string TrimBlanks(const std::string& text) {
 
 std::string Fold(const std::string& name) { return zpk::LowerCaseAscii(TrimBlanks(name)); }
 
-// Sections and keys that the setup reads, by folded name. Keys of the
-// numbered sections (Reg1, ini1, sm1, ...) are under the prefix.
+// The builder's own section; the setup never reads it.
+const std::vector<std::string> kBuildKeys = {"Readme",     "License", "Billboard", "Logo",
+                                             "VolumeSize", "Level",   "Password"};
+
+// Sections and keys that the setup reads (its table of script keys), by
+// folded name; keys of the numbered sections (Reg1, ini1, sm1, ...) are
+// under "reg#", "ini#", "sm#".
 const std::map<std::string, std::vector<std::string>>& KnownKeys() {
-  static const std::map<std::string, std::vector<std::string>> kKnown = {
-      {"build", {"Readme", "License", "Billboard", "Logo", "VolumeSize", "Level", "Password"}},
-      {"background",
-       {"Caption",
-        "Color1",
-        "Color2",
-        "Color3",
-        "Bill",
-        "Show",
-        "ShowCaption",
-        "ShowBill",
-        "lbl",
-        "lblFont",
-        "lblFontSize",
-        "lblFontColor",
-        "lblShadowColor",
-        "lblFontStyle",
-        "lbl2",
-        "lbl2Font",
-        "lbl2FontSize",
-        "lbl2FontColor",
-        "lbl2FontStyle",
-        "lblCr",
-        "lblCrFont",
-        "lblCrFontSize",
-        "lblCrFontColor",
-        "lblCrFontStyle",
-        "logo"}},
-      {"setuptypes", {"Typicial", "TypicialDesc", "Minimal", "MinimalDesc"}},
-      {"general",
-       {"Appname", "Password", "ShowReadme", "ShowLicense", "ShowDestination", "DefaultStartMenu", "UninstallString",
-        "UndoFileName"}},
-      {"finish", {"Show", "Restart", "ReadmeFile", "ProgramFile"}},
-      {"userdata", {"Show", "Name", "Company", "Serial", "NameOpt", "CompanyOpt", "SerialOpt"}},
-      {"files",
-       {"DefaultFolder", "DF_ROOT", "DF_ERSATZ", "DF_VALUE", "DF_PATH", "ShortFolderName", "CustomSupported",
-        "Components"}},
-      {"application files", {"desc"}},
-      {"registry", {"Regs"}},
-      {"reg", {"Do", "Root", "Method", "PATH", "NAME", "VALUE", "TYPE"}},
-      {"ini", {"inis"}},
-      {"ini#", {"file", "section", "name", "value"}},
-      {"startmenu", {"sms"}},
-      {"sm", {"to", "name", "parameter", "workdir", "iconfile", "iconindex"}},
-  };
+  static const std::map<std::string, std::vector<std::string>> kKnown = [] {
+    std::map<std::string, std::vector<std::string>> known = {{"build", kBuildKeys}};
+    for (const zpk::ScriptKey& row : zpk::ScriptKeys())
+      if (row.Section[0] != '(') known[zpk::LowerCaseAscii(row.Section)].push_back(row.Key);
+    return known;
+  }();
   return kKnown;
 }
 
@@ -82,7 +49,7 @@ struct CountKey {
   const char* known;  // the KnownKeys entry of the numbered sections
 };
 constexpr CountKey kCountKeys[] = {
-    {"Registry", "Regs", "Reg", "reg"}, {"ini", "inis", "ini", "ini#"}, {"Startmenu", "sms", "sm", "sm"}};
+    {"Registry", "Regs", "Reg", "reg#"}, {"ini", "inis", "ini", "ini#"}, {"Startmenu", "sms", "sm", "sm#"}};
 
 // Edit distance, for "did you mean" (names are short).
 size_t Distance(const std::string& a, const std::string& b) {
@@ -231,6 +198,10 @@ EntryKey SplitEntryKey(const std::string& key) {
   EntryKey entry;
   entry.Fields.emplace_back();
   bool quoted = false, opened = false;
+  // Blanks outside quotes count only between the field's other characters,
+  // so "read me.txt" keeps its blank and " a.txt " loses both.
+  std::string blanks;
+  bool started = false;
   for (size_t i = 0; i < key.size(); ++i) {
     const char c = key[i];
     if (quoted) {
@@ -245,11 +216,21 @@ EntryKey SplitEntryKey(const std::string& key) {
       }
     } else if (c == '"') {
       quoted = true;
-      if (entry.Fields.size() == 1 && entry.Fields[0].empty()) opened = true;
+      if (entry.Fields.size() == 1 && !started) opened = true;
+      if (started) entry.Fields.back() += blanks;
+      blanks.clear();
+      started = true;
     } else if (c == ',') {
       entry.Fields.emplace_back();
-    } else if (c != ' ' && c != '\t') {
+      blanks.clear();
+      started = false;
+    } else if (c == ' ' || c == '\t') {
+      if (started) blanks += c;
+    } else {
+      entry.Fields.back() += blanks;
       entry.Fields.back() += c;
+      blanks.clear();
+      started = true;
     }
   }
   entry.Quoted = entry.Quoted && opened;
@@ -323,10 +304,24 @@ void CheckScriptText(const std::string& script, const zpk::IniFile& ini, const S
   }
 
   // Sections that [Files] names count as components for the checks below,
-  // whatever the count says (that is reported above).
-  for (const std::string& key : ini.ReadSectionKeys("Files"))
-    if (NumberAfter(zpk::LowerCaseAscii(key), "c") > 0 && ini.ValueExists("Files", key))
-      components.emplace(Fold(ini.ReadString("Files", key, "")), 0);
+  // whatever the count says; a C<n> beyond the count is never offered.
+  const bool counted = ini.ValueExists("Files", "Components");
+  for (const std::string& key : ini.ReadSectionKeys("Files")) {
+    const int32_t n = NumberAfter(zpk::LowerCaseAscii(key), "c");
+    if (n <= 0 || !ini.ValueExists("Files", key)) continue;
+    const std::string name = ini.ReadString("Files", key, "");
+    components.emplace(Fold(name), 0);
+    if (!counted)
+      warning(lines.KeyLine("Files", key),
+              zpk::Format("[Files] %s is given, but [Files] Components is missing: the setup counts 1 component "
+                          "for its lists and 0 for the space figures; write Components",
+                          key.c_str()));
+    else if (n > component_count)
+      warning(lines.KeyLine("Files", key),
+              zpk::Format("[Files] %s is beyond [Files] Components=%d: the setup never offers or installs "
+                          "component [%s]; raise Components",
+                          key.c_str(), component_count, name.c_str()));
+  }
 
   std::map<std::string, int32_t> counts;  // numbered prefix -> count
   for (const CountKey& c : kCountKeys) {
@@ -348,9 +343,11 @@ void CheckScriptText(const std::string& script, const zpk::IniFile& ini, const S
   std::vector<std::string> known_keys;
   bool known_section = false, is_component = false;
   const auto& known = KnownKeys();
-  std::vector<std::string> known_sections = {
-      "Build", "Background", "Setuptypes", "General",   "Finish",           "Userdata",
-      "Files", "Registry",   "ini",        "Startmenu", "Application Files"};
+  std::vector<std::string> known_sections = {"Build"};
+  for (const zpk::ScriptKey& row : zpk::ScriptKeys())
+    if (std::string_view(row.Section).find_first_of("(#") == std::string_view::npos &&
+        std::find(known_sections.begin(), known_sections.end(), row.Section) == known_sections.end())
+      known_sections.push_back(row.Section);
   for (size_t index = 0; index < lines.Lines().size(); ++index) {
     const size_t number = index + 1;
     const std::string line = TrimBlanks(lines.Lines()[index]);
@@ -424,6 +421,11 @@ void CheckScriptText(const std::string& script, const zpk::IniFile& ini, const S
                                   section.c_str(), Int(other->second)));
         continue;
       }
+      const std::string value = ini.ReadString(section, key, "");
+      if (value != "" && value != "SELF" && value != "COPY1" && value != "NOT")
+        warning(number, zpk::Format("[%s] %s is '%s', not SELF, COPY1 or NOT (compared as written): the setup "
+                                    "copies the file as a plain one",
+                                    section.c_str(), Shown(key).c_str(), Shown(value).c_str()));
       if (name.find('*') != std::string::npos)
         error(number, "entry name '" + Shown(name) + "' holds '*', which ends a name in the package index");
       const auto control = std::find_if(name.begin(), name.end(),
@@ -454,6 +456,26 @@ void CheckScriptText(const std::string& script, const zpk::IniFile& ini, const S
       warning(number, "[" + section + "] " + Shown(key) + " is never read by the setup" + Suggestion(key, known_keys));
   }
   if (!any) warning(0, "the script is empty: the setup would show defaults and install nothing");
+}
+
+std::string KeyTableMarkdown() {
+  // "Reg#" -> "[Reg<n>]", "C#" -> "C<n>"; a component's section by its role.
+  const auto numbered = [](std::string name) { return zpk::ReplaceAll(name, "#", "<n>"); };
+  std::string table =
+      "| section | key | type | when missing, the setup reads | path variables replaced |\n"
+      "|---|---|---|---|---|\n";
+  for (const zpk::ScriptKey& row : zpk::ScriptKeys()) {
+    const std::string section =
+        row.Section[0] == '(' ? std::string("a component's section") : "`[" + numbered(row.Section) + "]`";
+    std::string fallbacks;
+    for (const std::string& one : zpk::FallbacksOf(row)) {
+      const std::string shown = one.empty() ? "empty" : one[0] == '(' ? one.substr(1, one.size() - 2) : "`" + one + "`";
+      fallbacks += (fallbacks.empty() ? "" : " or ") + shown;
+    }
+    table += "| " + section + " | `" + numbered(row.Key) + "` | " + zpk::KeyTypeName(row.Type) + " | " + fallbacks +
+             " | " + zpk::KeyVariablesText(row.Variables) + " |\n";
+  }
+  return table;
 }
 
 }  // namespace zpkbuild

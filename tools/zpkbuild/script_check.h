@@ -38,7 +38,8 @@ class ScriptLines {
 };
 
 // A file entry key: comma-separated fields, the first in double quotes (a
-// doubled quote inside stands for one); blanks outside quotes ignored.
+// doubled quote inside stands for one); blanks around a field are ignored,
+// blanks inside it kept, quoted or not.
 struct EntryKey {
   std::vector<std::string> Fields;
   bool Quoted = false;  // the first field began with a quote and it was closed
@@ -58,5 +59,9 @@ void CheckScriptText(const std::string& script, const zpk::IniFile& ini, const S
 // How many components the builder may walk: [Files] Components, but never
 // more than the script has sections (CheckScriptText reports that case).
 int ComponentsToWalk(const zpk::IniFile& ini, const ScriptLines& lines);
+
+// The key table of the author's guide, made from the setup's table of
+// script keys (Markdown, one row per key; `zpkbuild keys` prints it).
+std::string KeyTableMarkdown();
 
 }  // namespace zpkbuild
