@@ -243,22 +243,6 @@ std::string UnixPathOf(const std::string& path) {
   std::string out = name;
   HeapFree(GetProcessHeap(), 0, name);
   return out;
-INPUT KeyInput(WORD key, bool up, bool extended) {
-  INPUT input{};
-  input.type = INPUT_KEYBOARD;
-  input.ki.wVk = key;
-  input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
-  input.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (extended ? KEYEVENTF_EXTENDEDKEY : 0);
-  return input;
-}
-
-BOOL CALLBACK CollectCheckedRadio(HWND window, LPARAM data) {
-  const LONG type = GetWindowLongA(window, GWL_STYLE) & BS_TYPEMASK;
-  if (ClassOf(window) == "Button" && IsWindowVisible(window) &&
-      (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON) &&
-      SendMessageA(window, BM_GETCHECK, 0, 0) == BST_CHECKED)
-    reinterpret_cast<std::vector<std::string>*>(data)->push_back(TextOf(window));
-  return TRUE;
 }
 
 }  // namespace
@@ -298,6 +282,34 @@ std::string WorkFolderIn(const std::string& temp) {
     }
   }
   return count == 1 ? found : std::string();
+}
+
+}  // namespace zpk::e2e
+
+namespace zpk::e2e {
+
+namespace {
+
+INPUT KeyInput(WORD key, bool up, bool extended) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
+  input.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (extended ? KEYEVENTF_EXTENDEDKEY : 0);
+  return input;
+}
+
+BOOL CALLBACK CollectCheckedRadio(HWND window, LPARAM data) {
+  const LONG type = GetWindowLongA(window, GWL_STYLE) & BS_TYPEMASK;
+  if (ClassOf(window) == "Button" && IsWindowVisible(window) &&
+      (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON) &&
+      SendMessageA(window, BM_GETCHECK, 0, 0) == BST_CHECKED)
+    reinterpret_cast<std::vector<std::string>*>(data)->push_back(TextOf(window));
+  return TRUE;
+}
+
+}  // namespace
+
 bool PressKey(HWND window, WORD key, WORD modifier, bool extended) {
   SetForegroundWindow(window);
   if (!Eventually([&] { return GetForegroundWindow() == window; }, 5000)) return false;

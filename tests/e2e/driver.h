@@ -88,6 +88,11 @@ namespace zpk::e2e {
 // The setup's private work folder in `temp` ("_zpktmp." and a random name),
 // with its trailing "\"; empty when there is none, or more than one.
 std::string WorkFolderIn(const std::string& temp);
+
+}  // namespace zpk::e2e
+
+namespace zpk::e2e {
+
 // A real key press as the keyboard gives it (SendInput), while `modifier` is
 // held (0: none; VK_MENU: Alt), into `window`, made the foreground window
 // first; `extended` for the keypad's Enter. False when the window does not
