@@ -69,9 +69,12 @@ InstallRun::Flow InstallRun::Finish() {
             state_.UninstallString.c_str(), windows.c_str(), kUninstallerName, UndoFilePath().c_str());
   // The log is complete now: its seal goes where only administrators write,
   // so that the uninstaller can refuse a log that somebody changed since.
+  // (An undo log that could not be created is already work left undone.)
+  const bool logWritten = log_.IsOpen();
   log_.Close();
   std::string logBytes;
-  if (ReadUndoLog(logBytes)) system_.WriteRegistryString(root_, key, kUndoLogHashValue, Sha256Hex(logBytes));
+  if (logWritten && ReadUndoLog(logBytes))
+    system_.WriteRegistryString(root_, key, kUndoLogHashValue, Sha256Hex(logBytes));
   ui_.HideBillboard();
   RunPending = false;
   return Flow::Go;
