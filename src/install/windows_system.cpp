@@ -82,7 +82,13 @@ std::string WindowsInstallSystem::ReplaceExisting(const std::string& from, const
   const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
   if (readOnly) SetFileAttributesA(to.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
   if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return std::string();
-  const std::string cause = LastFileErrorCause();
+  std::string cause = LastFileErrorCause();
+  // A file that another program holds open is refused as "access denied":
+  // an open for deletion tells the two apart.
+  const HANDLE probe = CreateFileA(to.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+  if (probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION) cause = "another program uses it";
+  if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
   if (readOnly) SetFileAttributesA(to.c_str(), attributes);
   return cause;
 }
