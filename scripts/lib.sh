@@ -63,6 +63,7 @@ zpk_build_fuzz() {
 
 ZPK_XVFB_PID=
 ZPK_WINE_STARTED=
+ZPK_HOLD_PID=
 
 # Starts Xvfb on a free display (unless ZPK_USE_DISPLAY is set and DISPLAY
 # names a display), and a persistent wineserver on a private prefix.
@@ -103,6 +104,14 @@ zpk_wine_start() {
     touch "$base/.ready"
   fi
   wine wineboot </dev/null >/dev/null 2>&1
+  # The desktop held open, started with no pipes attached: otherwise the
+  # first program of a test to need it after a pause starts it again with
+  # that test's output, and CTest waits for the desktop's end (a time-out).
+  local drive=$ZPK_BUILD/windows/tests/e2e/zpkdrive.exe
+  if [ -f "$drive" ]; then
+    wine "$drive" hold </dev/null >/dev/null 2>&1 &
+    ZPK_HOLD_PID=$!
+  fi
 }
 
 zpk_wine_stop() {
@@ -110,6 +119,11 @@ zpk_wine_stop() {
     wineserver -k </dev/null >/dev/null 2>&1
     wineserver -w </dev/null >/dev/null 2>&1
     ZPK_WINE_STARTED=
+  fi
+  if [ -n "$ZPK_HOLD_PID" ]; then
+    kill "$ZPK_HOLD_PID" 2>/dev/null
+    wait "$ZPK_HOLD_PID" 2>/dev/null
+    ZPK_HOLD_PID=
   fi
   if [ -n "$ZPK_XVFB_PID" ]; then
     kill "$ZPK_XVFB_PID" 2>/dev/null

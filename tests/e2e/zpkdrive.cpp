@@ -21,7 +21,8 @@ int Usage() {
       "  click X Y                  a left click at that screen point, as a user's\n"
       "  pixel X Y                  print the colour on screen there (0xBBGGRR)\n"
       "  list                       print every visible top-level window in z-order (top first):\n"
-      "                             class and caption; the foreground window is marked with *");
+      "                             class and caption; the foreground window is marked with *\n"
+      "  hold                       keep the desktop in use until ended (a message-only window)");
   return 2;
 }
 
@@ -33,6 +34,19 @@ int main(int argc, char** argv) {
   using namespace zpk::e2e;
   if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) return Usage();
   const std::string command = argv[1];
+  if (command == "hold") {
+    // Wine closes its desktop a moment after the last program that uses it
+    // ends, and the next program to need one starts it again, handing it its
+    // own standard output: a test runner reading that output then waits for
+    // the desktop's end. Held from a start with no output attached, the
+    // desktop stays up for the whole run.
+    GetDesktopWindow();  // starts the desktop now
+    if (!CreateWindowExA(0, "STATIC", "zpkdrive hold", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr))
+      return 1;
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+    return 0;
+  }
   if (command == "list") {
     const HWND foreground = GetForegroundWindow();
     for (HWND window : WindowsOf(0, true)) {
