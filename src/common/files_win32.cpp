@@ -195,9 +195,9 @@ std::string UserSid() {
   return sid;
 }
 
-// True when the owner of path is this user, the administrators or the
-// system: a folder that anybody else made is none of ours.
-bool OwnedByUsOrAdministrators(const std::string& path) {
+// True when the owner of path is this user (userSid), the administrators or
+// the system: a folder that anybody else made is none of ours.
+bool OwnedByUsOrAdministrators(const std::string& path, const std::string& userSid) {
   PSID owner = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
@@ -207,7 +207,7 @@ bool OwnedByUsOrAdministrators(const std::string& path) {
   char* text = nullptr;
   if (owner && ConvertSidToStringSidA(owner, &text)) {
     const std::string sid = text;
-    ours = sid == "S-1-5-32-544" || sid == "S-1-5-18" || sid == UserSid();
+    ours = sid == "S-1-5-32-544" || sid == "S-1-5-18" || sid == userSid;
     LocalFree(text);
   }
   LocalFree(descriptor);
@@ -220,8 +220,9 @@ std::string CreateWorkFolder(const std::string& parent, std::string_view prefix)
   // Full control for the system, the administrators and this user, nobody
   // else; not inherited from the parent (a shared temporary folder lets
   // every user read).
-  const std::string sddl = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)" +
-                           (UserSid().empty() ? std::string() : "(A;OICI;FA;;;" + UserSid() + ")");
+  const std::string user = UserSid();
+  const std::string sddl =
+      "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)" + (user.empty() ? std::string() : "(A;OICI;FA;;;" + user + ")");
   SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1,
                                                             &attributes.lpSecurityDescriptor, nullptr))
@@ -260,6 +261,7 @@ void RemoveStaleWorkFolders(const std::string& parent, std::string_view prefix, 
   HANDLE find = FindFirstFileA((parent + std::string(prefix) + "*").c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return;
   std::vector<std::string> stale;
+  const std::string user = UserSid();
   do {
     const std::string folder = parent + data.cFileName;
     if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
@@ -267,7 +269,7 @@ void RemoveStaleWorkFolders(const std::string& parent, std::string_view prefix, 
       continue;
     // Deleting the mark fails while its process lives and holds it open; a
     // folder without a mark may be one that another run is creating now.
-    if (OwnedByUsOrAdministrators(folder) && DeleteFileA((folder + "\\" + kInUseMark).c_str())) stale.push_back(folder);
+    if (OwnedByUsOrAdministrators(folder, user) && DeleteFileA((folder + "\\" + kInUseMark).c_str())) stale.push_back(folder);
   } while (FindNextFileA(find, &data));
   FindClose(find);
   for (const std::string& folder : stale) RemoveTree(folder);

@@ -12,6 +12,7 @@
 #include "common/files.h"
 #include "common/strings.h"
 #include "common/system.h"
+#include "ui/handles.h"
 
 namespace zpk {
 
@@ -42,16 +43,6 @@ void CreateKeyIn(uint32_t root, const std::string& path, OpenKey& key) {
     throw ERegistryException(Format("Failed to create key %s", path.c_str()));
   }
 }
-
-// Releases a COM interface when it goes.
-template <typename T>
-class ComRef {
- public:
-  ~ComRef() {
-    if (p) p->Release();
-  }
-  T* p = nullptr;
-};
 
 }  // namespace
 
@@ -138,20 +129,20 @@ bool WindowsInstallSystem::CreateShellLink(const std::string& linkFile, const st
   // already keeps its apartment (the call is refused, harmlessly).
   static const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   (void)com;
-  ComRef<IShellLinkA> link;
+  ui::Com<IShellLinkA> link;
   if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                              reinterpret_cast<void**>(&link.p))))
+                              link.Out())))
     return false;
-  link.p->SetPath(target.c_str());
-  link.p->SetArguments(arguments.c_str());
-  if (!workFolder.empty()) link.p->SetWorkingDirectory(workFolder.c_str());
-  if (!iconFile.empty()) link.p->SetIconLocation(iconFile.c_str(), iconIndex);
-  link.p->SetDescription(description.c_str());
-  ComRef<IPersistFile> file;
-  if (FAILED(link.p->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file.p)))) return false;
+  link->SetPath(target.c_str());
+  link->SetArguments(arguments.c_str());
+  if (!workFolder.empty()) link->SetWorkingDirectory(workFolder.c_str());
+  if (!iconFile.empty()) link->SetIconLocation(iconFile.c_str(), iconIndex);
+  link->SetDescription(description.c_str());
+  ui::Com<IPersistFile> file;
+  if (FAILED(link->QueryInterface(IID_IPersistFile, file.Out()))) return false;
   WCHAR wide[MAX_PATH] = {};
   if (!MultiByteToWideChar(CP_ACP, 0, linkFile.c_str(), -1, wide, MAX_PATH)) return false;
-  return SUCCEEDED(file.p->Save(wide, TRUE));
+  return SUCCEEDED(file->Save(wide, TRUE));
 }
 
 int64_t WindowsInstallSystem::RunProgram(const std::string& commandLine, uint32_t timeoutMs,

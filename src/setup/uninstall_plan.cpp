@@ -59,14 +59,16 @@ bool IsPlainFullPath(const std::string& path) {
     return false;
   }
   if (path.find_first_of("/:*?\"<>|", rest) != std::string::npos) return false;
-  // Every part between backslashes must name something: no empty, "." or
-  // ".." part that would lead the removal elsewhere than the line says.
+  // Every part between backslashes must name something, and name it as the
+  // platform will: no empty, "." or ".." part that would lead the removal
+  // elsewhere than the line says, and no part ending in a dot or a blank
+  // (the platform drops them and reaches another name: "C:\windows.\x").
   size_t start = rest;
   while (start <= path.size()) {
     size_t end = path.find('\\', start);
     if (end == std::string::npos) end = path.size();
     const std::string part = path.substr(start, end - start);
-    if (part.empty() || part == "." || part == ".." || Trim(part).empty()) return false;
+    if (Trim(part).empty() || part.back() == '.' || part.back() == ' ') return false;
     start = end + 1;
   }
   return true;
@@ -80,14 +82,6 @@ bool IsThisComputer(const std::string& host, const std::string& computerName) {
   return name == "localhost" || name == "." || name == "?" || name == "::1" || name == "[::1]" ||
          name == "0--1.ipv6-literal.net" || name.rfind("127.", 0) == 0 ||
          (!computerName.empty() && name == LowerCaseAscii(computerName));
-}
-
-bool EndsInDotOrBlank(const std::string& path) {
-  for (size_t end = path.find('\\', 3);; end = path.find('\\', end + 1)) {
-    const size_t at = (end == std::string::npos ? path.size() : end);
-    if (at > 0 && (path[at - 1] == '.' || path[at - 1] == ' ')) return true;
-    if (end == std::string::npos) return false;
-  }
 }
 
 }  // namespace
@@ -114,7 +108,7 @@ std::string CanonicalRemovalPath(const std::string& line, const std::string& com
       return std::string();
     }
   }
-  if (!IsPlainFullPath(path) || EndsInDotOrBlank(path)) return std::string();
+  if (!IsPlainFullPath(path)) return std::string();
   return path;
 }
 

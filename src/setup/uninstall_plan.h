@@ -45,16 +45,16 @@ struct UndoLogContents {
 };
 UndoLogContents ParseUndoLog(const std::string& text);
 
-// True for "X:\..." and "\\server\share\..." paths without "." or ".." parts
-// and without characters that no file name may hold.
+// True for "X:\..." and "\\server\share\..." paths without "." or ".." parts,
+// parts ending in a dot or a blank, or characters that no file name may hold.
 bool IsPlainFullPath(const std::string& path);
 // The path that the uninstaller acts on, or empty when it is refused: "\\?\"
 // and "\\?\UNC\" are taken off, and an administrative share of this
 // computer (\\localhost\C$\..., \\127.0.0.1\c$\..., \\<computerName>\C$\...)
 // becomes its drive. Refused: device paths (\\.\...), another computer's
 // administrative share, any other share of this computer (it may lead
-// anywhere), a part ending in a dot or a blank (the platform would drop
-// them and reach another name), and whatever IsPlainFullPath refuses.
+// anywhere), and whatever IsPlainFullPath refuses (a part ending in a dot
+// or a blank among it).
 std::string CanonicalRemovalPath(const std::string& path, const std::string& computerName);
 
 // True when path is folder itself or lies below it (case-free; folder with

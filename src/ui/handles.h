@@ -7,6 +7,28 @@
 
 namespace zpk::ui {
 
+// A COM interface pointer that releases itself. &com is where a call puts
+// the interface; Out() is the same as the void** that QueryInterface-style
+// calls take.
+template <typename T>
+class Com {
+ public:
+  Com() = default;
+  ~Com() {
+    if (p_) p_->Release();
+  }
+  Com(const Com&) = delete;
+  Com& operator=(const Com&) = delete;
+  T** operator&() { return &p_; }
+  void** Out() { return reinterpret_cast<void**>(&p_); }
+  T* operator->() const { return p_; }
+  T* get() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  T* p_ = nullptr;
+};
+
 // Owns one GDI object (HFONT, HBITMAP, HBRUSH, HPEN) and deletes it.
 template <typename T>
 class GdiObject {

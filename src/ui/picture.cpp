@@ -8,28 +8,10 @@
 
 #include "common/files.h"
 #include "common/strings.h"
+#include "ui/handles.h"
 
 namespace zpk::ui {
 namespace {
-
-// A COM interface pointer that releases itself.
-template <typename T>
-class Com {
- public:
-  Com() = default;
-  ~Com() {
-    if (p_) p_->Release();
-  }
-  Com(const Com&) = delete;
-  Com& operator=(const Com&) = delete;
-  T** operator&() { return &p_; }
-  T* operator->() const { return p_; }
-  T* get() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-
- private:
-  T* p_ = nullptr;
-};
 
 // COM for the decoders; balanced even when the program already set it up.
 class ComScope {
@@ -130,7 +112,7 @@ bool Picture::LoadDecoded(const std::string& path, bool allFrames) {
   ComScope com;
   Com<IWICImagingFactory> factory;
   if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                              reinterpret_cast<void**>(&factory))))
+                              factory.Out())))
     return false;
   std::wstring wide(MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0), L'\0');
   MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), static_cast<int>(wide.size()));

@@ -112,9 +112,9 @@ int Uninstall(const UninstallCommand& command, UninstallSystem& system) {
     return kUninstallNoLog;
   }
   const TrustedLog trust =
-      CheckUndoLog(logPath, text, system.UninstallEntries(), [&](const std::string& a, const std::string& b) {
-        const std::string first = canonical(a);
-        return !first.empty() && SameTextAscii(first, canonical(b));
+      CheckUndoLog(logPath, text, system.UninstallEntries(), [&](const std::string& named, const std::string& given) {
+        const std::string path = canonical(named);  // `given` is logPath, canonical already
+        return !path.empty() && SameTextAscii(path, given);
       });
   if (trust.Trust != LogTrust::Trusted) {
     const std::string why = UntrustedLogMessage(logPath, trust.Trust);

@@ -14,6 +14,7 @@
 #include "setup/exit_codes.h"
 #include "setup/wizard_rules.h"
 #include "ui/app.h"
+#include "ui/handles.h"
 #include "ui/message_box.h"
 #include "wizard/wizard_form.h"
 
@@ -67,45 +68,35 @@ std::string ProgramsFolder() {
   return folder;
 }
 
-// Releases a COM interface when it goes.
-template <typename T>
-struct ComPtr {
-  ~ComPtr() {
-    if (p) p->Release();
-  }
-  T* p = nullptr;
-  void** out() { return reinterpret_cast<void**>(&p); }
-};
-
 // The setup runs elevated; what it opens at Finish must not. The desktop
 // shell runs as the signed-in user: its own ShellExecute, reached through
 // the desktop window's folder view, starts the file in its process.
 bool ShellOpenThroughDesktop(const std::string& file) {
-  ComPtr<IShellWindows> windows;
-  if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows, windows.out())))
+  ui::Com<IShellWindows> windows;
+  if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows, windows.Out())))
     return false;
   VARIANT location{}, root{};
   location.vt = VT_I4;
   location.lVal = CSIDL_DESKTOP;
   long window = 0;
-  ComPtr<IDispatch> desktop;
-  if (windows.p->FindWindowSW(&location, &root, SWC_DESKTOP, &window, SWFO_NEEDDISPATCH, &desktop.p) != S_OK ||
-      !desktop.p)
+  ui::Com<IDispatch> desktop;
+  if (windows->FindWindowSW(&location, &root, SWC_DESKTOP, &window, SWFO_NEEDDISPATCH, &desktop) != S_OK ||
+      !desktop)
     return false;
-  ComPtr<IServiceProvider> provider;
-  ComPtr<IShellBrowser> browser;
-  ComPtr<IShellView> view;
-  ComPtr<IDispatch> background;
-  ComPtr<IShellFolderViewDual> folderView;
-  ComPtr<IDispatch> application;
-  ComPtr<IShellDispatch2> shell;
-  if (FAILED(desktop.p->QueryInterface(IID_IServiceProvider, provider.out())) ||
-      FAILED(provider.p->QueryService(SID_STopLevelBrowser, IID_IShellBrowser, browser.out())) ||
-      FAILED(browser.p->QueryActiveShellView(&view.p)) || !view.p ||
-      FAILED(view.p->GetItemObject(SVGIO_BACKGROUND, IID_IDispatch, background.out())) ||
-      FAILED(background.p->QueryInterface(IID_IShellFolderViewDual, folderView.out())) ||
-      FAILED(folderView.p->get_Application(&application.p)) || !application.p ||
-      FAILED(application.p->QueryInterface(IID_IShellDispatch2, shell.out())))
+  ui::Com<IServiceProvider> provider;
+  ui::Com<IShellBrowser> browser;
+  ui::Com<IShellView> view;
+  ui::Com<IDispatch> background;
+  ui::Com<IShellFolderViewDual> folderView;
+  ui::Com<IDispatch> application;
+  ui::Com<IShellDispatch2> shell;
+  if (FAILED(desktop->QueryInterface(IID_IServiceProvider, provider.Out())) ||
+      FAILED(provider->QueryService(SID_STopLevelBrowser, IID_IShellBrowser, browser.Out())) ||
+      FAILED(browser->QueryActiveShellView(&view)) || !view ||
+      FAILED(view->GetItemObject(SVGIO_BACKGROUND, IID_IDispatch, background.Out())) ||
+      FAILED(background->QueryInterface(IID_IShellFolderViewDual, folderView.Out())) ||
+      FAILED(folderView->get_Application(&application)) || !application ||
+      FAILED(application->QueryInterface(IID_IShellDispatch2, shell.Out())))
     return false;
   std::wstring wide(MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, nullptr, 0), L'\0');
   MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
@@ -116,7 +107,7 @@ bool ShellOpenThroughDesktop(const std::string& file) {
   operation.bstrVal = verb;
   show.vt = VT_I4;
   show.lVal = SW_SHOWNORMAL;
-  const HRESULT started = path && verb ? shell.p->ShellExecute(path, arguments, folder, operation, show) : E_OUTOFMEMORY;
+  const HRESULT started = path && verb ? shell->ShellExecute(path, arguments, folder, operation, show) : E_OUTOFMEMORY;
   SysFreeString(path);
   SysFreeString(verb);
   return SUCCEEDED(started);
