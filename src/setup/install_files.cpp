@@ -88,7 +88,9 @@ InstallRun::Flow InstallRun::CopyEntry(const std::string& section, const std::st
   if (folder != knownFolder_) {
     if (!system_.DirExists(folder)) system_.ForceFolders(folder);
     knownFolder_ = folder;
-    RemoveStaleSideFiles(folder);  // what killed runs left in the folders the run writes into
+    // What killed runs left in the folders the run writes into: each folder
+    // once, also when the files move back and forth between folders.
+    if (cleanedFolders_.insert(LowerCaseAscii(folder)).second) RemoveStaleSideFiles(folder);
   }
 
   bool kept = false;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,7 @@ class InstallRun {
   std::vector<std::string> CmpList_;
   std::string startMenuFolder_;
   std::string knownFolder_;  // the folder of the last file copied, known to exist
+  std::set<std::string> cleanedFolders_;  // folders rid of stale side files (lower case)
   std::vector<std::string> missed_;
   int64_t gaugeMax_ = 0;
   int64_t gauge_ = 0;
