@@ -1,0 +1,24 @@
+// The Windows side of the UTF-8 inside: every call into the platform takes
+// its wide-character function, with texts and paths converted here.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zpk {
+
+std::wstring Wide(std::string_view text);
+std::string Narrow(std::wstring_view text);
+// A null-terminated wide text (null gives "").
+std::string Narrow(const wchar_t* text);
+
+// A path for the file functions: made absolute, and given the "\\?\" (or
+// "\\?\UNC\") form when it is too long for the plain one, so that paths up
+// to the platform's limit work while short ones behave exactly as before.
+std::wstring LongPath(std::string_view path);
+
+// A name the platform gave in its "\\?\" form (GetFinalPathNameByHandle),
+// in the plain form: "\\?\C:\a" -> "C:\a", "\\?\UNC\s\x" -> "\\s\x".
+std::string PlainPath(std::wstring_view path);
+
+}  // namespace zpk
