@@ -12,6 +12,7 @@
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/strings.h"
+#include "common/system.h"
 #include "common/wide.h"
 
 namespace zpk {
