@@ -11,6 +11,7 @@
 #include "common/files.h"
 #include "common/numbers.h"
 #include "common/strings.h"
+#include "common/unicode.h"
 #include "common/system.h"
 #include "setup/setup_log.h"
 #include "setup/startup_reader.h"
@@ -99,9 +100,8 @@ void InstallRun::ComputeGaugeMax() {
 void InstallRun::Prepare() {
   // 4. The start-menu group's folder.
   startMenuFolder_ = AddBackslash(system_.ProgramsFolder() + state_.StartMenuGroup);
-  // 5.
-  if (!system_.DirExists(state_.DestFolder)) system_.ForceFolders(state_.DestFolder);
-  // 6. and 7. The expanded script, then both copies read.
+  // 6. and 7. The expanded script, then both copies read (into the
+  // TempFolder only: nothing of the user's is written before the check).
   const std::string unexpanded = state_.TempFolder + "Setup.zpk";
   const std::string expanded = state_.TempFolder + "Setup.zp2";
   ExpandScriptFile(unexpanded, expanded,
@@ -109,6 +109,9 @@ void InstallRun::Prepare() {
                                       state_.UserCompany, state_.UserSerial, state_.SourceFolder));
   script_ = IniFile::FromFile(expanded);
   original_ = IniFile::FromFile(unexpanded);
+  CheckShortcutPaths();
+  // 5.
+  if (!system_.DirExists(state_.DestFolder)) system_.ForceFolders(state_.DestFolder);
   // 8. The billboard (a picture inside the TempFolder only, as at start-up).
   if (script_.ReadInteger("Background", "ShowBill", 0) != 0) {
     const std::string bill = PictureFile(state_.TempFolder, script_.ReadString("Background", "Bill", ""));
@@ -155,6 +158,26 @@ void InstallRun::SetGauge(int64_t position) {
 // A quit request already confirmed (Yes in Cancel Setup while the run
 // works) stops the run as a confirmed cancel does, without another question.
 bool InstallRun::Cancelled() { return ui_.CheckCancel() || ui_.QuitPending(); }
+
+// Files take paths up to the system's limit, but a shortcut holds its
+// target, working folder and icon file in 259 characters at most: a run
+// that would need a longer one is refused before it changes anything.
+void InstallRun::CheckShortcutPaths() const {
+  constexpr size_t kShortcutPathLimit = 259;
+  if (state_.NoIcons) return;
+  const int32_t count = script_.ReadInteger("Startmenu", "sms", 0);
+  for (int32_t n = 1; n <= count; ++n) {
+    const std::string section = "sm" + std::to_string(n);
+    const std::string name = script_.ReadString(section, "name", "");
+    for (const char* key : {"to", "workdir", "iconfile"}) {
+      const std::string path = script_.ReadString(section, key, "");
+      if (Utf8ToUtf16(path).size() > kShortcutPathLimit)
+        throw Exception(Format("The shortcut \"%s\" cannot be made: its path %s has more than %u characters, the most "
+                               "a shortcut holds. Please choose a shorter destination folder",
+                               name.c_str(), path.c_str(), static_cast<unsigned>(kShortcutPathLimit)));
+    }
+  }
+}
 
 std::string InstallRun::UndoFilePath() const {
   return AddBackslash(state_.DestFolder) + script_.ReadString("General", "UndoFileName", "uninstall.uni");

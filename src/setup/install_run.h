@@ -138,6 +138,8 @@ class InstallRun {
   // Work that was not done (printf-style): logged, and the run ends Incomplete.
   void NotDone(const char* format, ...);
   std::string UndoFilePath() const;
+  // Throws Exception when a shortcut would need a path longer than a shortcut holds.
+  void CheckShortcutPaths() const;
 
   SetupModel& model_;
   SetupState& state_;

@@ -297,6 +297,30 @@ TEST_F(InstallRunTest, ScriptsOfEitherEncodingInstallTheirNamesExactly) {
   }
 }
 
+// A destination deep enough for the files but not for a shortcut's target:
+// refused with the reason before the run creates anything.
+TEST_F(InstallRunTest, AShortcutTargetLongerThanAShortcutHoldsIsRefusedBeforeAnythingIsWritten) {
+  std::string deep = Path("dest");
+  while (deep.size() < 270) deep += "\\a-folder-of-some-length";
+  state_.DestFolder = deep;
+  Package(OneComponent("\"%appfolder%\\a.txt\"=\r\n",
+                       "[Startmenu]\r\nsms=1\r\n[sm1]\r\nname=App\r\nto=%appfolder%\\a.txt\r\n"),
+          {{"%appfolder%\\a.txt", "a"}});
+  Choose({"1"}, {"1"});
+  try {
+    Run();
+    FAIL() << "the run went on";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find("The shortcut \"App\" cannot be made"), std::string::npos) << e.Message();
+  }
+  EXPECT_TRUE(system_.forced.empty());
+  EXPECT_FALSE(DirExists(Path("dest")));
+  // Without shortcuts the same destination installs.
+  state_.NoIcons = true;
+  ASSERT_EQ(Run(), RunOutcome::Completed);
+  EXPECT_EQ(ReadWholeFile(deep + "\\a.txt"), "a");
+}
+
 TEST_F(InstallRunTest, NoBillboardWithoutShowBillOrItsFile) {
   for (const char* background :
        {"ShowBill=0\r\nBill=bill.gif", "ShowBill=1\r\nBill=missing.gif", "ShowBill=1\r\nBill=..\\bill.gif"}) {
