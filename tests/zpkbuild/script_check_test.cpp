@@ -502,11 +502,13 @@ TEST_F(Cli, ExtractListAndVersion) {
 
 // "Über" and "Тест" in UTF-8, and a clean script naming a file and a folder
 // of that name (lines 1-10).
-const std::string kUber = "\xC3\x9C" "ber";
+const std::string kUber = std::string("\xC3\x9C") + "ber";
+const std::string kUber1252 = std::string("\xDC") + "ber";
 const std::string kTest = "\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82";
 std::string Named(const std::string& name) {
-  return "[General]\r\nAppname=" + name + " App\r\n[Files]\r\nDefaultFolder=%programfiles%\\App\r\nComponents=1\r\n"
-         "C1=Main\r\n[Main]\r\nSize=5\r\n\"%appfolder%\\" + name + "\\" + name + ".txt\"=\r\n";
+  return "[General]\r\nAppname=" + name + " App\r\n" +
+         "[Files]\r\nDefaultFolder=%programfiles%\\App\r\nComponents=1\r\nC1=Main\r\n" +
+         "[Main]\r\nSize=5\r\n\"%appfolder%\\" + name + "\\" + name + ".txt\"=\r\n";
 }
 
 // Whatever the script's encoding, the package holds it as UTF-8 after the
@@ -526,7 +528,7 @@ TEST_F(Cli, ScriptsInAnyEncodingArePackedAsUtf8AfterTheMark) {
   const Encoding encodings[] = {
       {"UTF-8 with the mark", std::string(zpk::kUtf8Bom) + Named(kUber), {}, kUber},
       {"UTF-8 without the mark", Named(kUber), {}, kUber},
-      {"1252 by default", Named("\xDC" "ber"), {}, kUber},
+      {"1252 by default", Named(kUber1252), {}, kUber},
       {"1251 given", Named("\xD2\xE5\xF1\xF2"), {"--codepage", "1251"}, kTest},
       {"UTF-8 whatever code page is given", Named(kTest), {"--codepage", "1252"}, kTest},
   };
@@ -566,11 +568,20 @@ TEST_F(Cli, ScriptsInAnyEncodingArePackedAsUtf8AfterTheMark) {
     std::string message;  // after "zpkbuild: "
   };
   const Refused refused[] = {
-      {"a code page this machine lacks", Named("\xDC" "ber"), {"--codepage", "12345"}, 2,
+      {"a code page this machine lacks",
+       Named(kUber1252),
+       {"--codepage", "12345"},
+       2,
        "code page 12345 cannot be converted on this machine (--codepage)"},
-      {"no code page number", Named("\xDC" "ber"), {"--codepage", "cyrillic"}, 1,
+      {"no code page number",
+       Named(kUber1252),
+       {"--codepage", "cyrillic"},
+       1,
        "--codepage takes a code page number, such as 1252 or 1251"},
-      {"the mark before bytes that are no UTF-8", std::string(zpk::kUtf8Bom) + Named("\xDC" "ber"), {}, 2,
+      {"the mark before bytes that are no UTF-8",
+       std::string(zpk::kUtf8Bom) + Named(kUber1252),
+       {},
+       2,
        "setup.zpk:2: the script begins with the UTF-8 byte-order mark, but this line is no UTF-8 text"},
       {"UTF-16", std::string("\xFF\xFE[\0G\0", 6), {}, 2, "setup.zpk: the script is UTF-16 text; save it as UTF-8"},
   };
@@ -629,8 +640,10 @@ TEST_F(Cli, OnlyAShortcutsPathsAreHeldToTheOldLimit) {
   EXPECT_EQ(Zpkbuild({"check", Script(files), "--strict"}).code, 0);
   std::string cyrillic;
   for (int i = 0; i < 60; ++i) cyrillic += kTest;  // 240 characters, 480 bytes
-  const std::string shortcut = Author("", "", "[Startmenu]\r\nsms=1\r\n[sm1]\r\nto=%appfolder%\\a.txt\r\nname=App\r\n"
-                                              "workdir=C:\\" + cyrillic + "\r\n");
+  const std::string shortcut = Author("", "",
+                                      "[Startmenu]\r\nsms=1\r\n[sm1]\r\nto=%appfolder%\\a.txt\r\nname=App\r\n"
+                                      "workdir=C:\\" +
+                                          cyrillic + "\r\n");
   const Outcome within = Zpkbuild({"check", Script(shortcut), "--strict"});
   EXPECT_EQ(within.code, 0) << within.err;
   const Outcome beyond = Zpkbuild({"check", Script(zpk::ReplaceAll(shortcut, "C:\\", "C:\\" + cyrillic)), "--strict"});

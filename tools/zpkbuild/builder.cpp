@@ -71,8 +71,9 @@ std::string DecodeScript(const std::string& script, const std::string& bytes, ui
   if (zpk::HasUtf8Bom(bytes)) {
     const std::string_view text = std::string_view(bytes).substr(zpk::kUtf8Bom.size());
     if (const size_t line = FirstLine(text, [](std::string_view l) { return !zpk::IsValidUtf8(l); }))
-      throw BuildError(Where(script, line) + ": the script begins with the UTF-8 byte-order mark, but this line is "
-                                             "no UTF-8 text");
+      throw BuildError(Where(script, line) +
+                       ": the script begins with the UTF-8 byte-order mark, but this line is "
+                       "no UTF-8 text");
     return std::string(text);
   }
   if (zpk::IsValidUtf8(bytes)) return bytes;

@@ -7,6 +7,7 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+// shellapi.h needs windows.h first.
 #include <shellapi.h>
 
 #include "common/wide.h"
