@@ -1,6 +1,6 @@
 // The command line as an author meets it: the script checks with their
 // messages, lines and exit codes; builds that fail without touching the
-// package; the password; the small commands.
+// package; the password; scripts in any encoding; the small commands.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +9,7 @@
 
 #include "common/files.h"
 #include "common/ini_file.h"
+#include "common/unicode.h"
 #include "package/volumes.h"
 #include "package/writer.h"
 #include "setup/script_keys.h"
@@ -139,8 +140,12 @@ TEST_F(Cli, CheckReportsEachBadScriptWithLineAndExitCode) {
       {"parent folder", Base() + "\"%appfolder%\\..\\b.txt\",a.txt=\r\n", 0,
        "warning: setup.zpk:7: destination '%appfolder%\\..\\b.txt' holds '..\\', so it can reach outside its "
        "folder; name the folder itself"},
-      {"long destination", "[Files]\r\nDefaultFolder=" + long_folder + "\r\n" + Base().substr(9), 0,
-       "warning: setup.zpk:7: destination '%appfolder%\\a.txt' is 260 characters long with the default folder"},
+      {"long shortcut target",
+       "[Files]\r\nDefaultFolder=" + long_folder + "\r\n" + Base().substr(9) +
+           "[Startmenu]\r\nsms=1\r\n[sm1]\r\nto=%appfolder%\\a.txt\r\nname=App\r\n",
+       0,
+       "warning: setup.zpk:11: [sm1] to is 260 characters long with the default folder; a shortcut takes at most "
+       "259: shorten it or [Files] DefaultFolder"},
       {"size", "[Files]\r\nComponents=1\r\nC1=Program\r\n[Program]\r\nSize=4\r\n\"%appfolder%\\a.txt\",a.txt=\r\n", 0,
        "warning: setup.zpk:5: component 'Program': Size is 4, its files unpack to 5 bytes (--fix-sizes writes the sum "
        "into the packed script)"},
@@ -493,6 +498,160 @@ TEST_F(Cli, ExtractListAndVersion) {
   const Outcome version = Zpkbuild({"--version"});
   EXPECT_EQ(version.code, 0);
   EXPECT_EQ(version.out.rfind("zpkbuild ", 0), 0u) << version.out;
+}
+
+// "Über" and "Тест" in UTF-8, and a clean script naming a file and a folder
+// of that name (lines 1-10).
+const std::string kUber = std::string("\xC3\x9C") + "ber";
+const std::string kUber1252 = std::string("\xDC") + "ber";
+const std::string kTest = "\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82";
+std::string Named(const std::string& name) {
+  return "[General]\r\nAppname=" + name + " App\r\n" +
+         "[Files]\r\nDefaultFolder=%programfiles%\\App\r\nComponents=1\r\nC1=Main\r\n" +
+         "[Main]\r\nSize=5\r\n\"%appfolder%\\" + name + "\\" + name + ".txt\"=\r\n";
+}
+
+// Whatever the script's encoding, the package holds it as UTF-8 after the
+// mark, its index the UTF-8 names, and the source is the file whose UTF-8
+// name is on disk; check reads each the same way.
+TEST_F(Cli, ScriptsInAnyEncodingArePackedAsUtf8AfterTheMark) {
+  for (const std::string& name : {kUber, kTest}) {
+    zpk::ForceFolders(Path("src\\" + name));
+    WriteWholeFile(Path("src\\" + name + "\\" + name + ".txt"), "hello");
+  }
+  struct Encoding {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> options;
+    std::string name;  // UTF-8
+  };
+  const Encoding encodings[] = {
+      {"UTF-8 with the mark", std::string(zpk::kUtf8Bom) + Named(kUber), {}, kUber},
+      {"UTF-8 without the mark", Named(kUber), {}, kUber},
+      {"1252 by default", Named(kUber1252), {}, kUber},
+      {"1251 given", Named("\xD2\xE5\xF1\xF2"), {"--codepage", "1251"}, kTest},
+      {"UTF-8 whatever code page is given", Named(kTest), {"--codepage", "1252"}, kTest},
+  };
+  for (const Encoding& e : encodings) {
+    SCOPED_TRACE(e.what);
+    const std::string script = Script(e.bytes);
+    const auto run = [&](std::vector<std::string> args) {
+      args.insert(args.end(), e.options.begin(), e.options.end());
+      return Zpkbuild(args);
+    };
+    const Outcome check = run({"check", script, "--strict"});
+    EXPECT_EQ(check.code, 0) << check.err;
+    EXPECT_EQ(check.err, "");
+    const Outcome build = run({"build", script, "-o", Path("out")});
+    ASSERT_EQ(build.code, 0) << build.err;
+    ASSERT_EQ(Zpkbuild({"extract", Path("out"), "setup.zpk", "--to", Path("packed.zpk")}).code, 0);
+    const std::string packed = ReadWholeFile(Path("packed.zpk"));
+    EXPECT_EQ(packed, std::string(zpk::kUtf8Bom) + Named(e.name));
+    EXPECT_EQ(zpk::IniFile(zpk::DecodeText(packed)).ReadString("General", "Appname", ""), e.name + " App");
+    std::vector<std::string> names;
+    for (const ListedEntry& entry : ListPackage(Path("out"), "Data.idx")) names.push_back(entry.Name);
+    const std::string entry = "%appfolder%\\" + e.name + "\\" + e.name + ".txt";
+    EXPECT_EQ(names, std::vector<std::string>{entry});
+    ASSERT_EQ(Zpkbuild({"extract", Path("out"), entry, "--to", Path("x")}).code, 0);
+    EXPECT_EQ(ReadWholeFile(Path("x")), "hello");
+    zpk::DeleteFileAt(Path("packed.zpk"));
+    zpk::DeleteFileAt(Path("x"));
+    zpk::RemoveTree(Path("out"));
+  }
+
+  // What cannot be decoded is refused with its reason, and nothing is written.
+  struct Refused {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> options;
+    int code;
+    std::string message;  // after "zpkbuild: "
+  };
+  const Refused refused[] = {
+      {"a code page this machine lacks",
+       Named(kUber1252),
+       {"--codepage", "12345"},
+       2,
+       "code page 12345 cannot be converted on this machine (--codepage)"},
+      {"no code page number",
+       Named(kUber1252),
+       {"--codepage", "cyrillic"},
+       1,
+       "--codepage takes a code page number, such as 1252 or 1251"},
+      {"the mark before bytes that are no UTF-8",
+       std::string(zpk::kUtf8Bom) + Named(kUber1252),
+       {},
+       2,
+       "setup.zpk:2: the script begins with the UTF-8 byte-order mark, but this line is no UTF-8 text"},
+      {"UTF-16", std::string("\xFF\xFE[\0G\0", 6), {}, 2, "setup.zpk: the script is UTF-16 text; save it as UTF-8"},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.what);
+    const std::string script = Script(r.bytes);
+    for (const char* command : {"check", "build"}) {
+      std::vector<std::string> args = {command, script};
+      if (command == std::string("build")) args.insert(args.end(), {"-o", Path("out")});
+      args.insert(args.end(), r.options.begin(), r.options.end());
+      const Outcome outcome = Zpkbuild(args);
+      EXPECT_EQ(outcome.code, r.code) << command;
+      EXPECT_EQ(outcome.err.find("zpkbuild: " + zpk::ReplaceAll(r.message, "setup.zpk", script)), 0u)
+          << command << ": " << outcome.err;
+    }
+    EXPECT_FALSE(zpk::DirExists(Path("out")));
+  }
+  EXPECT_NE(Zpkbuild({"build", "--help"}).out.find("--codepage N"), std::string::npos);
+  EXPECT_NE(Zpkbuild({"check", "--help"}).out.find("--codepage N"), std::string::npos);
+}
+
+// A script of ASCII alone makes the package it always made: the author's
+// bytes as the packed script, the names as written, exactly what the
+// packed-format writer makes of them. Its scrambled password is bytes beyond
+// ASCII but no text: no mark for it; a password beyond ASCII makes one.
+TEST_F(Cli, AnAsciiScriptIsPackedAsItIs) {
+  const std::string text = Author("", "", "[General]\r\nAppname=Notes\r\n");
+  ASSERT_EQ(Zpkbuild({"build", Script(text), "-o", Path("out")}).code, 0);
+  zpk::ForceFolders(Path("written"));
+  zpk::WritePackage(Path("written"), {{"Setup.idx", "setup.zpk", text}, {"Data.idx", "%appfolder%\\a.txt", "hello"}});
+  for (const char* file : {"Setup.idx", "Data.idx", "Setup.zyz"})
+    EXPECT_EQ(ReadWholeFile(Path(std::string("out\\") + file)), ReadWholeFile(Path(std::string("written\\") + file)))
+        << file;
+
+  const std::string plain_umlaut = "P\xC3\xA4sswort";
+  for (const std::string& password : {std::string("Sesame"), plain_umlaut}) {
+    SCOPED_TRACE(password);
+    const std::string script = Script("[Build]\r\nPassword=" + password + "\r\n" + Author("", "", ""));
+    ASSERT_EQ(Zpkbuild({"build", script, "-o", Path("out")}).code, 0);
+    ASSERT_EQ(Zpkbuild({"extract", Path("out"), "setup.zpk", "--to", Path("packed.zpk")}).code, 0);
+    const std::string packed = ReadWholeFile(Path("packed.zpk"));
+    zpk::DeleteFileAt(Path("packed.zpk"));
+    EXPECT_EQ(zpk::HasUtf8Bom(packed), password != "Sesame");
+    // The setup unscrambles the value's bytes as stored (after the mark, if any).
+    const zpk::IniFile ini(std::string_view(packed).substr(zpk::HasUtf8Bom(packed) ? zpk::kUtf8Bom.size() : 0));
+    EXPECT_EQ(ScramblePassword(ini.ReadString("General", "Password", "")), password);
+  }
+}
+
+// setup.exe takes paths up to 32,767 characters: a long destination is no
+// finding. A shortcut's target, working folder and icon still take at most
+// 259 characters, counted as characters, not as UTF-8 bytes.
+TEST_F(Cli, OnlyAShortcutsPathsAreHeldToTheOldLimit) {
+  const std::string deep = "%programfiles%\\" + std::string(300, 'd');
+  const std::string files = zpk::ReplaceAll(Author("", "", ""), "%programfiles%\\App", deep);
+  EXPECT_EQ(Zpkbuild({"check", Script(files), "--strict"}).code, 0);
+  std::string cyrillic;
+  for (int i = 0; i < 60; ++i) cyrillic += kTest;  // 240 characters, 480 bytes
+  const std::string shortcut = Author("", "",
+                                      "[Startmenu]\r\nsms=1\r\n[sm1]\r\nto=%appfolder%\\a.txt\r\nname=App\r\n"
+                                      "workdir=C:\\" +
+                                          cyrillic + "\r\n");
+  const Outcome within = Zpkbuild({"check", Script(shortcut), "--strict"});
+  EXPECT_EQ(within.code, 0) << within.err;
+  const Outcome beyond = Zpkbuild({"check", Script(zpk::ReplaceAll(shortcut, "C:\\", "C:\\" + cyrillic)), "--strict"});
+  EXPECT_EQ(beyond.code, 2);
+  EXPECT_NE(beyond.err.find(":13: [sm1] workdir is 483 characters long with the default folder; a shortcut takes "
+                            "at most 259"),
+            std::string::npos)
+      << beyond.err;
 }
 
 }  // namespace

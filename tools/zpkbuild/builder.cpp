@@ -7,17 +7,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <string_view>
 #include <system_error>
 
 #include "common/files.h"
 #include "common/ini_file.h"
 #include "common/numbers.h"
 #include "common/strings.h"
+#include "common/unicode.h"
 #include "package/archive.h"
 #include "package/index.h"
 #include "package/inflate.h"
 #include "package/volumes.h"
 #include "package/writer.h"
+#include "zpkbuild/fs_path.h"
 #include "zpkbuild/script_check.h"
 #include "zpkbuild/script_rules.h"
 
@@ -33,8 +36,8 @@ std::string ResolveSource(const fs::path& folder, std::string relative) {
 #if !defined(_WIN32)
   std::replace(relative.begin(), relative.end(), '\\', '/');
 #endif
-  const fs::path path(relative);
-  return (path.is_absolute() ? path : folder / path).lexically_normal().string();
+  const fs::path path = FsPath(relative);
+  return Utf8Path((path.is_absolute() ? path : folder / path).lexically_normal());
 }
 
 // "%appfolder%\bin\a.exe" -> "bin\a.exe"
@@ -44,6 +47,50 @@ std::string WithoutLeadingVariable(const std::string& name) {
     if (close != std::string::npos && close + 1 < name.size() && name[close + 1] == '\\') return name.substr(close + 2);
   }
   return name;
+}
+
+// The 1-based number of the first line of `bytes` that `bad` holds true
+// for, or 0.
+size_t FirstLine(std::string_view bytes, const std::function<bool(std::string_view)>& bad) {
+  size_t number = 1;
+  for (size_t start = 0; start <= bytes.size(); ++number) {
+    size_t end = bytes.find('\n', start);
+    if (end == std::string_view::npos) end = bytes.size();
+    if (bad(bytes.substr(start, end - start))) return number;
+    start = end + 1;
+  }
+  return 0;
+}
+
+// The author's script as UTF-8, decoded once: after the UTF-8 mark, or as it
+// is when its bytes are valid UTF-8 (pure ASCII included), else in
+// `codepage`. A script that cannot be decoded so is refused at its line.
+std::string DecodeScript(const std::string& script, const std::string& bytes, uint32_t codepage) {
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
+    throw BuildError(script + ": the script is UTF-16 text; save it as UTF-8");
+  if (zpk::HasUtf8Bom(bytes)) {
+    const std::string_view text = std::string_view(bytes).substr(zpk::kUtf8Bom.size());
+    if (const size_t line = FirstLine(text, [](std::string_view l) { return !zpk::IsValidUtf8(l); }))
+      throw BuildError(Where(script, line) +
+                       ": the script begins with the UTF-8 byte-order mark, but this line is "
+                       "no UTF-8 text");
+    return std::string(text);
+  }
+  if (zpk::IsValidUtf8(bytes)) return bytes;
+  bool lossless = false;
+  std::string text = zpk::CodePageToUtf8(bytes, codepage, &lossless);
+  if (!lossless) {
+    const size_t line = FirstLine(bytes, [&](std::string_view l) {
+      bool whole = false;
+      zpk::CodePageToUtf8(l, codepage, &whole);
+      return !whole;
+    });
+    throw BuildError(Where(script, line) +
+                     zpk::Format(": the script is no UTF-8 text, and this line holds bytes that are no characters "
+                                 "of code page %u (give the script's code page with --codepage)",
+                                 static_cast<unsigned>(codepage)));
+  }
+  return text;
 }
 
 // Why the system refused the last file operation, for messages.
@@ -98,14 +145,21 @@ bool LosesQuotes(const std::string& scrambled) {
 
 Plan MakePlan(const BuildOptions& options) {
   const std::string& script = options.Script;
+  bool convertible = false;
+  zpk::CodePageToUtf8("A", options.CodePage, &convertible);
+  if (!convertible)
+    throw BuildError(zpk::Format("code page %u cannot be converted on this machine (--codepage)",
+                                 static_cast<unsigned>(options.CodePage)));
   if (!zpk::FileExists(script)) throw BuildError(script + ": setup script not found");
   Plan plan;
+  std::string bytes;
   try {
-    plan.text = zpk::ReadWholeFile(script);
+    bytes = zpk::ReadWholeFile(script);
   } catch (const zpk::Exception& e) {
     throw BuildError(script + ": cannot be read: " + SystemReason(errno));
   }
-  const fs::path folder = fs::path(zpk::NativePath(script)).parent_path();
+  plan.text = DecodeScript(script, bytes, options.CodePage);
+  const fs::path folder = FsPath(zpk::NativePath(script)).parent_path();
   const zpk::IniFile ini(plan.text);
   const ScriptLines lines(plan.text);  // the author's lines, for messages
   ScriptLines packed(plan.text);       // the packed copy's, for edits
@@ -113,7 +167,9 @@ Plan MakePlan(const BuildOptions& options) {
     plan.errors.push_back(Where(script, line) + ": " + what);
   };
   CheckScriptText(script, ini, lines, plan.errors, plan.warnings);
-  CheckScriptRules(script, plan.text, ini, lines, plan.errors, plan.warnings);
+  // The setup's own reading takes the script as packed: UTF-8 after its mark.
+  CheckScriptRules(script, zpk::IsAscii(plan.text) ? plan.text : std::string(zpk::kUtf8Bom) + plan.text, ini, lines,
+                   plan.errors, plan.warnings);
 
   // Volume size and level: options, then [Build], then the defaults.
   int64_t volume_size = options.VolumeSize;
@@ -133,7 +189,9 @@ Plan MakePlan(const BuildOptions& options) {
   }
   plan.level = level < 0 || level > 9 ? 9 : level;
 
-  // The password: plain from the option or [Build], scrambled into [General].
+  // The password: plain from the option or [Build], scrambled into [General]
+  // once the rest of the packed script is settled.
+  std::string password;
   if (options.HasPassword || ini.ValueExists("Build", "Password")) {
     const std::string plain = options.HasPassword ? options.Password : ini.ReadString("Build", "Password", "");
     const size_t line = options.HasPassword ? 0 : lines.KeyLine("Build", "Password");
@@ -141,6 +199,8 @@ Plan MakePlan(const BuildOptions& options) {
       error(lines.KeyLine("General", "Password"),
             "[General] Password is given as well; write the password once, in plain text in [Build] Password "
             "(or --password)");
+    } else if (!zpk::IsValidUtf8(plain)) {
+      error(line, "the password is no UTF-8 text");
     } else if (plain.size() > zpk::IniFile::kMaxValue) {
       error(line, zpk::Format("the password is longer than %d characters", static_cast<int>(zpk::IniFile::kMaxValue)));
     } else if (std::any_of(plain.begin(), plain.end(), Unstorable) || LosesQuotes(ScramblePassword(plain))) {
@@ -150,10 +210,7 @@ Plan MakePlan(const BuildOptions& options) {
     } else {
       plan.text = packed.WithoutKey("Build", "Password");
       packed = ScriptLines(plan.text);
-      if (!plain.empty()) {
-        plan.text = packed.WithValue("General", "Password", ScramblePassword(plain));
-        packed = ScriptLines(plan.text);
-      }
+      password = plain;
     }
   }
 
@@ -191,7 +248,7 @@ Plan MakePlan(const BuildOptions& options) {
       sum += size;
       const auto [it, fresh] = by_folded_name.emplace(zpk::LowerCaseAscii(name), std::make_pair(source, line));
       if (!fresh) {
-        if (fs::path(it->second.first) != fs::path(source))
+        if (FsPath(it->second.first) != FsPath(source))
           error(line, "entry '" + name + "' names another file than line " + std::to_string(it->second.second) + " (" +
                           source + ")");
         continue;  // the same file under the same name: packed once
@@ -214,6 +271,17 @@ Plan MakePlan(const BuildOptions& options) {
       }
     }
   }
+
+  // The packed script: UTF-8 after its mark as soon as it holds anything
+  // beyond ASCII, so that the setup reads it (and the index names) as UTF-8
+  // in any code page; a script of ASCII alone stays as every package before
+  // had it. The scrambled password is bytes, not text: it does not count.
+  const bool utf8 = !zpk::IsAscii(plan.text) || !zpk::IsAscii(password);
+  if (!password.empty()) {
+    plan.text = packed.WithValue("General", "Password", ScramblePassword(password));
+    packed = ScriptLines(plan.text);
+  }
+  if (utf8) plan.text.insert(0, zpk::kUtf8Bom);
 
   if (!options.SetupExe.empty() && !zpk::FileExists(options.SetupExe))
     plan.errors.push_back(options.SetupExe + ": setup.exe not found (--setup-exe)");
@@ -259,7 +327,7 @@ Plan MakePlan(const BuildOptions& options) {
 class WorkFolder {
  public:
   explicit WorkFolder(const std::string& out) : out_(out) {
-    const fs::path native(zpk::NativePath(out));
+    const fs::path native = FsPath(zpk::NativePath(out));
     std::error_code error;
     for (fs::path p = fs::absolute(native, error).lexically_normal(); !p.empty() && !fs::exists(p, error);
          p = p.parent_path()) {
@@ -272,7 +340,7 @@ class WorkFolder {
                        ": cannot create the output folder: " + (error ? error.message() : SystemReason(ENOTDIR)));
     path_ = zpk::VolumePath(out, "~zpkbuild.work");
     zpk::RemoveTree(path_);
-    if (!fs::create_directory(zpk::NativePath(path_), error)) {
+    if (!fs::create_directory(FsPath(zpk::NativePath(path_)), error)) {
       const std::string reason = error ? error.message() : SystemReason(EEXIST);
       Abandon();
       throw BuildError(zpk::NativePath(out) + ": cannot write into the output folder: " + reason);

@@ -21,6 +21,13 @@
 // entries are packed first and must fit into Setup.zyz, since the setup reads
 // them before it can ask for a disk.
 //
+// The script is read as UTF-8 when it begins with the UTF-8 byte-order mark
+// or its bytes are valid UTF-8, else in the ANSI code page CodePage, and
+// decoded once. The packed copy is UTF-8 after the mark whenever it holds a
+// character beyond ASCII (and then the index names are UTF-8 too); a script
+// of ASCII alone is packed byte for byte as the author wrote it. Source files
+// are found by their UTF-8 names.
+//
 // The script is checked first (CheckScript); a build with errors throws
 // ScriptErrors before anything is written. The package is built in a work
 // folder inside OutDir and moved into place only when every step succeeded
@@ -70,6 +77,7 @@ struct BuildOptions {
   bool HasPassword = false;  // Password given here wins over [Build] Password
   std::string Password;      // plain text
   std::string SetupExe;      // copied into OutDir as setup.exe with the package, when given
+  uint32_t CodePage = 1252;  // of a script that is not UTF-8; BuildError when this machine cannot convert it
   // Called before each entry is packed and while a large one is packed (done
   // and total in source bytes).
   std::function<void(int64_t done, int64_t total, const std::string& entry)> Progress;

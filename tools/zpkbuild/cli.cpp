@@ -55,6 +55,7 @@ const char* const kMainHelp =
 const char* const kBuildHelp =
     "usage: zpkbuild build SCRIPT [-o OUTDIR] [--volume-size BYTES|floppy|cd] [--level 0-9]\n"
     "                      [--fix-sizes] [--password TEXT] [--strict] [--setup-exe FILE]\n"
+    "                      [--codepage N]\n"
     "\n"
     "Checks the script as 'zpkbuild check' does, then writes Setup.idx, Data.idx,\n"
     "Setup.zyz and further volumes (Setup.z01, ...) into OUTDIR (default: the\n"
@@ -79,11 +80,21 @@ const char* const kBuildHelp =
 
 const char* const kCheckHelp =
     "usage: zpkbuild check SCRIPT [--volume-size BYTES|floppy|cd] [--level 0-9] [--password TEXT] [--strict]\n"
+    "                      [--codepage N]\n"
     "\n"
     "Checks the script and its files as 'zpkbuild build' does first, and writes\n"
     "nothing. Errors (exit 2) are what cannot work; warnings are legal but\n"
     "suspicious, each with the script line and what to do. --strict makes\n"
     "warnings errors (for CI).\n";
+
+// How build and check read the script, for both helps.
+const char* const kEncodingHelp =
+    "The script is read as UTF-8 when it begins with the UTF-8 byte-order mark\n"
+    "or its bytes are valid UTF-8, else in the ANSI code page --codepage N\n"
+    "(default 1252; 1250 Central European, 1251 Cyrillic, 932 Japanese, ...).\n"
+    "The packed script is UTF-8 with the mark when it holds any character beyond\n"
+    "ASCII, and its file names in Data.idx are then UTF-8; a script of ASCII\n"
+    "alone is packed as it is. Source files are found by their UTF-8 names.\n";
 
 const char* const kListHelp =
     "usage: zpkbuild list DIR [--index FILE]\n"
@@ -109,6 +120,9 @@ const char* const kExtractHelp =
     "Without --index, NAME is looked up in Setup.idx when it is \"setup.zpk\" or\n"
     "begins with \"//\", else in Data.idx; -o takes both indexes. An existing\n"
     "file is not replaced.\n";
+
+// A command's help with the part that several commands share.
+std::string HelpOf(const char* help) { return std::string(help) + "\n" + kEncodingHelp; }
 
 int Usage(const char* help, const std::string& problem) {
   std::fprintf(g_err, "zpkbuild: %s\n%s", problem.c_str(), help);
@@ -170,6 +184,11 @@ std::string ParseBuildOptions(const std::vector<std::string>& args, bool buildin
       options.SetupExe = args[++i];
     } else if (a == "--fix-sizes" && building) {
       options.FixSizes = true;
+    } else if (a == "--codepage" && has_value) {
+      int32_t codepage = 0;
+      if (!zpk::TryStrToInt(args[++i], codepage) || codepage <= 0 || codepage > 65535)
+        return "--codepage takes a code page number, such as 1252 or 1251";
+      options.CodePage = static_cast<uint32_t>(codepage);
     } else if (a == "--strict") {
       options.Strict = true;
     } else if (a == "--password" && has_value) {
@@ -199,10 +218,10 @@ int Failed(const BuildOptions& options, size_t errors, size_t warnings) {
 }
 
 int Check(const std::vector<std::string>& args) {
-  if (WantsHelp(args)) return std::fputs(kCheckHelp, g_out), kOk;
+  if (WantsHelp(args)) return std::fputs(HelpOf(kCheckHelp).c_str(), g_out), kOk;
   BuildOptions options;
   if (const std::string problem = ParseBuildOptions(args, false, options); !problem.empty())
-    return Usage(kCheckHelp, problem);
+    return Usage(HelpOf(kCheckHelp).c_str(), problem);
   const CheckResult result = CheckScript(options);
   PrintFindings(result.Errors, result.Warnings);
   if (!result.Errors.empty() || (options.Strict && !result.Warnings.empty()))
@@ -212,10 +231,10 @@ int Check(const std::vector<std::string>& args) {
 }
 
 int Build(const std::vector<std::string>& args) {
-  if (WantsHelp(args)) return std::fputs(kBuildHelp, g_out), kOk;
+  if (WantsHelp(args)) return std::fputs(HelpOf(kBuildHelp).c_str(), g_out), kOk;
   BuildOptions options;
   if (const std::string problem = ParseBuildOptions(args, true, options); !problem.empty())
-    return Usage(kBuildHelp, problem);
+    return Usage(HelpOf(kBuildHelp).c_str(), problem);
   Progress progress;
   options.Progress = [&](int64_t done, int64_t total, const std::string& entry) { progress.Show(done, total, entry); };
   BuildResult result;

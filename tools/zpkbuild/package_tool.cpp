@@ -9,6 +9,7 @@
 #include "package/archive.h"
 #include "package/volumes.h"
 #include "zpkbuild/builder.h"
+#include "zpkbuild/fs_path.h"
 
 #if defined(_WIN32)
 #include <process.h>
@@ -87,14 +88,14 @@ std::string TryExtract(const std::string& dir, const std::string& index, const s
 ScratchFolder::ScratchFolder(const std::string& tag)
     : path_(zpk::GetTempDir() + "zpkbuild-" + std::to_string(ZPK_GETPID()) + tag) {
   std::error_code ignored;
-  fs::remove_all(zpk::NativePath(path_), ignored);
+  fs::remove_all(FsPath(zpk::NativePath(path_)), ignored);
   if (!zpk::ForceFolders(path_)) throw BuildError(path_ + ": cannot create a scratch folder");
   path_ = zpk::AddBackslash(path_);
 }
 
 ScratchFolder::~ScratchFolder() {
   std::error_code ignored;
-  fs::remove_all(zpk::NativePath(path_), ignored);
+  fs::remove_all(FsPath(zpk::NativePath(path_)), ignored);
 }
 
 std::string DefaultIndexFor(const std::string& name) {
@@ -190,10 +191,10 @@ std::vector<std::string> VerifyPackage(const std::string& dir, const std::functi
 }
 
 void ExtractEntry(const std::string& dir, const std::string& index, const std::string& name, const std::string& dest) {
-  const fs::path parent = fs::path(zpk::NativePath(dest)).parent_path();
+  const fs::path parent = FsPath(zpk::NativePath(dest)).parent_path();
   std::error_code error_code;
   if (!parent.empty() && !fs::is_directory(parent) && !fs::create_directories(parent, error_code))
-    throw BuildError(parent.string() + ": cannot create the folder: " + error_code.message());
+    throw BuildError(Utf8Path(parent) + ": cannot create the folder: " + error_code.message());
   // The setup's lookup also takes a line that merely begins with the name;
   // only a line whose whole name it is (followed by any one separator)
   // counts here.

@@ -6,6 +6,7 @@
 #include "common/errors.h"
 #include "common/numbers.h"
 #include "common/strings.h"
+#include "common/unicode.h"
 #include "setup/script_keys.h"
 
 namespace zpkbuild {
@@ -99,7 +100,7 @@ int32_t NumberAfter(const std::string& folded, const std::string& prefix) {
   return std::stoi(digits);
 }
 
-// A destination path as long as it gets with the default folder and typical
+// A path as long as it gets with the default folder and typical
 // system folders; the user's own texts count as empty.
 std::string ExpandedForLength(const std::string& name, const zpk::IniFile& ini) {
   static const std::pair<const char*, const char*> kSystem[] = {
@@ -119,7 +120,13 @@ std::string ExpandedForLength(const std::string& name, const zpk::IniFile& ini) 
   return zpk::ReplaceAll(text, "%sourcedrive%", "D:");
 }
 
-constexpr size_t kMaxPath = 259;
+// setup.exe takes paths up to the platform's 32,767 characters, but a
+// shortcut's target, working folder and icon go through the shell's link
+// interface, which still holds at most MAX_PATH - 1 characters.
+constexpr size_t kMaxLinkPath = 259;
+
+// Characters as the platform counts them (UTF-16 units), not UTF-8 bytes.
+size_t Characters(const std::string& text) { return zpk::Utf8ToUtf16(text).size(); }
 
 // Lines and lengths for messages (Format's %d; they are small).
 int Int(size_t value) { return static_cast<int>(value); }
@@ -436,10 +443,6 @@ void CheckScriptText(const std::string& script, const zpk::IniFile& ini, const S
       if (name.find("..\\") != std::string::npos || name.find("../") != std::string::npos)
         warning(number, "destination '" + Shown(name) +
                             "' holds '..\\', so it can reach outside its folder; name the folder itself");
-      if (const size_t length = ExpandedForLength(name, ini).size(); length > kMaxPath)
-        warning(number, zpk::Format("destination '%s' is %d characters long with the default folder; Windows "
-                                    "takes at most %d: shorten it or [Files] DefaultFolder",
-                                    Shown(name).c_str(), Int(length), Int(kMaxPath)));
       continue;
     }
     if (!fresh) {
@@ -454,6 +457,18 @@ void CheckScriptText(const std::string& script, const zpk::IniFile& ini, const S
     const bool component_key = Fold(section) == "files" && NumberAfter(folded, "c") > 0;
     if (!listed && !component_key)
       warning(number, "[" + section + "] " + Shown(key) + " is never read by the setup" + Suggestion(key, known_keys));
+  }
+  for (int32_t i = 1; i <= counts["sm"]; ++i) {
+    const std::string shortcut = "sm" + std::to_string(i);
+    for (const char* key : {"to", "workdir", "iconfile"}) {
+      if (!ini.ValueExists(shortcut, key)) continue;
+      const size_t length = Characters(ExpandedForLength(ini.ReadString(shortcut, key, ""), ini));
+      if (length > kMaxLinkPath)
+        warning(lines.KeyLine(shortcut, key),
+                zpk::Format("[%s] %s is %d characters long with the default folder; a shortcut takes at most %d: "
+                            "shorten it or [Files] DefaultFolder",
+                            shortcut.c_str(), key, Int(length), Int(kMaxLinkPath)));
+    }
   }
   if (!any) warning(0, "the script is empty: the setup would show defaults and install nothing");
 }

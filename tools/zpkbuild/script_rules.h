@@ -13,7 +13,9 @@
 namespace zpkbuild {
 
 // Appends to `errors` what the setup would refuse and to `warnings` what it
-// would do otherwise than the script plainly means.
+// would do otherwise than the script plainly means. `text` is the script as
+// the setup gets it (UTF-8 after the mark when it holds anything beyond
+// ASCII); `ini` and `lines` read its UTF-8 text.
 void CheckScriptRules(const std::string& script, const std::string& text, const zpk::IniFile& ini,
                       const ScriptLines& lines, std::vector<std::string>& errors, std::vector<std::string>& warnings);
 
