@@ -50,6 +50,32 @@ std::string Absolute(const std::string& path) {
 
 }  // namespace
 
+std::string FinalPathOf(void* handle) {
+  std::wstring path(32768, L'\0');
+  const DWORD length = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
+  if (length > 0 && length < path.size()) return PlainPath(std::wstring_view(path.data(), length));
+  // Where the platform cannot name a long path this way (Wine stops at
+  // MAX_PATH), the object's path on its volume is asked instead, and the
+  // volume must be the drive's that the path was opened on.
+  std::vector<char> buffer(sizeof(FILE_NAME_INFO) + 65536);
+  auto* name = reinterpret_cast<FILE_NAME_INFO*>(buffer.data());
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandleEx(handle, FileNameInfo, name, static_cast<DWORD>(buffer.size())) ||
+      !GetFileInformationByHandle(handle, &info))
+    return std::string();
+  const std::wstring onVolume(name->FileName, name->FileNameLength / sizeof(wchar_t));
+  // The drive whose volume that is: the one of the same serial number.
+  wchar_t drives[512];
+  const DWORD size = GetLogicalDriveStringsW(511, drives);
+  for (const wchar_t* root = drives; size > 0 && size < 512 && *root; root += wcslen(root) + 1) {
+    DWORD serial = 0;
+    if (GetDriveTypeW(root) == DRIVE_FIXED && GetVolumeInformationW(root, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0) &&
+        serial == info.dwVolumeSerialNumber)
+      return Narrow(std::wstring(root, 2) + onVolume);
+  }
+  return std::string();
+}
+
 std::string NativePath(std::string_view path) { return std::string(path); }
 
 std::string LastFileErrorCause() {
@@ -297,10 +323,7 @@ std::FILE* OpenForAppending(const std::string& path, const std::function<bool(st
   if (!existed && GetLastError() == ERROR_FILE_NOT_FOUND) handle = open(CREATE_NEW);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   BY_HANDLE_FILE_INFORMATION info{};
-  std::wstring final(32768, L'\0');
-  const DWORD finalLength = GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()), 0);
-  final.resize(finalLength < final.size() ? finalLength : 0);
-  const std::string finalPath = PlainPath(final);
+  const std::string finalPath = FinalPathOf(handle);
   // Where the platform follows a link even so, the file it reached has
   // another name than the one asked for (a mapped network drive is named by
   // its share: there the file's own name must agree).

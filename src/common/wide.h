@@ -17,6 +17,11 @@ std::string Narrow(const wchar_t* text);
 // to the platform's limit work while short ones behave exactly as before.
 std::wstring LongPath(std::string_view path);
 
+// The path by which the file system names an open object (its final path,
+// links resolved), in the plain form; empty when it cannot tell. `handle`
+// is a HANDLE.
+std::string FinalPathOf(void* handle);
+
 // A name the platform gave in its "\\?\" form (GetFinalPathNameByHandle),
 // in the plain form: "\\?\C:\a" -> "C:\a", "\\?\UNC\s\x" -> "\\s\x".
 std::string PlainPath(std::wstring_view path);

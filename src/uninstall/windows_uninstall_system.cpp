@@ -17,19 +17,6 @@ std::wstring Extended(const std::wstring& path) {
   return path.rfind(L"\\\\", 0) == 0 ? L"\\\\?\\UNC\\" + path.substr(2) : L"\\\\?\\" + path;
 }
 
-// The final path of an open object in the usual spelling; empty when unknown.
-std::wstring FinalPathOf(HANDLE handle) {
-  std::wstring path(1024, L'\0');
-  DWORD length = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
-  if (length >= path.size()) {
-    path.resize(length + 1);
-    length = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
-  }
-  if (length == 0 || length >= path.size()) return std::wstring();
-  path.resize(length);
-  return Wide(PlainPath(path));
-}
-
 bool SameWide(const std::wstring& a, const std::wstring& b) {
   return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
          CSTR_EQUAL;
@@ -103,7 +90,7 @@ Removal WindowsUninstallSystem::Remove(const std::string& path, bool folder) {
   // A link above the object, a short name, or (where the platform follows
   // links even so) a link as the object itself: the file system names it
   // otherwise, and it is left alone.
-  if (!SameWide(FinalPathOf(handle.get()), wide)) return Removal::Refused;
+  if (!SameWide(Wide(FinalPathOf(handle.get())), wide)) return Removal::Refused;
   FILE_BASIC_INFO basic{};
   if (!GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &basic, sizeof basic)) return Removal::Failed;
   const bool isFolder = (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;

@@ -43,13 +43,14 @@ class UnicodeE2E : public ::testing::Test {
     WriteWholeFile(folder_ + "src\\files\\" + kUber, "uber");
     WriteWholeFile(folder_ + "src\\files\\" + kCjk, "cjk");
     WriteWholeFile(folder_ + "src\\setup.zpk",
-                   "\xEF\xBB\xBF[General]\r\nAppname=" + kAppName + "\r\nUninstallString=" + kAppName +
+                   "[General]\r\nAppname=" + kAppName + "\r\nUninstallString=" + kAppName +
                        "\r\n[Background]\r\nShow=0\r\n[Files]\r\nDefaultFolder=%programfiles%\\ZpkUnicode\r\n"
                        "Components=1\r\nC1=Main\r\n[Main]\r\nDesc=d\r\nSize=1\r\nRequired=1\r\nGroups=111\r\n"
                        "\"%appfolder%\\" + kUber + "\",files\\" + kUber + "=\r\n"
                        "\"%appfolder%\\" + kData + "\\" + kCjk + "\",files\\" + kCjk + "=\r\n"
                        "\"%temp%\\" + kProbe + "\",files\\" + kUber + "=\r\n"
-                       "[Registry]\r\nRegs=1\r\n[Reg1]\r\nDo=1\r\nRoot=HKEY_CURRENT_USER\r\nMethod=ADDKEY\r\n"
+                       "[Registry]\r\nRegs=2\r\n[Reg1]\r\nDo=1\r\nRoot=HKEY_CURRENT_USER\r\nMethod=ADDPATH\r\n"
+                       "PATH=" + std::string(kValueKey) + "\r\n[Reg2]\r\nDo=1\r\nRoot=HKEY_CURRENT_USER\r\nMethod=ADDKEY\r\n"
                        "PATH=" + std::string(kValueKey) + "\r\nNAME=Temp\r\nVALUE=%temp%\r\nTYPE=1\r\n");
     ForceFolders(folder_ + "pkg");
     PackWithSetup(folder_ + "src\\setup.zpk", folder_ + "pkg\\");
@@ -73,14 +74,18 @@ class UnicodeE2E : public ::testing::Test {
   long Uninstall() {
     std::string program, arguments;
     if (!EntryCommand(program, arguments, kEntryKey)) return -3;
-    return Run(program, "/S " + arguments, temp_);
+    return Run(program, "/S \"/LOG=" + uninstallLog_ + "\" " + arguments, temp_);
   }
   std::string Log() const { return FileExists(log_) ? ReadWholeFile(log_) : "(no log)"; }
+  std::string UninstallLog() const {
+    return FileExists(uninstallLog_) ? ReadWholeFile(uninstallLog_) : "(no log)";
+  }
 
   testing::TempFolder dir_;
   std::string folder_ = dir_.Path();
   std::string temp_ = folder_ + "temp\\";
   std::string log_ = folder_ + "setup.log";
+  std::string uninstallLog_ = folder_ + "uninstall.log";
 };
 
 TEST_F(UnicodeE2E, ATemporaryFolderOutsideTheCodePageIsUsedAndExpanded) {
@@ -95,7 +100,7 @@ TEST_F(UnicodeE2E, ATemporaryFolderOutsideTheCodePageIsUsedAndExpanded) {
     // to the Windows folder.
     EXPECT_TRUE(WorkFolderIn(temp).empty());
     EXPECT_TRUE(WorkFolderIn(GetWindowsDir() + "\\").empty());
-    ASSERT_EQ(Uninstall(), 0);
+    ASSERT_EQ(Uninstall(), 0) << UninstallLog();
     EXPECT_FALSE(FileExists(temp + kProbe));
     EXPECT_FALSE(DirExists(dest));
   }
@@ -113,7 +118,7 @@ TEST_F(UnicodeE2E, DestinationsOutsideTheCodePageInstallUnderExactlyThatName) {
     // The entry shows the script's UTF-8 name as it is.
     EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kEntryKey, "DisplayName"), kAppName);
     EXPECT_NE(Log().find("File " + dest + "\\" + kUber + ": extracted"), std::string::npos) << Log();
-    ASSERT_EQ(Uninstall(), 0) << leaf;
+    ASSERT_EQ(Uninstall(), 0) << leaf << UninstallLog();
     EXPECT_FALSE(DirExists(dest)) << leaf;
     EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kEntryKey, "DisplayName"), "(none)");
   }
@@ -127,7 +132,7 @@ TEST_F(UnicodeE2E, ADestinationPast300CharactersInstallsAndUninstallsCompletely)
   EXPECT_EQ(ReadWholeFile(dest + "\\" + kUber), "uber");
   EXPECT_EQ(ReadWholeFile(dest + "\\" + kData + "\\" + kCjk), "cjk");
   EXPECT_TRUE(FileExists(dest + "\\uninstall.uni"));
-  ASSERT_EQ(Uninstall(), 0);
+  ASSERT_EQ(Uninstall(), 0) << UninstallLog();
   // Nothing left inside: the folders below the destination go with it.
   EXPECT_FALSE(DirExists(dest));
 }
