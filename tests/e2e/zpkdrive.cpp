@@ -40,8 +40,11 @@ int main(int argc, char** argv) {
     // own standard output: a test runner reading that output then waits for
     // the desktop's end. Held from a start with no output attached, the
     // desktop stays up for the whole run.
+    // A window on the desktop (hidden) rather than a message-only one: the
+    // desktop counts only its own windows as programs using it.
     GetDesktopWindow();  // starts the desktop now
-    if (!CreateWindowExA(0, "STATIC", "zpkdrive hold", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr))
+    if (!CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "zpkdrive hold", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                         nullptr))
       return 1;
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
