@@ -28,6 +28,8 @@ struct Place {
 // A colour in 0x00BBGGRR; the button-face colour of the system by default.
 inline constexpr COLORREF kDefaultColor = 0xFFFFFFFF;
 COLORREF ResolveColor(COLORREF color);
+// A window's text (WM_GETTEXT through the wide function) as UTF-8.
+std::string WindowText(HWND hwnd);
 // A solid brush per colour, kept until the process ends.
 HBRUSH CachedBrush(COLORREF color);
 
@@ -115,7 +117,7 @@ class Control {
 
  protected:
   // Creates the window at once; subclasses pass their class and style.
-  Control(Container* parent, const Place& place, const char* windowClass, DWORD style, DWORD exStyle, std::string text,
+  Control(Container* parent, const Place& place, const wchar_t* windowClass, DWORD style, DWORD exStyle, std::string text,
           const std::optional<FontInfo>& font, bool visible);
   // The style used on (re)creation; subclasses adjust it.
   virtual DWORD CreateStyle() const { return style_; }
@@ -137,7 +139,7 @@ class Control {
 
   Container* parent_;
   Place place_;
-  const char* class_;
+  const wchar_t* class_;
   std::string text_;
   FontInfo font_;
   int id_;
@@ -158,6 +160,6 @@ class ContainerControl : public Control, public Container {
 };
 
 // Registers a window class once (DefWindowProc; the layer subclasses).
-const char* PanelWindowClass();
+const wchar_t* PanelWindowClass();
 
 }  // namespace zpk::ui

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/wide.h"
 #include "ui/handles.h"
 
 namespace zpk::ui {
@@ -18,7 +19,7 @@ HFONT GetFont(const FontInfo& info) {
   static std::vector<std::unique_ptr<Entry>> cache;
   for (const auto& e : cache)
     if (e->info == info) return e->font.Get();
-  LOGFONTA lf{};
+  LOGFONTW lf{};
   lf.lfHeight = Px(info.PixelHeight());
   lf.lfWeight = info.bold ? FW_BOLD : FW_NORMAL;
   lf.lfItalic = info.italic;
@@ -26,8 +27,8 @@ HFONT GetFont(const FontInfo& info) {
   lf.lfStrikeOut = info.strikeOut;
   lf.lfCharSet = DEFAULT_CHARSET;
   lf.lfQuality = DEFAULT_QUALITY;
-  lstrcpynA(lf.lfFaceName, info.face.c_str(), LF_FACESIZE);
-  auto e = std::make_unique<Entry>(Entry{info, Font(CreateFontIndirectA(&lf))});
+  lstrcpynW(lf.lfFaceName, Wide(info.face).c_str(), LF_FACESIZE);
+  auto e = std::make_unique<Entry>(Entry{info, Font(CreateFontIndirectW(&lf))});
   HFONT font = e->font.Get();
   cache.push_back(std::move(e));
   return font;
@@ -39,7 +40,8 @@ SIZE TextExtent(HFONT font, const std::string& text) {
   MemoryDc dc;
   Selection sel(dc.Get(), font);
   SIZE size{};
-  GetTextExtentPoint32A(dc.Get(), text.c_str(), static_cast<int>(text.size()), &size);
+  const std::wstring wide = Wide(text);
+  GetTextExtentPoint32W(dc.Get(), wide.c_str(), static_cast<int>(wide.size()), &size);
   return size;
 }
 
