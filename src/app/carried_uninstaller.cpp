@@ -4,6 +4,7 @@
 
 #include "common/files.h"
 #include "common/strings.h"
+#include "common/wide.h"
 #include "setup/install_run.h"
 #include "setup/uninstall_plan.h"
 #include "uninstall/uninstaller.h"
@@ -14,9 +15,9 @@ namespace zpk {
 namespace {
 
 std::string OwnPath() {
-  char path[MAX_PATH + 1] = {};
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  return length == 0 || length >= MAX_PATH ? std::string() : std::string(path, length);
+  std::wstring path(32768, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  return length == 0 || length >= path.size() ? std::string() : PlainPath(std::wstring_view(path.data(), length));
 }
 
 }  // namespace
@@ -29,8 +30,7 @@ bool RunsAsUninstaller() {
 
 int RunCarriedUninstaller() {
   WindowsUninstallSystem system;
-  const char* line = GetCommandLineA();
-  return RunUninstaller(CommandLineArguments(line ? line : ""), system);
+  return RunUninstaller(CommandLineArguments(Narrow(GetCommandLineW())), system);
 }
 
 bool WriteCarriedUninstaller(const std::string& path) {

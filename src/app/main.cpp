@@ -15,10 +15,10 @@ namespace {
 void RestrictDllSearchToSystemFolder() {
   using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
   constexpr DWORD kSearchSystem32 = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
-  const HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
   const auto set = reinterpret_cast<SetDefaultDllDirectoriesFn>(
       reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
-  if (!set || !set(kSearchSystem32)) SetDllDirectoryA("");  // at least not the current folder
+  if (!set || !set(kSearchSystem32)) SetDllDirectoryW(L"");  // at least not the current folder
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/strings.h"
+#include "common/wide.h"
 #include "install/exists_form.h"
 #include "install/progress_form.h"
 #include "setup/exit_codes.h"
@@ -158,8 +159,8 @@ int RunSetupWith(const SetupSwitches& switches, bool debugMode) {
 
 int RunSetup(int argc, char** argv) {
   if (RunsAsUninstaller()) return RunCarriedUninstaller();
-  const char* line = GetCommandLineA();
-  const SetupSwitches switches = ParseSetupSwitches(CommandLineArguments(line ? line : ""));
+  const std::string line = Narrow(GetCommandLineW());
+  const SetupSwitches switches = ParseSetupSwitches(CommandLineArguments(line));
   if (switches.Log && !OpenSetupLog(*switches.Log)) {
     if (!switches.AnswerQuestions())
       ui::ShowUnownedMessageBox("The log " + *switches.Log + " cannot be written.", "Setup", MB_OK | MB_ICONERROR);
@@ -168,7 +169,7 @@ int RunSetup(int argc, char** argv) {
   // The log may be read by others: the password and the serial number never go into it.
   AddLogSecret(switches.Password.value_or(""));
   AddLogSecret(switches.Serial.value_or(""));
-  LogFormat("Command line: %s", MaskedCommandLine(line ? line : "").c_str());
+  LogFormat("Command line: %s", MaskedCommandLine(line).c_str());
   WatchMessageBoxes(switches);
   const int code = RunSetupWith(switches, IsDebugSwitch(argc, argv));
   // After the windows are gone, so that no picture holds a file open.

@@ -100,7 +100,7 @@ bool File::Open(const std::string& path, Mode mode) {
       return file_ != nullptr;
   }
   if (mode != Mode::Create && !FileExists(path)) return false;
-  file_ = std::fopen(NativePath(path).c_str(), flags);
+  file_ = OpenStream(path, flags);
   return file_ != nullptr;
 }
 

@@ -92,6 +92,8 @@ class File {
   int64_t Position();
 
  private:
+  // The platform's fopen for the path (wide and long-path capable on Windows).
+  static std::FILE* OpenStream(const std::string& path, const char* flags);
   // The platform's exclusive create (fail-if-exists), as a write stream.
   static std::FILE* OpenNew(const std::string& path);
 

@@ -99,6 +99,10 @@ bool CopyFileTo(const std::string& from, const std::string& to) {
   return true;
 }
 
+std::FILE* File::OpenStream(const std::string& path, const char* flags) {
+  return std::fopen(NativePath(path).c_str(), flags);
+}
+
 std::FILE* File::OpenNew(const std::string& path) {
   const int fd = open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;

@@ -1,4 +1,5 @@
-// File and folder primitives for the Windows build (ANSI functions).
+// File and folder primitives for the Windows build: wide functions, with
+// paths converted (and given their long form when needed) by LongPath.
 #define _CRT_RAND_S  // rand_s: the platform's cryptographic generator
 #include <windows.h>
 
@@ -11,6 +12,8 @@
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/strings.h"
+#include "common/system.h"
+#include "common/wide.h"
 
 namespace zpk {
 
@@ -35,13 +38,14 @@ std::string g_inUseFolder;  // with its trailing "\"
 
 DWORD AttributesOf(const std::string& path) {
   QuietErrorMode quiet;
-  return GetFileAttributesA(path.c_str());
+  return GetFileAttributesW(LongPath(path).c_str());
 }
 
 std::string Absolute(const std::string& path) {
-  char buffer[MAX_PATH];
-  const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, buffer, nullptr);
-  return (length > 0 && length < MAX_PATH) ? std::string(buffer, length) : path;
+  const std::wstring wide = Wide(path);
+  std::wstring buffer(32768, L'\0');
+  const DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+  return (length > 0 && length < buffer.size()) ? Narrow(std::wstring_view(buffer.data(), length)) : path;
 }
 
 }  // namespace
@@ -79,19 +83,19 @@ bool DirExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool CreateFolder(const std::string& path) { return CreateDirectoryA(RemoveBackslash(path).c_str(), nullptr) != 0; }
+bool CreateFolder(const std::string& path) { return CreateDirectoryW(LongPath(RemoveBackslash(path)).c_str(), nullptr) != 0; }
 
-bool RemoveFolder(const std::string& path) { return RemoveDirectoryA(RemoveBackslash(path).c_str()) != 0; }
+bool RemoveFolder(const std::string& path) { return RemoveDirectoryW(LongPath(RemoveBackslash(path)).c_str()) != 0; }
 
 std::vector<FolderEntry> ListFolder(const std::string& path) {
   std::vector<FolderEntry> entries;
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA((AddBackslash(path) + "*").c_str(), &data);
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(LongPath(AddBackslash(path) + "*").c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return entries;
   do {
-    const std::string name = data.cFileName;
+    const std::string name = Narrow(data.cFileName);
     if (name != "." && name != "..") entries.push_back({name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
-  } while (FindNextFileA(find, &data));
+  } while (FindNextFileW(find, &data));
   FindClose(find);
   return entries;
 }
@@ -100,38 +104,42 @@ bool RemoveTree(const std::string& path) {
   const std::string folder = AddBackslash(path);
   // This process's own work folder goes with its in-use mark.
   if (SameTextAscii(folder, g_inUseFolder)) ReleaseWorkFolder();
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(LongPath(folder + "*").c_str(), &data);
   if (find != INVALID_HANDLE_VALUE) {
     do {
-      const std::string name = data.cFileName;
+      const std::string name = Narrow(data.cFileName);
       if (name == "." || name == "..") continue;
       const std::string entry = folder + name;
       if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
-        SetFileAttributesA(entry.c_str(), data.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+        SetFileAttributesW(LongPath(entry).c_str(), data.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
       // A junction is a folder entry that must not be followed.
       if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
         RemoveTree(entry);
       else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveDirectoryA(entry.c_str());
+        RemoveDirectoryW(LongPath(entry).c_str());
       else
-        DeleteFileA(entry.c_str());
-    } while (FindNextFileA(find, &data));
+        DeleteFileW(LongPath(entry).c_str());
+    } while (FindNextFileW(find, &data));
     FindClose(find);
   }
   RemoveFolder(folder);
   return !DirExists(folder);
 }
 
-bool DeleteFileAt(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+bool DeleteFileAt(const std::string& path) { return DeleteFileW(LongPath(path).c_str()) != 0; }
 
 bool CopyFileTo(const std::string& from, const std::string& to) {
-  return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+  return CopyFileW(LongPath(from).c_str(), LongPath(to).c_str(), FALSE) != 0;
+}
+
+std::FILE* File::OpenStream(const std::string& path, const char* flags) {
+  return _wfopen(LongPath(path).c_str(), Wide(flags).c_str());
 }
 
 std::FILE* File::OpenNew(const std::string& path) {
   // Shared as the runtime's own fopen shares its files.
-  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  const HANDLE handle = CreateFileW(LongPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
@@ -145,34 +153,35 @@ std::FILE* File::OpenNew(const std::string& path) {
 }
 
 bool RenameFileTo(const std::string& from, const std::string& to) {
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
+  return MoveFileExW(LongPath(from).c_str(), LongPath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
 }
 
 void FileSizeAndStampOf(const std::string& path, int64_t& size, int64_t& stamp) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   size = -1;
   stamp = 0;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return;
+  if (!GetFileAttributesExW(LongPath(path).c_str(), GetFileExInfoStandard, &data)) return;
   stamp = (static_cast<int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
   if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
     size = (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 std::string GetTempDir() {
-  for (const char* name : {"TMP", "TEMP"}) {
-    char value[MAX_PATH];
-    const DWORD length = GetEnvironmentVariableA(name, value, MAX_PATH);
-    if (length > 0 && length < MAX_PATH && DirExists(value)) return AddBackslash(Absolute(value));
+  for (const wchar_t* name : {L"TMP", L"TEMP"}) {
+    std::wstring value(32768, L'\0');
+    const DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+    if (length > 0 && length < value.size()) {
+      const std::string folder = Narrow(std::wstring_view(value.data(), length));
+      if (DirExists(folder)) return AddBackslash(Absolute(folder));
+    }
   }
-  char windows[MAX_PATH];
-  const UINT length = GetWindowsDirectoryA(windows, MAX_PATH);
-  return AddBackslash(Absolute(std::string(windows, length < MAX_PATH ? length : 0)));
+  return AddBackslash(Absolute(GetWindowsDir()));
 }
 
 std::string GetCurrentDir() {
-  char buffer[MAX_PATH];
-  const DWORD length = GetCurrentDirectoryA(MAX_PATH, buffer);
-  return (length > 0 && length < MAX_PATH) ? std::string(buffer, length) : std::string();
+  std::wstring buffer(32768, L'\0');
+  const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+  return (length > 0 && length < buffer.size()) ? Narrow(std::wstring_view(buffer.data(), length)) : std::string();
 }
 
 namespace {
@@ -185,10 +194,10 @@ std::string UserSid() {
   DWORD size = 0;
   GetTokenInformation(token, TokenUser, nullptr, 0, &size);
   std::vector<char> buffer(size ? size : 1);
-  char* text = nullptr;
+  wchar_t* text = nullptr;
   if (GetTokenInformation(token, TokenUser, buffer.data(), size, &size) &&
-      ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
-    sid = text;
+      ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
+    sid = Narrow(text);
     LocalFree(text);
   }
   CloseHandle(token);
@@ -200,13 +209,13 @@ std::string UserSid() {
 bool OwnedByUsOrAdministrators(const std::string& path, const std::string& userSid) {
   PSID owner = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+  if (GetNamedSecurityInfoW(LongPath(path).c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
                             nullptr, &descriptor) != ERROR_SUCCESS)
     return false;
   bool ours = false;
-  char* text = nullptr;
-  if (owner && ConvertSidToStringSidA(owner, &text)) {
-    const std::string sid = text;
+  wchar_t* text = nullptr;
+  if (owner && ConvertSidToStringSidW(owner, &text)) {
+    const std::string sid = Narrow(text);
     ours = sid == "S-1-5-32-544" || sid == "S-1-5-18" || sid == userSid;
     LocalFree(text);
   }
@@ -224,7 +233,7 @@ std::string CreateWorkFolder(const std::string& parent, std::string_view prefix)
   const std::string sddl =
       "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)" + (user.empty() ? std::string() : "(A;OICI;FA;;;" + user + ")");
   SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1,
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(Wide(sddl).c_str(), SDDL_REVISION_1,
                                                             &attributes.lpSecurityDescriptor, nullptr))
     return std::string();
   std::string made;
@@ -238,11 +247,11 @@ std::string CreateWorkFolder(const std::string& parent, std::string_view prefix)
     if (name.size() != prefix.size() + 16) break;
     const std::string folder = parent + name;
     // CreateDirectory fails on any existing name: a folder, a file or a link.
-    if (!CreateDirectoryA(folder.c_str(), &attributes)) continue;
+    if (!CreateDirectoryW(LongPath(folder).c_str(), &attributes)) continue;
     // The mark is held open without delete sharing: another run can delete
     // it only once this process is gone.
     ReleaseWorkFolder();
-    g_inUse = CreateFileA((folder + "\\" + kInUseMark).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+    g_inUse = CreateFileW(LongPath(folder + "\\" + kInUseMark).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
     made = AddBackslash(folder);
     g_inUseFolder = made;
@@ -257,20 +266,20 @@ void ReleaseWorkFolder() {
 }
 
 void RemoveStaleWorkFolders(const std::string& parent, std::string_view prefix, const std::string& own) {
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA((parent + std::string(prefix) + "*").c_str(), &data);
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(LongPath(parent + std::string(prefix) + "*").c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return;
   std::vector<std::string> stale;
   const std::string user = UserSid();
   do {
-    const std::string folder = parent + data.cFileName;
+    const std::string folder = parent + Narrow(data.cFileName);
     if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
         SameTextAscii(AddBackslash(folder), AddBackslash(own)))
       continue;
     // Deleting the mark fails while its process lives and holds it open; a
     // folder without a mark may be one that another run is creating now.
-    if (OwnedByUsOrAdministrators(folder, user) && DeleteFileA((folder + "\\" + kInUseMark).c_str())) stale.push_back(folder);
-  } while (FindNextFileA(find, &data));
+    if (OwnedByUsOrAdministrators(folder, user) && DeleteFileAt(folder + "\\" + kInUseMark)) stale.push_back(folder);
+  } while (FindNextFileW(find, &data));
   FindClose(find);
   for (const std::string& folder : stale) RemoveTree(folder);
 }
@@ -280,7 +289,7 @@ std::FILE* OpenForAppending(const std::string& path, const std::function<bool(st
   // below), not what it leads to. A new file is created only where nothing
   // at all has the name: a dangling link is not followed to create its target.
   const auto open = [&path](DWORD disposition) {
-    return CreateFileA(path.c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, disposition,
+    return CreateFileW(LongPath(path).c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, disposition,
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   };
   HANDLE handle = open(OPEN_EXISTING);
@@ -288,18 +297,18 @@ std::FILE* OpenForAppending(const std::string& path, const std::function<bool(st
   if (!existed && GetLastError() == ERROR_FILE_NOT_FOUND) handle = open(CREATE_NEW);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   BY_HANDLE_FILE_INFORMATION info{};
-  char final[MAX_PATH * 2] = {};
-  const DWORD finalLength = GetFinalPathNameByHandleA(handle, final, sizeof final, 0);
-  std::string finalPath(final, finalLength < sizeof final ? finalLength : 0);
-  if (finalPath.rfind("\\\\?\\UNC\\", 0) == 0) finalPath = "\\\\" + finalPath.substr(8);
-  else if (finalPath.rfind("\\\\?\\", 0) == 0) finalPath = finalPath.substr(4);
+  std::wstring final(32768, L'\0');
+  const DWORD finalLength = GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()), 0);
+  final.resize(finalLength < final.size() ? finalLength : 0);
+  const std::string finalPath = PlainPath(final);
   // Where the platform follows a link even so, the file it reached has
   // another name than the one asked for (a mapped network drive is named by
   // its share: there the file's own name must agree).
   std::string asked = Absolute(path);
-  char longName[MAX_PATH * 2];
-  const DWORD longLength = GetLongPathNameA(asked.c_str(), longName, sizeof longName);
-  if (longLength > 0 && longLength < sizeof longName) asked.assign(longName, longLength);
+  std::wstring longName(32768, L'\0');
+  const DWORD longLength =
+      GetLongPathNameW(LongPath(asked).c_str(), longName.data(), static_cast<DWORD>(longName.size()));
+  if (longLength > 0 && longLength < longName.size()) asked = PlainPath(std::wstring_view(longName.data(), longLength));
   const bool sameName = SameTextAscii(finalPath, asked) ||
                         (finalPath.rfind("\\\\", 0) == 0 && asked.rfind("\\\\", 0) != 0 &&
                          SameTextAscii(ExtractFileName(finalPath), ExtractFileName(asked)));

@@ -4,6 +4,7 @@
 #include "common/files.h"
 #include "common/numbers.h"
 #include "common/strings.h"
+#include "common/unicode.h"
 
 namespace zpk {
 
@@ -40,7 +41,11 @@ IniFile IniFile::FromFile(const std::string& path) {
   IniFile ini;
   if (FileSizeOf(path) > kMaxFileBytes)
     throw Exception(Format("%s is larger than %d bytes: not read", path.c_str(), static_cast<int>(kMaxFileBytes)));
-  if (FileExists(path)) ini.Parse(ReadWholeFile(path));
+  if (FileExists(path)) {
+    const std::string bytes = ReadWholeFile(path);
+    ini.utf8_ = HasUtf8Bom(bytes);
+    ini.Parse(DecodeText(bytes));
+  }
   return ini;
 }
 

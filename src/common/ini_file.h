@@ -24,11 +24,16 @@ class IniFile {
   static constexpr int64_t kMaxFileBytes = 16 * 1024 * 1024;
 
   // A missing or unreadable file reads as an empty one, as the platform's does.
+  // Its text is UTF-8 after a byte-order mark, else in the ANSI code page
+  // (decoded to UTF-8 here, once).
   // Exception "<path> is larger than 16777216 bytes: not read" beyond
   // kMaxFileBytes.
   static IniFile FromFile(const std::string& path);
 
   void Parse(std::string_view text);
+  // Whether the file began with the UTF-8 byte-order mark: the package's
+  // index names are UTF-8 then, else in the ANSI code page.
+  bool IsUtf8() const { return utf8_; }
 
   std::string ReadString(std::string_view section, std::string_view key, std::string_view fallback) const;
   // The script's integer read: "0x"/"0X" as "$", decimal or "$"-hex, else the fallback.
@@ -48,6 +53,7 @@ class IniFile {
   static ReadObserver Observer;
 
  private:
+  bool utf8_ = false;
   struct Entry {
     std::string name;
     std::string value;

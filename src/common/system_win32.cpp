@@ -3,6 +3,7 @@
 
 #include "common/strings.h"
 #include "common/system.h"
+#include "common/wide.h"
 
 namespace zpk {
 
@@ -11,7 +12,7 @@ namespace {
 class RegKey {
  public:
   RegKey(HKEY root, const std::string& path, REGSAM view) {
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | view, &key_) != ERROR_SUCCESS) key_ = nullptr;
+    if (RegOpenKeyExW(root, Wide(path).c_str(), 0, KEY_READ | view, &key_) != ERROR_SUCCESS) key_ = nullptr;
   }
   ~RegKey() {
     if (key_) RegCloseKey(key_);
@@ -28,16 +29,17 @@ bool ReadStringIn(HKEY root, const std::string& key_path, const std::string& val
                   std::string& value) {
   RegKey key(root, key_path, view);
   if (!key.get()) return false;
+  const std::wstring name = Wide(value_name);
   DWORD type = 0, size = 0;
-  if (RegQueryValueExA(key.get(), value_name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
+  if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
   if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
-  std::string data(size, '\0');
-  if (size > 0 && RegQueryValueExA(key.get(), value_name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+  std::wstring data(size / sizeof(wchar_t) + 1, L'\0');
+  if (size > 0 && RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
                                    &size) != ERROR_SUCCESS)
     return false;
-  data.resize(size);
-  while (!data.empty() && data.back() == '\0') data.pop_back();
-  value = data;
+  data.resize(size / sizeof(wchar_t));
+  while (!data.empty() && data.back() == L'\0') data.pop_back();
+  value = Narrow(data);
   return true;
 }
 
@@ -60,21 +62,22 @@ std::string GetProgramFilesDir() {
 }
 
 std::string GetWindowsDir() {
-  char buffer[MAX_PATH];
-  const UINT length = GetWindowsDirectoryA(buffer, MAX_PATH);
-  return RemoveBackslash(std::string(buffer, length < MAX_PATH ? length : 0));
+  wchar_t buffer[MAX_PATH];
+  const UINT length = GetWindowsDirectoryW(buffer, MAX_PATH);
+  return RemoveBackslash(Narrow(std::wstring_view(buffer, length < MAX_PATH ? length : 0)));
 }
 
 std::string GetSystemDir() {
-  char buffer[MAX_PATH];
-  const UINT length = GetSystemDirectoryA(buffer, MAX_PATH);
-  return RemoveBackslash(std::string(buffer, length < MAX_PATH ? length : 0));
+  wchar_t buffer[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(buffer, MAX_PATH);
+  return RemoveBackslash(Narrow(std::wstring_view(buffer, length < MAX_PATH ? length : 0)));
 }
 
 std::string GetProgramDir() {
-  char buffer[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-  return ExtractFilePath(std::string(buffer, length < MAX_PATH ? length : 0));
+  // A program started from a deep folder has a path past MAX_PATH.
+  std::wstring buffer(32768, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+  return ExtractFilePath(PlainPath(std::wstring_view(buffer.data(), length < buffer.size() ? length : 0)));
 }
 
 uint32_t CurrentProcessId() { return GetCurrentProcessId(); }

@@ -133,6 +133,36 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
   return out;
 }
 
+std::string Utf8ToCp1252(std::string_view text, bool* lossless) {
+  bool exact = true;
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    char32_t code = 0;
+    const size_t length = SequenceAt(text, i, code);
+    i += length ? length : 1;
+    char byte = '?';
+    if (length == 0) {
+      exact = false;
+    } else if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
+      byte = static_cast<char>(code);
+    } else {
+      bool found = false;
+      for (int k = 0; k < 32 && !found; ++k) {
+        const char16_t mapped = kCp1252High[k] ? kCp1252High[k] : static_cast<char16_t>(0x80 + k);
+        if (mapped == code) {
+          byte = static_cast<char>(0x80 + k);
+          found = true;
+        }
+      }
+      exact = exact && found;
+    }
+    out += byte;
+  }
+  if (lossless) *lossless = exact;
+  return out;
+}
+
 std::string DecodeText(std::string_view bytes) {
   if (HasUtf8Bom(bytes)) return std::string(bytes.substr(kUtf8Bom.size()));
   if (IsAscii(bytes)) return std::string(bytes);

@@ -24,6 +24,8 @@ bool HasUtf8Bom(std::string_view text);
 // Windows-1252 bytes as UTF-8 (the five unassigned bytes map to the C1
 // controls of the same value, as the platform does).
 std::string Cp1252ToUtf8(std::string_view bytes);
+// And back: a character outside 1252 becomes "?" (lossless then false).
+std::string Utf8ToCp1252(std::string_view text, bool* lossless = nullptr);
 
 // The system's ANSI code page (1252 off Windows) and conversions through a
 // code page: 0 means the ANSI one. Bytes or characters the code page lacks

@@ -53,8 +53,8 @@ std::string CodePageToUtf8(std::string_view bytes, uint32_t codepage, bool* loss
 }
 
 std::string Utf8ToCodePage(std::string_view text, uint32_t codepage, bool* lossless) {
-  const uint32_t page = codepage == 0 ? 1252 : codepage;
-  return Iconv(text, "CP" + std::to_string(page), "UTF-8", "?", lossless);
+  if (codepage == 0 || codepage == 1252) return Utf8ToCp1252(text, lossless);
+  return Iconv(text, "CP" + std::to_string(codepage), "UTF-8", "?", lossless);
 }
 
 }  // namespace zpk

@@ -4,7 +4,7 @@
 
 #include <objbase.h>
 #include <objidl.h>
-#include <shlobj.h>  // IShellLinkA, CLSID_ShellLink
+#include <shlobj.h>  // IShellLinkW, CLSID_ShellLink
 
 #include <vector>
 
@@ -12,6 +12,7 @@
 #include "common/files.h"
 #include "common/strings.h"
 #include "common/system.h"
+#include "common/wide.h"
 #include "ui/handles.h"
 
 namespace zpk {
@@ -37,7 +38,7 @@ class OpenKey {
 
 // Creates root\path with the keys above it; the accessor's error when it cannot.
 void CreateKeyIn(uint32_t root, const std::string& path, OpenKey& key) {
-  if (RegCreateKeyExA(RootKey(root), KeyPath(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+  if (RegCreateKeyExW(RootKey(root), Wide(KeyPath(path)).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                       nullptr, &key.key, nullptr) != ERROR_SUCCESS) {
     key.key = nullptr;
     throw ERegistryException(Format("Failed to create key %s", path.c_str()));
@@ -64,23 +65,24 @@ bool WindowsInstallSystem::DirExists(const std::string& path) { return zpk::DirE
 bool WindowsInstallSystem::ForceFolders(const std::string& path) { return zpk::ForceFolders(path); }
 
 bool WindowsInstallSystem::RemoveFile(const std::string& path) {
-  DeleteFileA(path.c_str());
+  DeleteFileAt(path);
   return !FileExists(path);
 }
 
 std::string WindowsInstallSystem::ReplaceExisting(const std::string& from, const std::string& to) {
-  const DWORD attributes = GetFileAttributesA(to.c_str());
+  const std::wstring target = LongPath(to);
+  const DWORD attributes = GetFileAttributesW(target.c_str());
   const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
-  if (readOnly) SetFileAttributesA(to.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return std::string();
+  if (readOnly) SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  if (MoveFileExW(LongPath(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return std::string();
   std::string cause = LastFileErrorCause();
   // A file that another program holds open is refused as "access denied":
   // an open for deletion tells the two apart.
-  const HANDLE probe = CreateFileA(to.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  const HANDLE probe = CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, 0, nullptr);
   if (probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION) cause = "another program uses it";
   if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
-  if (readOnly) SetFileAttributesA(to.c_str(), attributes);
+  if (readOnly) SetFileAttributesW(target.c_str(), attributes);
   return cause;
 }
 
@@ -92,11 +94,17 @@ void WindowsInstallSystem::CreateRegistryKey(uint32_t root, const std::string& p
 bool WindowsInstallSystem::WriteRegistryValue(uint32_t root, const std::string& path, const std::string& name,
                                               uint32_t type, const std::string& bytes) {
   OpenKey key;
-  if (RegOpenKeyExA(RootKey(root), KeyPath(path).c_str(), 0, KEY_ALL_ACCESS, &key.key) != ERROR_SUCCESS) {
+  if (RegOpenKeyExW(RootKey(root), Wide(KeyPath(path)).c_str(), 0, KEY_ALL_ACCESS, &key.key) != ERROR_SUCCESS) {
     key.key = nullptr;
     return false;
   }
-  return RegSetValueExA(key.key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+  // Texts are stored wide; their terminating zeros come along in `bytes`.
+  if (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ) {
+    const std::wstring text = Wide(bytes);
+    return RegSetValueExW(key.key, Wide(name).c_str(), 0, type, reinterpret_cast<const BYTE*>(text.data()),
+                          static_cast<DWORD>(text.size() * sizeof(wchar_t))) == ERROR_SUCCESS;
+  }
+  return RegSetValueExW(key.key, Wide(name).c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
                         static_cast<DWORD>(bytes.size())) == ERROR_SUCCESS;
 }
 
@@ -105,14 +113,16 @@ void WindowsInstallSystem::WriteRegistryString(uint32_t root, const std::string&
   OpenKey key;
   CreateKeyIn(root, path, key);
   // String data with its terminating zero byte.
-  if (RegSetValueExA(key.key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                     static_cast<DWORD>(value.size() + 1)) != ERROR_SUCCESS)
+  const std::wstring text = Wide(value);
+  if (RegSetValueExW(key.key, Wide(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                     static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) != ERROR_SUCCESS)
     throw ERegistryException(Format("Failed to set data for '%s'", name.c_str()));
 }
 
 void WindowsInstallSystem::WriteIniValue(const std::string& file, const std::string& section, const std::string& name,
                                          const std::string& value) {
-  if (!WritePrivateProfileStringA(section.c_str(), name.c_str(), value.c_str(), file.c_str()))
+  if (!WritePrivateProfileStringW(Wide(section).c_str(), Wide(name).c_str(), Wide(value).c_str(),
+                                  LongPath(file).c_str()))
     throw Exception(Format("Unable to write to %s", file.c_str()));
 }
 
@@ -129,32 +139,28 @@ bool WindowsInstallSystem::CreateShellLink(const std::string& linkFile, const st
   // already keeps its apartment (the call is refused, harmlessly).
   static const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   (void)com;
-  ui::Com<IShellLinkA> link;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                              link.Out())))
+  ui::Com<IShellLinkW> link;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.Out())))
     return false;
-  link->SetPath(target.c_str());
-  link->SetArguments(arguments.c_str());
-  if (!workFolder.empty()) link->SetWorkingDirectory(workFolder.c_str());
-  if (!iconFile.empty()) link->SetIconLocation(iconFile.c_str(), iconIndex);
-  link->SetDescription(description.c_str());
+  link->SetPath(Wide(target).c_str());
+  link->SetArguments(Wide(arguments).c_str());
+  if (!workFolder.empty()) link->SetWorkingDirectory(Wide(workFolder).c_str());
+  if (!iconFile.empty()) link->SetIconLocation(Wide(iconFile).c_str(), iconIndex);
+  link->SetDescription(Wide(description).c_str());
   ui::Com<IPersistFile> file;
   if (FAILED(link->QueryInterface(IID_IPersistFile, file.Out()))) return false;
-  WCHAR wide[MAX_PATH] = {};
-  if (!MultiByteToWideChar(CP_ACP, 0, linkFile.c_str(), -1, wide, MAX_PATH)) return false;
-  return SUCCEEDED(file->Save(wide, TRUE));
+  return SUCCEEDED(file->Save(LongPath(linkFile).c_str(), TRUE));
 }
 
 int64_t WindowsInstallSystem::RunProgram(const std::string& commandLine, uint32_t timeoutMs,
                                          const std::function<void()>& waiting) {
-  std::vector<char> line(commandLine.begin(), commandLine.end());
-  line.push_back('\0');
-  STARTUPINFOA startup{};
+  std::wstring line = Wide(commandLine);  // CreateProcessW may write into it
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_SHOWNORMAL;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
     return kProgramNotStarted;
   CloseHandle(process.hThread);
   const DWORD start = GetTickCount();
@@ -168,7 +174,7 @@ int64_t WindowsInstallSystem::RunProgram(const std::string& commandLine, uint32_
 }
 
 bool WindowsInstallSystem::CopyFileReplacing(const std::string& from, const std::string& to) {
-  return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+  return CopyFileTo(from, to);
 }
 
 }  // namespace zpk

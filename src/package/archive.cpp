@@ -107,10 +107,7 @@ void RethrowNaming(const std::string& path, const std::string& shown) {
   }
 }
 
-std::string SideFilePrefix(const std::string& folder) {
-  const std::string owned = Format("~zpk%X_", CurrentProcessId());
-  return folder.size() + owned.size() + 8 < 260 ? owned : std::string("~zpk");
-}
+std::string SideFilePrefix(const std::string&) { return Format("~zpk%X_", CurrentProcessId()); }
 
 void RemoveStaleSideFiles(const std::string& folder) {
   const uint32_t self = CurrentProcessId();

@@ -88,9 +88,9 @@ int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFol
 void ReleaseVolumes();
 
 // The side files of this process in `folder`: "~zpk", the process id in
-// hex, "_" ("~zpk1F4_"), so that a later run can tell whose they are; where
-// that name would pass the path limit, "~zpk" alone (the 8.3 form fits every
-// folder the system lets one create; a later run leaves such a file alone).
+// hex, "_" ("~zpk1F4_"), so that a later run can tell whose they are (the
+// file functions take paths past 260 characters, so the name never has to
+// be shortened for a deep folder).
 std::string SideFilePrefix(const std::string& folder);
 // Removes from `folder` the side files of processes that no longer run;
 // those of a living process (this one included) stay, and so does one that

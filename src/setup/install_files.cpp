@@ -5,6 +5,7 @@
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/strings.h"
+#include "common/unicode.h"
 #include "package/archive.h"
 #include "package/index.h"
 #include "setup/install_run.h"
@@ -78,6 +79,9 @@ InstallRun::Flow InstallRun::CopyEntry(const std::string& section, const std::st
     NotDone("the file entry [%s] %s (no quoted destination)", section.c_str(), key.c_str());
     return Flow::Go;
   }
+  // The index spells names as the packed script did: an old script without
+  // the UTF-8 mark, and its index, in the ANSI code page.
+  if (!original_.IsUtf8()) E = Utf8ToCodePage(E, 0);
   ui_.SetDetail("Copying " + D + " ...");
   if (V == "SELF") model_.RegSvrList.push_back(D);
   bool keepOutOfLog = V == "COPY1";

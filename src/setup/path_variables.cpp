@@ -4,6 +4,7 @@
 
 #include "common/files.h"
 #include "common/strings.h"
+#include "common/unicode.h"
 #include "common/system.h"
 
 namespace zpk {
@@ -67,7 +68,11 @@ std::string ExpandPathVariables(std::string_view text, const PathValues& values)
 }
 
 void ExpandScriptFile(const std::string& from, const std::string& to, const PathValues& values) {
-  WriteWholeFile(to, ExpandPathVariables(ReadWholeFile(from), values) + "\r\n");
+  // Written as UTF-8, with its mark when it holds more than ASCII, whatever
+  // the script's own encoding: the values put in (the destination, the
+  // user's name) are UTF-8.
+  const std::string text = ExpandPathVariables(DecodeText(ReadWholeFile(from)), values) + "\r\n";
+  WriteWholeFile(to, IsAscii(text) ? text : std::string(kUtf8Bom) + text);
 }
 
 }  // namespace zpk

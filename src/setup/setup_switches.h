@@ -2,7 +2,7 @@
 // Without any of them the program ignores its arguments except a first
 // "/debug"; with one of them every argument must be a switch.
 //
-//   SetupSwitches s = ParseSetupSwitches(CommandLineArguments(GetCommandLineA()));
+//   SetupSwitches s = ParseSetupSwitches(CommandLineArguments(Narrow(GetCommandLineW())));
 //   if (!s.Error.empty()) ...   // kExitBadSwitches
 #pragma once
 

@@ -6,6 +6,7 @@
 #include "common/numbers.h"
 #include "common/strings.h"
 #include "common/system.h"
+#include "common/unicode.h"
 #include "package/archive.h"
 
 namespace zpk {
@@ -14,9 +15,12 @@ namespace {
 
 constexpr char kPasswordKey = static_cast<char>(0x96);
 
-std::string Unscramble(std::string text) {
+// The key is taken off the file's own bytes: an ANSI script's value goes
+// back to its code page first, and the password is UTF-8 again after.
+std::string Unscramble(const IniFile& script, std::string text) {
+  if (!script.IsUtf8()) text = Utf8ToCodePage(text, 0);
   for (char& c : text) c = static_cast<char>(c ^ kPasswordKey);
-  return text;
+  return script.IsUtf8() ? text : CodePageToUtf8(text, 0);
 }
 
 CaptionLook ReadCaption(const IniFile& ini, const std::string& key, int32_t default_size) {
@@ -199,7 +203,7 @@ int RunStartupReader(SetupModel& model, const StartupEnvironment& env) {
                                      "To save disk space, none of the optional components will be installed.");
 
   state.AppName = ini.ReadString("General", "Appname", "");
-  state.SetupPassword = Unscramble(ini.ReadString("General", "Password", ""));
+  state.SetupPassword = Unscramble(ini, ini.ReadString("General", "Password", ""));
 
   state.ShowReadme = ini.ReadBool("General", "ShowReadme", false);
   if (state.ShowReadme) {

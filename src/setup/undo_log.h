@@ -1,6 +1,9 @@
 // The undo log: a text file in the destination folder, lines ended
 // by CR LF: "16", AppName, then one full path per file, new INI file and
-// shortcut that the run created. The uninstaller reads it.
+// shortcut that the run created. The uninstaller reads it. A log of ASCII
+// lines only is plain ASCII, as logs always were; one holding any other
+// character is UTF-8 with the byte-order mark (an old log without the mark
+// is read in the ANSI code page).
 #pragma once
 
 #include <string>
@@ -22,6 +25,8 @@ class UndoLog {
 
  private:
   File file_;
+  std::string written_;  // the lines so far, while the log is still ASCII
+  bool utf8_ = false;
 };
 
 }  // namespace zpk

@@ -6,6 +6,7 @@
 
 #include "common/sha256.h"
 #include "common/strings.h"
+#include "common/unicode.h"
 
 namespace zpk {
 
@@ -39,7 +40,8 @@ std::string RemovalBound(const std::string& path, const std::string& dest, const
 
 UndoLogContents ParseUndoLog(const std::string& text) {
   UndoLogContents log;
-  const std::vector<std::string> lines = SplitLines(text);
+  // UTF-8 after its mark, else (a log of an older setup) the ANSI code page.
+  const std::vector<std::string> lines = SplitLines(DecodeText(text));
   if (lines.empty() || Trim(lines[0]) != "16") return log;
   log.Valid = true;
   if (lines.size() > 1) log.AppName = lines[1];

@@ -7,6 +7,7 @@
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/strings.h"
+#include "common/wide.h"
 #include "setup/setup_log.h"
 #include "setup/unattended.h"
 #include "ui/message_box.h"
@@ -40,7 +41,7 @@ UninstallLock::UninstallLock(const std::string& logPath) {
   uint32_t hash = 2166136261u;
   for (char c : LowerCaseAscii(logPath)) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
   const std::string name = Format("zpk-unplenvast-%08x", static_cast<unsigned>(hash));
-  mutex_ = CreateMutexA(nullptr, TRUE, name.c_str());
+  mutex_ = CreateMutexW(nullptr, TRUE, Wide(name).c_str());
   taken_ = mutex_ != nullptr && GetLastError() == ERROR_ALREADY_EXISTS;
 }
 

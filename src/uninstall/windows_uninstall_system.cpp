@@ -5,18 +5,12 @@
 #include "common/files.h"
 #include "common/strings.h"
 #include "common/system.h"
+#include "common/wide.h"
 #include "setup/install_run.h"
 
 namespace zpk {
 
 namespace {
-
-std::wstring Wide(const std::string& text) {
-  std::wstring wide(MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
-  if (!wide.empty()) wide.pop_back();  // the terminator
-  return wide;
-}
 
 // The form that reaches paths of any length: "\\?\C:\..." or "\\?\UNC\server\share\...".
 std::wstring Extended(const std::wstring& path) {
@@ -33,9 +27,7 @@ std::wstring FinalPathOf(HANDLE handle) {
   }
   if (length == 0 || length >= path.size()) return std::wstring();
   path.resize(length);
-  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + path.substr(8);
-  if (path.rfind(L"\\\\?\\", 0) == 0) return path.substr(4);
-  return path;
+  return Wide(PlainPath(path));
 }
 
 bool SameWide(const std::wstring& a, const std::wstring& b) {
@@ -59,13 +51,14 @@ class Handle {
 };
 
 std::string ReadValue(HKEY key, const char* name) {
-  char buffer[2048];
-  DWORD type = 0, size = sizeof buffer - 1;
-  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS ||
+  wchar_t buffer[2048];
+  DWORD type = 0, size = sizeof buffer - sizeof(wchar_t);
+  if (RegQueryValueExW(key, Wide(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
+          ERROR_SUCCESS ||
       (type != REG_SZ && type != REG_EXPAND_SZ))
     return std::string();
-  buffer[size] = '\0';
-  return buffer;
+  buffer[size / sizeof(wchar_t)] = L'\0';
+  return Narrow(buffer);
 }
 
 }  // namespace
@@ -80,19 +73,20 @@ std::string WindowsUninstallSystem::ProgramsFolder() {
 }
 
 std::string WindowsUninstallSystem::ComputerName() {
-  char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
-  DWORD size = sizeof name;
-  return GetComputerNameA(name, &size) ? std::string(name, size) : std::string();
+  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  return GetComputerNameW(name, &size) ? Narrow(std::wstring_view(name, size)) : std::string();
 }
 
 std::string WindowsUninstallSystem::LongPath(const std::string& path) {
-  const DWORD length = GetLongPathNameA(path.c_str(), nullptr, 0);
+  const std::wstring wide = zpk::LongPath(path);
+  const DWORD length = GetLongPathNameW(wide.c_str(), nullptr, 0);
   if (length == 0) return path;
-  std::string buffer(length, '\0');
-  const DWORD written = GetLongPathNameA(path.c_str(), buffer.data(), length);
+  std::wstring buffer(length, L'\0');
+  const DWORD written = GetLongPathNameW(wide.c_str(), buffer.data(), length);
   if (written == 0 || written >= length) return path;
   buffer.resize(written);
-  return buffer;
+  return PlainPath(buffer);
 }
 
 Removal WindowsUninstallSystem::Remove(const std::string& path, bool folder) {
@@ -130,16 +124,18 @@ Removal WindowsUninstallSystem::Remove(const std::string& path, bool folder) {
 std::vector<UninstallEntry> WindowsUninstallSystem::UninstallEntries() {
   std::vector<UninstallEntry> entries;
   HKEY root = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ, &root) != ERROR_SUCCESS) return entries;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(kUninstallKey).c_str(), 0, KEY_READ, &root) != ERROR_SUCCESS)
+    return entries;
   for (DWORD index = 0;; ++index) {
-    char name[256];
-    DWORD size = sizeof name;
-    const LONG status = RegEnumKeyExA(root, index, name, &size, nullptr, nullptr, nullptr, nullptr);
+    wchar_t name[256];
+    DWORD size = 256;
+    const LONG status = RegEnumKeyExW(root, index, name, &size, nullptr, nullptr, nullptr, nullptr);
     if (status == ERROR_MORE_DATA) continue;  // no key of ours has so long a name
     if (status != ERROR_SUCCESS) break;
     HKEY key = nullptr;
-    if (RegOpenKeyExA(root, name, 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
-    entries.push_back({std::string(name, size), ReadValue(key, "UninstallString"), ReadValue(key, kUndoLogHashValue)});
+    if (RegOpenKeyExW(root, name, 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
+    entries.push_back({Narrow(std::wstring_view(name, size)), ReadValue(key, "UninstallString"),
+                       ReadValue(key, kUndoLogHashValue)});
     RegCloseKey(key);
   }
   RegCloseKey(root);
@@ -149,9 +145,9 @@ std::vector<UninstallEntry> WindowsUninstallSystem::UninstallEntries() {
 bool WindowsUninstallSystem::RemoveUninstallKey(const std::string& keyName) {
   if (keyName.empty()) return false;  // never the shared key itself
   const std::string key = std::string(kUninstallKey) + keyName;
-  RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str());
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, Wide(key).c_str());
   HKEY open = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &open) != ERROR_SUCCESS) return true;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(key).c_str(), 0, KEY_READ, &open) != ERROR_SUCCESS) return true;
   RegCloseKey(open);
   return false;
 }

@@ -69,6 +69,12 @@ TEST(Unicode, CodePagesConvertBothWaysAndSayWhatWasLost) {
   EXPECT_FALSE(lossless);
   Utf8ToCodePage("\xEF\xBC\xA7", 1252, &lossless);
   EXPECT_FALSE(lossless);
+  // Every 1252 byte comes back as itself: a scrambled value read as text
+  // must give its bytes back.
+  std::string all;
+  for (int byte = 1; byte < 256; ++byte) all += static_cast<char>(byte);
+  EXPECT_EQ(Utf8ToCodePage(CodePageToUtf8(all, 0), 0, &lossless), all);
+  EXPECT_TRUE(lossless);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "common/files.h"
 #include "common/strings.h"
 #include "common/system.h"
+#include "common/wide.h"
 
 namespace zpk::e2e {
 
@@ -71,17 +72,18 @@ Process::~Process() {
 namespace {
 
 // This process's environment with TMP and TEMP replaced, as a block for CreateProcess.
-std::string EnvironmentWithTemp(const std::string& temp) {
-  std::string block;
-  char* strings = GetEnvironmentStringsA();
-  for (const char* entry = strings; *entry; entry += std::strlen(entry) + 1) {
-    if (!_strnicmp(entry, "TMP=", 4) || !_strnicmp(entry, "TEMP=", 5)) continue;
-    block.append(entry).push_back('\0');
+// Wide, so that a temporary folder outside the code page reaches the program.
+std::wstring EnvironmentWithTemp(const std::string& temp) {
+  std::wstring block;
+  wchar_t* strings = GetEnvironmentStringsW();
+  for (const wchar_t* entry = strings; *entry; entry += wcslen(entry) + 1) {
+    if (!_wcsnicmp(entry, L"TMP=", 4) || !_wcsnicmp(entry, L"TEMP=", 5)) continue;
+    block.append(entry).push_back(L'\0');
   }
-  FreeEnvironmentStringsA(strings);
-  block.append("TEMP=" + temp).push_back('\0');
-  block.append("TMP=" + temp).push_back('\0');
-  block.push_back('\0');
+  FreeEnvironmentStringsW(strings);
+  block.append(Wide("TEMP=" + temp)).push_back(L'\0');
+  block.append(Wide("TMP=" + temp)).push_back(L'\0');
+  block.push_back(L'\0');
   return block;
 }
 
@@ -89,13 +91,13 @@ std::string EnvironmentWithTemp(const std::string& temp) {
 
 bool Process::Start(const std::string& exe, const std::string& arguments, const std::string& folder,
                     const std::string& temp) {
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  std::string command = "\"" + exe + "\"";
-  if (!arguments.empty()) command += " " + arguments;
-  std::string environment = temp.empty() ? std::string() : EnvironmentWithTemp(temp);
-  return CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
-                        environment.empty() ? nullptr : environment.data(), folder.empty() ? nullptr : folder.c_str(),
+  std::wstring command = Wide("\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments));
+  std::wstring environment = temp.empty() ? std::wstring() : EnvironmentWithTemp(temp);
+  const std::wstring where = Wide(folder);
+  return CreateProcessW(Wide(exe).c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                        environment.empty() ? nullptr : environment.data(), folder.empty() ? nullptr : where.c_str(),
                         &startup, &info_) != 0;
 }
 
@@ -135,10 +137,10 @@ HWND WaitForWindow(DWORD pid, const char* window_class, const char* caption, int
 HWND WaitForMessageBox(DWORD pid, int timeout_ms) { return WaitForWindow(pid, "#32770", nullptr, timeout_ms); }
 
 std::string TextOf(HWND window) {
-  char text[4096] = {};
+  wchar_t text[4096] = {};
   // WM_GETTEXT rather than GetWindowText: the latter does not read controls of other processes.
-  SendMessageA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-  return text;
+  SendMessageW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text));
+  return Narrow(text);
 }
 
 std::string MessageBoxText(HWND box) {
@@ -175,7 +177,8 @@ BOOL CALLBACK FindVisibleEdit(HWND window, LPARAM data) {
 bool TypeIntoVisibleEdit(HWND parent, const std::string& text) {
   HWND edit = nullptr;
   EnumChildWindows(parent, FindVisibleEdit, reinterpret_cast<LPARAM>(&edit));
-  return edit && SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  const std::wstring wide = Wide(text);
+  return edit && SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
 std::string VisibleEditText(HWND parent) {

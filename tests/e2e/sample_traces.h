@@ -9,6 +9,7 @@
 
 #include "common/files.h"
 #include "common/system.h"
+#include "common/wide.h"
 #include "driver.h"
 
 namespace zpk::e2e {
@@ -39,11 +40,21 @@ inline std::pair<DWORD, std::string> RawValue(HKEY root, const std::string& path
   return {type, bytes};
 }
 
-// The sample's uninstall entry's command as program and arguments; false
-// when there is no entry.
-inline bool EntryCommand(std::string& program, std::string& arguments) {
-  std::string command = RawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString").second;
-  command.resize(command.find('\0') == std::string::npos ? command.size() : command.find('\0'));
+// A text value, read wide (as UTF-8); "(none)" when missing.
+inline std::string TextValue(HKEY root, const std::string& path, const std::string& name) {
+  wchar_t buffer[4096];
+  DWORD size = sizeof buffer;
+  if (RegGetValueW(root, Wide(path).c_str(), Wide(name).c_str(), RRF_RT_REG_SZ, nullptr, buffer, &size) !=
+      ERROR_SUCCESS)
+    return "(none)";
+  return Narrow(buffer);
+}
+
+// The uninstall entry's command (the sample's, or that of the entry of the
+// key given) as program and arguments; false when there is no entry.
+inline bool EntryCommand(std::string& program, std::string& arguments, const std::string& key = kUninstallKey) {
+  std::string command = TextValue(HKEY_LOCAL_MACHINE, key, "UninstallString");
+  if (command == "(none)") return false;
   const size_t blank = command.find(' ');
   if (blank == std::string::npos) return false;
   program = command.substr(0, blank);

@@ -270,6 +270,33 @@ TEST_F(InstallRunTest, TheUndoLogStartsWithItsTwoLinesUnderTheScriptsName) {
   EXPECT_FALSE(FileExists(Dest("uninstall.uni")));
 }
 
+// A script with the UTF-8 mark names its entries in UTF-8; an old one
+// without it, and its index, in the ANSI code page. Either way the file is
+// installed under its UTF-8 name, and the undo log turns UTF-8 with its mark
+// at its first line that is not ASCII.
+TEST_F(InstallRunTest, ScriptsOfEitherEncodingInstallTheirNamesExactly) {
+  const std::string uber = "\xC3\x9C" "ber.txt";  // "Über.txt"
+  struct Case {
+    const char* name;
+    std::string script;
+    std::string entry;
+  } cases[] = {
+      {"UTF-8 with the mark", "\xEF\xBB\xBF" + OneComponent("\"%appfolder%\\" + uber + "\"=\r\n"),
+       "%appfolder%\\" + uber},
+      {"ANSI", OneComponent("\"%appfolder%\\\xDC" "ber.txt\"=\r\n"), "%appfolder%\\\xDC" "ber.txt"},
+  };
+  for (const Case& c : cases) {
+    RemoveTree(Path("dest"));
+    ResetFakes();
+    Package(c.script, {{c.entry, "u"}});
+    Choose({"1"}, {"1"});
+    ASSERT_EQ(Run(), RunOutcome::Completed) << c.name;
+    EXPECT_EQ(ReadWholeFile(Dest(uber)), "u") << c.name;
+    EXPECT_EQ(ReadWholeFile(Dest("uninstall.uni")), "\xEF\xBB\xBF" "16\r\nTest App\r\n" + Dest(uber) + "\r\n")
+        << c.name;
+  }
+}
+
 TEST_F(InstallRunTest, NoBillboardWithoutShowBillOrItsFile) {
   for (const char* background :
        {"ShowBill=0\r\nBill=bill.gif", "ShowBill=1\r\nBill=missing.gif", "ShowBill=1\r\nBill=..\\bill.gif"}) {

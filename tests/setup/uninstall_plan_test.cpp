@@ -80,6 +80,14 @@ TEST(UndoLogParse, ReadsAppNameAndPathsAndRefusesOtherFiles) {
   EXPECT_FALSE(ParseUndoLog("").Valid);
   EXPECT_FALSE(ParseUndoLog("[General]\r\nAppName=x\r\n").Valid);
   EXPECT_TRUE(ParseUndoLog("16\nX\n").Valid);  // a log edited to LF lines still reads
+  // UTF-8 after its mark; a log without it (an older setup's) in the ANSI code page.
+  for (const std::string& text : {std::string("\xEF\xBB\xBF" "16\r\n\xC3\x9C\r\nC:\\\xC3\x9C.txt\r\n"),
+                                  std::string("16\r\n\xDC\r\nC:\\\xDC.txt\r\n")}) {
+    const UndoLogContents decoded = ParseUndoLog(text);
+    EXPECT_TRUE(decoded.Valid);
+    EXPECT_EQ(decoded.AppName, "\xC3\x9C");
+    EXPECT_EQ(decoded.Paths, std::vector<std::string>{"C:\\\xC3\x9C.txt"});
+  }
 }
 
 TEST(UndoLogParse, PlainFullPaths) {
