@@ -358,8 +358,7 @@ TEST_F(WizardTest, TextsTypedOutsideTheCodePageReachTheSetupExactly) {
   s.AskCompany = s.AskSerial = true;
   TfWizard wizard;
   wizard.Show();
-  Next(wizard);
-  Next(wizard);
+  for (int i = 0; i < 3; ++i) Next(wizard);
   ASSERT_STREQ(wizard.Flow().PageName(), "Password");
   Type(wizard.pgPassword.edtPwd, kCyrillic.wide);
   Next(wizard);
