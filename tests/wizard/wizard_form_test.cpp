@@ -346,6 +346,22 @@ const Typed kCjk{"\xE4\xB8\xAD\xE6\x96\x87", L"\u4E2D\u6587"};
 const Typed kFullWidth{"\xEF\xBC\xA7\xEF\xBD\x81\xEF\xBD\x8D\xEF\xBD\x85\xEF\xBD\x93",
                        L"\uFF27\uFF41\uFF4D\uFF45\uFF53"};
 
+// What the platform shows: a window's wide text, a list box's wide items.
+std::wstring Shown(const ui::Control& control) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(control.Handle())) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(control.Handle(), text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+std::vector<std::wstring> ShownItems(const ui::ListBox& list) {
+  std::vector<std::wstring> items;
+  for (int i = 0; i < list.Count(); ++i) {
+    std::wstring item(static_cast<size_t>(SendMessageW(list.Handle(), LB_GETTEXTLEN, i, 0)) + 1, L'\0');
+    item.resize(static_cast<size_t>(SendMessageW(list.Handle(), LB_GETTEXT, i, reinterpret_cast<LPARAM>(item.data()))));
+    items.push_back(item);
+  }
+  return items;
+}
+
 // The characters one by one, as the message loop's translation of the keys
 // sends them to the focused field.
 void Type(const ui::Control& field, const std::wstring& text) {
@@ -397,6 +413,10 @@ TEST_F(WizardTest, TheFolderDialogListsAndChoosesFoldersNamedOutsideTheCodePage)
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{kCyrillic.utf8, kCjk.utf8, kFullWidth.utf8}));
+    const std::vector<std::wstring> shown = ShownItems(dialog.lbDir);
+    for (const Typed* name : {&kCyrillic, &kCjk, &kFullWidth})
+      EXPECT_NE(std::find(shown.begin(), shown.end(), std::wstring(indent * 2, L' ') + name->wide), shown.end())
+          << name->utf8;
     // Into the Cyrillic folder (a double click), then a click on its full-width one.
     const auto at = std::find(items.begin(), items.end(), std::string(indent * 2, ' ') + kCyrillic.utf8);
     ASSERT_NE(at, items.end());
@@ -407,6 +427,7 @@ TEST_F(WizardTest, TheFolderDialogListsAndChoosesFoldersNamedOutsideTheCodePage)
     dialog.lbDir.SetItemIndex(dialog.lbDir.Count() - 1);
     dialog.lbDirClick();
     EXPECT_EQ(dialog.edtFol.Text(), Path(kCyrillic.utf8 + "\\" + kFullWidth.utf8 + "\\DEMO"));
+    EXPECT_EQ(Shown(dialog.edtFol), Wide(Path()) + kCyrillic.wide + L"\\" + kFullWidth.wide + L"\\DEMO");
     ui::PostClick(dialog.Button1);
   });
   wizard.btnDestFolderClick();
