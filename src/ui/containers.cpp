@@ -22,7 +22,7 @@ GroupBox::GroupBox(Container* parent, const Place& place, GroupBoxArgs args)
 
 void GroupBox::PaintBackground(HDC dc, const RECT& area) {
   Container::PaintBackground(dc, area);
-  Selection sel(dc, GetFont(FontOf()));
+  Selection sel(dc, WindowFont());
   const std::wstring caption = Wide(Text());
   TEXTMETRICW tm{};
   GetTextMetricsW(dc, &tm);

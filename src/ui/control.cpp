@@ -188,7 +188,8 @@ void Control::CreateHandle() {
                           reinterpret_cast<HMENU>(INT_PTR(id_)), GetModuleHandleW(nullptr), nullptr);
   SetPropW(hwnd_, kControlProp, this);
   SetWindowSubclass(hwnd_, SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this));
-  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(GetFont(font_)), FALSE);
+  allScripts_ = allScripts_ || !ShowsText(font_, text_);
+  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(WindowFont()), FALSE);
 }
 
 void Control::RecreateWnd() {
@@ -248,12 +249,21 @@ std::string Control::Text() const {
 
 void Control::SetText(const std::string& text) {
   text_ = text;
+  NoteText(text);
   SetWindowTextW(hwnd_, Wide(text).c_str());
 }
 
 void Control::SetFont(const FontInfo& font) {
   font_ = font;
-  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(GetFont(font_)), TRUE);
+  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(WindowFont()), TRUE);
+}
+
+HFONT Control::WindowFont() const { return GetFont(allScripts_ ? WithAllScripts(font_) : font_); }
+
+void Control::NoteText(std::string_view text) {
+  if (allScripts_ || ShowsText(font_, text)) return;
+  allScripts_ = true;
+  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(WindowFont()), TRUE);
 }
 
 void Control::SetFocus() { ::SetFocus(hwnd_); }

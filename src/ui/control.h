@@ -95,6 +95,9 @@ class Control {
   void SetText(const std::string& text);
   const FontInfo& FontOf() const { return font_; }
   void SetFont(const FontInfo& font);
+  // The window's font: FontOf(), or its twin in the dialog face from the
+  // first text on that FontOf()'s face cannot show (ShowsText).
+  HFONT WindowFont() const;
   void SetFocus();
   bool Focused() const;
   // Moves the control to position `order` among its siblings in the tab
@@ -127,6 +130,9 @@ class Control {
   // The control's own window procedure; the default passes on.
   virtual LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
   LRESULT DefaultProc(UINT msg, WPARAM wp, LPARAM lp);
+  // A text the window is about to show: the window takes the dialog face
+  // (and keeps it) when its font's face lacks the text's letters.
+  void NoteText(std::string_view text);
   // The controls of the same container, in creation order.
   const std::vector<Control*>& Siblings() const { return parent_->children_; }
 
@@ -144,6 +150,7 @@ class Control {
   FontInfo font_;
   int id_;
   bool visible_;
+  bool allScripts_ = false;
   HWND hwnd_ = nullptr;
 };
 

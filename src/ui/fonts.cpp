@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "common/strings.h"
+#include "common/unicode.h"
 #include "common/wide.h"
 #include "ui/handles.h"
 
@@ -32,6 +34,22 @@ HFONT GetFont(const FontInfo& info) {
   HFONT font = e->font.Get();
   cache.push_back(std::move(e));
   return font;
+}
+
+bool ShowsText(const FontInfo& info, std::string_view text) {
+  if (IsAscii(text) || !SameTextAscii(info.face, "MS Sans Serif")) return true;
+  bool lossless = false;
+  Utf8ToCodePage(text, 0, &lossless);
+  return lossless;
+}
+
+FontInfo WithAllScripts(FontInfo info) {
+  info.face = "MS Shell Dlg";
+  return info;
+}
+
+HFONT GetFontFor(const FontInfo& info, std::string_view text) {
+  return GetFont(ShowsText(info, text) ? info : WithAllScripts(info));
 }
 
 int Px(int designPixels) { return designPixels; }

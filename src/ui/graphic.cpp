@@ -74,7 +74,7 @@ ShadowLabel::ShadowLabel(Container* parent, const Place& place, ShadowLabelArgs 
 
 void ShadowLabel::Fit() {
   if (!args_.autoSize) return;
-  SIZE s = TextExtent(GetFont(FontOf()), args_.text);
+  SIZE s = TextExtent(GetFontFor(FontOf(), args_.text), args_.text);
   SetBounds(Left(), Top(), s.cx + 1, s.cy + 1);
 }
 
@@ -96,7 +96,7 @@ void ShadowLabel::SetLabelFont(const FontInfo& font) {
 }
 
 void ShadowLabel::Paint(HDC dc) {
-  Selection sel(dc, GetFont(FontOf()));
+  Selection sel(dc, GetFontFor(FontOf(), args_.text));
   SetBkMode(dc, TRANSPARENT);
   const std::wstring text = Wide(args_.text);
   const int n = static_cast<int>(text.size());

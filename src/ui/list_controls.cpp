@@ -38,10 +38,12 @@ std::vector<std::string> ListBox::Items() const {
 }
 
 int ListBox::Add(const std::string& item) {
+  NoteText(item);
   return static_cast<int>(SendMessageW(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str())));
 }
 
 void ListBox::Insert(int index, const std::string& item) {
+  NoteText(item);
   SendMessageW(Handle(), LB_INSERTSTRING, index, reinterpret_cast<LPARAM>(Wide(item).c_str()));
 }
 
@@ -144,6 +146,7 @@ int ComboBox::Count() const { return static_cast<int>(SendMessageW(Handle(), CB_
 std::string ComboBox::Item(int index) const { return Narrow(ListText(Handle(), index, CB_GETLBTEXTLEN, CB_GETLBTEXT)); }
 
 int ComboBox::Add(const std::string& item) {
+  NoteText(item);
   return static_cast<int>(SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str())));
 }
 
@@ -169,8 +172,9 @@ void ComboBox::OnCommand(WORD code) {
     int index = ItemIndex();
     if (index >= 0) SetWindowTextW(Handle(), ListText(Handle(), index, CB_GETLBTEXTLEN, CB_GETLBTEXT).c_str());
     if (OnChange) OnChange();
-  } else if (code == CBN_EDITCHANGE && OnChange) {
-    OnChange();
+  } else if (code == CBN_EDITCHANGE) {
+    NoteText(Text());
+    if (OnChange) OnChange();
   }
 }
 

@@ -21,7 +21,7 @@ Label::Label(Container* parent, const Place& place, LabelArgs args)
 void Label::Fit() {
   if (!args_.autoSize) return;
   MemoryDc dc;
-  Selection sel(dc.Get(), GetFont(FontOf()));
+  Selection sel(dc.Get(), WindowFont());
   RECT r{0, 0, 0, 0};
   const std::wstring text = Wide(Text());
   DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_LEFT);
@@ -68,7 +68,9 @@ Edit::Edit(Container* parent, const Place& place, EditArgs args)
 }
 
 void Edit::OnCommand(WORD code) {
-  if (code == EN_CHANGE && OnChange) OnChange();
+  if (code != EN_CHANGE) return;
+  NoteText(Text());  // typed letters of another script
+  if (OnChange) OnChange();
 }
 
 // --- Memo --------------------------------------------------------------------
@@ -96,6 +98,7 @@ void Memo::SetLines(const std::vector<std::string>& lines) {
 
 void Memo::AddLine(const std::string& line) {
   // Appended at the end without resetting the text: keeps the scroll place.
+  NoteText(line);
   int end = GetWindowTextLengthW(Handle());
   const std::wstring piece = Wide((end > 0 ? "\r\n" : "") + line);
   SendMessageW(Handle(), EM_SETSEL, end, end);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,51 @@ TEST(WideText, AFontFaceOutsideTheCodePageIsAskedForByItsName) {
   ASSERT_NE(GetObjectW(GetFont(FontPoints(face, 9)), sizeof(lf), &lf), 0);
   EXPECT_STREQ(lf.lfFaceName, L"\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF");
   EXPECT_EQ(lf.lfHeight, -12);
+}
+
+// The window's font's face, and whether that font has every letter of a text.
+std::wstring FaceOf(HWND hwnd) {
+  LOGFONTW lf{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)), sizeof(lf), &lf);
+  return lf.lfFaceName;
+}
+bool HasLetters(HWND hwnd, const std::wstring& text) {
+  MemoryDc dc;
+  Selection sel(dc.Get(), reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
+  std::vector<WORD> glyphs(text.size());
+  if (GetGlyphIndicesW(dc.Get(), text.c_str(), static_cast<int>(text.size()), glyphs.data(),
+                       GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR)
+    return false;
+  return std::find(glyphs.begin(), glyphs.end(), 0xFFFF) == glyphs.end();
+}
+
+// The raster "MS Sans Serif" holds only the ANSI code page's letters: a
+// window whose text goes beyond them takes the TrueType dialog face, the
+// others keep the face they were given.
+TEST(WideText, TheRasterDialogFaceGivesWayWhereItLacksTheLetters) {
+  const TextCase& cyrillic = Cases()[0];
+  const FontInfo raster = FontHeight("MS Sans Serif", -11);
+  Host host;
+  Label western(&host, {10, 10, 0, 0}, {.caption = "\xC3\x9C" "ber", .font = raster, .autoSize = true});
+  Label label(&host, {10, 30, 0, 0}, {.caption = cyrillic.utf8, .font = raster, .autoSize = true});
+  Button later(&host, {10, 50, 100, 23}, {.caption = "OK", .font = raster});
+  ListBox list(&host, {10, 80, 150, 60}, {.font = raster});
+  Edit typed(&host, {10, 150, 150, 21}, {.font = raster});
+  Label arial(&host, {10, 180, 0, 0}, {.caption = cyrillic.utf8, .font = FontHeight("Arial", -11)});
+  EXPECT_EQ(FaceOf(western.Handle()), L"MS Sans Serif");
+  EXPECT_EQ(FaceOf(later.Handle()), L"MS Sans Serif");
+  EXPECT_EQ(FaceOf(arial.Handle()), L"Arial");
+  later.SetText(cyrillic.utf8);
+  list.Add("Core");
+  EXPECT_EQ(FaceOf(list.Handle()), L"MS Sans Serif");
+  list.Add(cyrillic.utf8);
+  for (wchar_t unit : cyrillic.wide) SendMessageW(typed.Handle(), WM_CHAR, unit, 1);
+  for (const Control* control : std::vector<const Control*>{&label, &later, &list, &typed}) {
+    EXPECT_EQ(FaceOf(control->Handle()), L"MS Shell Dlg");
+    EXPECT_TRUE(HasLetters(control->Handle(), cyrillic.wide));
+  }
+  // Sized in the font it is shown in.
+  EXPECT_EQ(label.Width(), PlatformWidth(label.WindowFont(), cyrillic.wide));
 }
 
 TEST(WideText, AReadmeIsReadAsUtf8AfterItsMarkElseInTheAnsiCodePage) {
