@@ -243,9 +243,7 @@ void Control::SetVisible(bool visible) {
 bool Control::Enabled() const { return IsWindowEnabled(hwnd_) != FALSE; }
 void Control::SetEnabled(bool enabled) { EnableWindow(hwnd_, enabled); }
 
-std::string Control::Text() const {
-  return WindowText(hwnd_);
-}
+std::string Control::Text() const { return WindowText(hwnd_); }
 
 void Control::SetText(const std::string& text) {
   text_ = text;

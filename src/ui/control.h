@@ -120,8 +120,8 @@ class Control {
 
  protected:
   // Creates the window at once; subclasses pass their class and style.
-  Control(Container* parent, const Place& place, const wchar_t* windowClass, DWORD style, DWORD exStyle, std::string text,
-          const std::optional<FontInfo>& font, bool visible);
+  Control(Container* parent, const Place& place, const wchar_t* windowClass, DWORD style, DWORD exStyle,
+          std::string text, const std::optional<FontInfo>& font, bool visible);
   // The style used on (re)creation; subclasses adjust it.
   virtual DWORD CreateStyle() const { return style_; }
   // State the window keeps that must survive RecreateWnd (check marks ...).

@@ -116,8 +116,8 @@ bool Picture::LoadDecoded(const std::string& path, bool allFrames) {
                               factory.Out())))
     return false;
   Com<IWICBitmapDecoder> decoder;
-  if (FAILED(factory->CreateDecoderFromFilename(LongPath(path).c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnLoad,
-                                                &decoder)))
+  if (FAILED(factory->CreateDecoderFromFilename(LongPath(path).c_str(), nullptr, GENERIC_READ,
+                                                WICDecodeMetadataCacheOnLoad, &decoder)))
     return false;
   UINT count = 0;
   decoder->GetFrameCount(&count);

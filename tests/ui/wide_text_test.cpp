@@ -33,7 +33,8 @@ struct TextCase {
 
 const std::vector<TextCase>& Cases() {
   static const std::vector<TextCase> cases = {
-      {"cyrillic", "\xD0\x96\xD0\xA9\xD0\xA8\xD0\xAE \xD0\x9C\xD0\xB8\xD1\x80", L"\u0416\u0429\u0428\u042E \u041C\u0438\u0440"},
+      {"cyrillic", "\xD0\x96\xD0\xA9\xD0\xA8\xD0\xAE \xD0\x9C\xD0\xB8\xD1\x80",
+       L"\u0416\u0429\u0428\u042E \u041C\u0438\u0440"},
       {"cjk", "\xE4\xB8\xAD\xE6\x96\x87\xE6\xB8\xAC\xE8\xA9\xA6", L"\u4E2D\u6587\u6E2C\u8A66"},
       {"full width", "\xEF\xBC\xA7\xEF\xBD\x81\xEF\xBD\x8D\xEF\xBD\x85\xEF\xBD\x93", L"\uFF27\uFF41\uFF4D\uFF45\uFF53"},
       {"beyond the BMP", "\xC3\x9C" "ber \xF0\x9F\x98\x80", L"\u00DC" L"ber \xD83D\xDE00"},
