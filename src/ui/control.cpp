@@ -253,6 +253,7 @@ void Control::SetText(const std::string& text) {
 
 void Control::SetFont(const FontInfo& font) {
   font_ = font;
+  allScripts_ = allScripts_ || !ShowsText(font_, text_);
   SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(WindowFont()), TRUE);
 }
 
