@@ -229,12 +229,14 @@ TEST(WideText, TheRasterDialogFaceGivesWayWhereItLacksTheLetters) {
   EXPECT_EQ(FaceOf(western.Handle()), L"MS Sans Serif");
   EXPECT_EQ(FaceOf(later.Handle()), L"MS Sans Serif");
   EXPECT_EQ(FaceOf(arial.Handle()), L"Arial");
+  Label refontedLater(&host, {10, 200, 0, 0}, {.caption = cyrillic.utf8, .font = FontHeight("Arial", -11)});
+  refontedLater.SetLabelFont(raster);
   later.SetText(cyrillic.utf8);
   list.Add("Core");
   EXPECT_EQ(FaceOf(list.Handle()), L"MS Sans Serif");
   list.Add(cyrillic.utf8);
   for (wchar_t unit : cyrillic.wide) SendMessageW(typed.Handle(), WM_CHAR, unit, 1);
-  for (const Control* control : std::vector<const Control*>{&label, &later, &list, &typed}) {
+  for (const Control* control : std::vector<const Control*>{&label, &later, &list, &typed, &refontedLater}) {
     EXPECT_EQ(FaceOf(control->Handle()), L"MS Shell Dlg");
     EXPECT_TRUE(HasLetters(control->Handle(), cyrillic.wide));
   }
