@@ -1,5 +1,6 @@
 #include "controls/hs_list_box.h"
 
+#include "common/wide.h"
 #include "ui/handles.h"
 
 namespace zpk {
@@ -7,14 +8,16 @@ namespace zpk {
 THSListBox::THSListBox(ui::Container* parent, const ui::Place& place, ui::ListBoxArgs args)
     : ListBox(parent, place, args) {}
 
-int THSListBox::ItemWidth(const std::string& text) const {
+int THSListBox::ItemWidth(const std::string& text) const { return WideItemWidth(Wide(text).c_str()); }
+
+int THSListBox::WideItemWidth(const wchar_t* text) const {
   ui::WindowDc dc(Handle());
-  HFONT font = reinterpret_cast<HFONT>(SendMessageA(Handle(), WM_GETFONT, 0, 0));
+  HFONT font = reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0));
   ui::Selection sel(dc.Get(), font ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT));
   SIZE s{};
-  GetTextExtentPoint32A(dc.Get(), text.c_str(), static_cast<int>(text.size()), &s);
-  TEXTMETRICA tm{};
-  GetTextMetricsA(dc.Get(), &tm);
+  GetTextExtentPoint32W(dc.Get(), text, lstrlenW(text), &s);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc.Get(), &tm);
   return s.cx + tm.tmAveCharWidth;
 }
 
@@ -24,7 +27,8 @@ LRESULT THSListBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case LB_ADDSTRING:
     case LB_INSERTSTRING: {
-      int width = ItemWidth(lp ? reinterpret_cast<const char*>(lp) : "");
+      // The window is a wide one: the item arrives as UTF-16.
+      int width = WideItemWidth(lp ? reinterpret_cast<const wchar_t*>(lp) : L"");
       if (width > maxItemWidth_) {
         maxItemWidth_ = width;
         SetExtent(width);

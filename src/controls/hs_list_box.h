@@ -22,6 +22,7 @@ class THSListBox : public ui::ListBox {
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
+  int WideItemWidth(const wchar_t* text) const;
   void SetExtent(int width);
   int maxItemWidth_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/errors.h"
+#include "common/wide.h"
 #include "controls/new_edge.h"
 #include "ui/handles.h"
 
@@ -30,11 +31,12 @@ void PaintImage(HDC dc, int w, int h, COLORREF fill, COLORREF text, const std::s
   Rectangle(dc, 0, 0, w, h);
   if (!showText) return;
   ui::Selection selFont(dc, font);
+  const std::wstring wide = Wide(caption);
   SIZE s{};
-  GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &s);
+  GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &s);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, text);
-  TextOutA(dc, w / 2 - s.cx / 2, h / 2 - s.cy / 2, caption.c_str(), static_cast<int>(caption.size()));
+  TextOutW(dc, w / 2 - s.cx / 2, h / 2 - s.cy / 2, wide.c_str(), static_cast<int>(wide.size()));
 }
 
 }  // namespace

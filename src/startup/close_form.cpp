@@ -31,7 +31,7 @@ TfClose::TfClose()
       Button2(this, {194, 110, 75, 23}, {.caption = "&No", .isDefault = true, .modalResult = ui::mrNo}),
       Button1(this, {108, 110, 75, 23}, {.caption = "&Yes"}) {
   // Any 32 x 32 warning icon will do; the system's is always at hand.
-  Image1.SetIcon(LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_WARNING)), false);
+  Image1.SetIcon(LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_WARNING)), false);
   Button1.OnClick = [this] { Button1Click(); };
 }
 

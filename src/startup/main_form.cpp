@@ -71,7 +71,7 @@ TfMain::TfMain(bool debugMode)
       ShowCaption(*this) {
   TheSetup().State.DebugMode = debugMode;
   TheSetup().State.SourceFolder = ui::SourceFolder();
-  SetIcon(LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION)));
+  SetIcon(LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION)));
   grBk.SetGradient(DesignGradient());
   T.OnTimer = [this] { TTimer(); };
   // Created off-screen: the start-up reader decides where the window goes.

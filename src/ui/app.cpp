@@ -6,6 +6,7 @@
 
 #include "common/strings.h"
 #include "common/system.h"
+#include "common/wide.h"
 #include "ui/form.h"
 #include "ui/message_box.h"
 
@@ -30,13 +31,13 @@ LRESULT CALLBACK ApplicationProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     Guarded([] { Form::CloseMainForm(); });
     return 0;
   }
-  return DefWindowProcA(hwnd, msg, wp, lp);
+  return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 void Dispatch(MSG& msg) {
   if (Form::IsDialogMessageOfActiveForm(msg)) return;
   TranslateMessage(&msg);
-  DispatchMessageA(&msg);
+  DispatchMessageW(&msg);
 }
 
 }  // namespace
@@ -48,20 +49,21 @@ std::string SourceFolder() {
 
 void SetApplicationTitle(const std::string& title) {
   if (!g_applicationWindow) {
-    WNDCLASSA wc{};
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = ApplicationProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
-    wc.lpszClassName = "ZpkApplication";
-    RegisterClassA(&wc);
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    wc.lpszClassName = L"ZpkApplication";
+    RegisterClassExW(&wc);
     // Shown, but of no size: only its task-bar button is seen.
-    g_applicationWindow = CreateWindowExA(0, wc.lpszClassName, title.c_str(),
+    g_applicationWindow = CreateWindowExW(0, wc.lpszClassName, Wide(title).c_str(),
                                           WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
                                           GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
                                           nullptr, nullptr, wc.hInstance, nullptr);
     ShowWindow(g_applicationWindow, SW_SHOWNOACTIVATE);
   } else {
-    SetWindowTextA(g_applicationWindow, title.c_str());
+    SetWindowTextW(g_applicationWindow, Wide(title).c_str());
   }
 }
 
@@ -99,7 +101,7 @@ QuitRecorder::~QuitRecorder() {
 
 bool HandleOneMessage() {
   MSG msg;
-  if (GetMessageA(&msg, nullptr, 0, 0) <= 0) {
+  if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
     g_quit = true;
     g_exitCode = static_cast<int>(msg.wParam);
     return false;
@@ -115,7 +117,7 @@ int RunMessageLoop() {
 
 void ProcessMessages() {
   MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       g_quit = true;
       g_exitCode = static_cast<int>(msg.wParam);

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "common/wide.h"
 #include "ui/handles.h"
 
 namespace zpk::ui {
@@ -21,22 +22,22 @@ GroupBox::GroupBox(Container* parent, const Place& place, GroupBoxArgs args)
 
 void GroupBox::PaintBackground(HDC dc, const RECT& area) {
   Container::PaintBackground(dc, area);
-  Selection sel(dc, GetFont(FontOf()));
-  std::string caption = Text();
-  TEXTMETRICA tm{};
-  GetTextMetricsA(dc, &tm);
+  Selection sel(dc, WindowFont());
+  const std::wstring caption = Wide(Text());
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
   // The frame runs through the middle of the caption's line.
   RECT frame{0, tm.tmHeight / 2, Width(), Height()};
   DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
   if (caption.empty()) return;
   SIZE s{};
-  GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &s);
+  GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &s);
   RECT text{8, 0, 8 + s.cx + 4, tm.tmHeight};
   FillRect(dc, &text, CachedBrush(Color()));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(Enabled() ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
   text.left += 2;
-  DrawTextA(dc, caption.c_str(), static_cast<int>(caption.size()), &text, DT_LEFT | DT_SINGLELINE);
+  DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text, DT_LEFT | DT_SINGLELINE);
 }
 
 Page::Page(Container* parent, const Place& place, std::string name)

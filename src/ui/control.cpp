@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/wide.h"
 #include "ui/form.h"
 #include "ui/graphic.h"
 #include "ui/handles.h"
@@ -14,10 +15,16 @@
 namespace zpk::ui {
 namespace {
 
-const char kControlProp[] = "zpk.control";
+const wchar_t kControlProp[] = L"zpk.control";
 int g_nextId = 1000;  // above IDOK..IDCONTINUE, which dialog keys send
 
 }  // namespace
+
+std::string WindowText(HWND hwnd) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  return Narrow(text);
+}
 
 COLORREF ResolveColor(COLORREF color) { return color == kDefaultColor ? GetSysColor(COLOR_BTNFACE) : color; }
 
@@ -29,16 +36,16 @@ HBRUSH CachedBrush(COLORREF color) {
   return cache.back().second.Get();
 }
 
-const char* PanelWindowClass() {
-  static const char* name = [] {
-    WNDCLASSEXA wc{};
+const wchar_t* PanelWindowClass() {
+  static const wchar_t* name = [] {
+    WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = "ZpkPanel";
-    RegisterClassExA(&wc);
-    return "ZpkPanel";
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.lpszClassName = L"ZpkPanel";
+    RegisterClassExW(&wc);
+    return L"ZpkPanel";
   }();
   return name;
 }
@@ -79,7 +86,7 @@ bool Container::HandleContainerMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& 
         const bool escape = LOWORD(wp) == IDCANCEL;
         c = escape ? static_cast<Control*>(form.CancelButton()) : form.FindControl(LOWORD(wp));
         if (c && c->Enabled())
-          SendMessageA(c->Handle(), BM_CLICK, 0, 0);
+          SendMessageW(c->Handle(), BM_CLICK, 0, 0);
         else if (escape && !c)
           form.Close();  // a form without a cancel button: Escape is its close box
         result = 0;
@@ -149,7 +156,7 @@ bool Container::HandleContainerMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& 
 
 // --- Control -----------------------------------------------------------------
 
-Control::Control(Container* parent, const Place& place, const char* windowClass, DWORD style, DWORD exStyle,
+Control::Control(Container* parent, const Place& place, const wchar_t* windowClass, DWORD style, DWORD exStyle,
                  std::string text, const std::optional<FontInfo>& font, bool visible)
     : style_(style),
       exStyle_(exStyle),
@@ -169,19 +176,20 @@ Control::~Control() {
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
   if (hwnd_) {
     RemoveWindowSubclass(hwnd_, SubclassProc, 0);
-    RemovePropA(hwnd_, kControlProp);
+    RemovePropW(hwnd_, kControlProp);
     DestroyWindow(hwnd_);
   }
 }
 
 void Control::CreateHandle() {
   DWORD style = CreateStyle() | WS_CHILD | (visible_ ? WS_VISIBLE : 0);
-  hwnd_ = CreateWindowExA(exStyle_, class_, text_.c_str(), style, Px(place_.left), Px(place_.top), Px(place_.width),
-                          Px(place_.height), parent_->ContainerHandle(), reinterpret_cast<HMENU>(INT_PTR(id_)),
-                          GetModuleHandleA(nullptr), nullptr);
-  SetPropA(hwnd_, kControlProp, this);
+  hwnd_ = CreateWindowExW(exStyle_, class_, Wide(text_).c_str(), style, Px(place_.left), Px(place_.top),
+                          Px(place_.width), Px(place_.height), parent_->ContainerHandle(),
+                          reinterpret_cast<HMENU>(INT_PTR(id_)), GetModuleHandleW(nullptr), nullptr);
+  SetPropW(hwnd_, kControlProp, this);
   SetWindowSubclass(hwnd_, SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this));
-  SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(GetFont(font_)), FALSE);
+  allScripts_ = allScripts_ || !ShowsText(font_, text_);
+  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(WindowFont()), FALSE);
 }
 
 void Control::RecreateWnd() {
@@ -194,7 +202,7 @@ void Control::RecreateWnd() {
   HWND old = hwnd_;
   HWND after = GetWindow(old, GW_HWNDPREV);
   RemoveWindowSubclass(old, SubclassProc, 0);
-  RemovePropA(old, kControlProp);
+  RemovePropW(old, kControlProp);
   hwnd_ = nullptr;
   DestroyWindow(old);
   CreateHandle();
@@ -205,7 +213,7 @@ void Control::RecreateWnd() {
   if (hadFocus) ::SetFocus(hwnd_);
 }
 
-Control* Control::FromHandle(HWND hwnd) { return hwnd ? static_cast<Control*>(GetPropA(hwnd, kControlProp)) : nullptr; }
+Control* Control::FromHandle(HWND hwnd) { return hwnd ? static_cast<Control*>(GetPropW(hwnd, kControlProp)) : nullptr; }
 
 LRESULT CALLBACK Control::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) {
   auto* self = reinterpret_cast<Control*>(data);
@@ -225,7 +233,7 @@ void Control::SetBounds(int left, int top, int width, int height) {
   SetWindowPos(hwnd_, nullptr, Px(left), Px(top), Px(width), Px(height), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-bool Control::Visible() const { return (GetWindowLongA(hwnd_, GWL_STYLE) & WS_VISIBLE) != 0; }
+bool Control::Visible() const { return (GetWindowLongW(hwnd_, GWL_STYLE) & WS_VISIBLE) != 0; }
 
 void Control::SetVisible(bool visible) {
   visible_ = visible;
@@ -235,22 +243,26 @@ void Control::SetVisible(bool visible) {
 bool Control::Enabled() const { return IsWindowEnabled(hwnd_) != FALSE; }
 void Control::SetEnabled(bool enabled) { EnableWindow(hwnd_, enabled); }
 
-std::string Control::Text() const {
-  int n = GetWindowTextLengthA(hwnd_);
-  std::string text(n + 1, '\0');
-  n = GetWindowTextA(hwnd_, text.data(), n + 1);
-  text.resize(n);
-  return text;
-}
+std::string Control::Text() const { return WindowText(hwnd_); }
 
 void Control::SetText(const std::string& text) {
   text_ = text;
-  SetWindowTextA(hwnd_, text.c_str());
+  NoteText(text);
+  SetWindowTextW(hwnd_, Wide(text).c_str());
 }
 
 void Control::SetFont(const FontInfo& font) {
   font_ = font;
-  SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(GetFont(font_)), TRUE);
+  allScripts_ = allScripts_ || !ShowsText(font_, text_);
+  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(WindowFont()), TRUE);
+}
+
+HFONT Control::WindowFont() const { return GetFont(allScripts_ ? WithAllScripts(font_) : font_); }
+
+void Control::NoteText(std::string_view text) {
+  if (allScripts_ || ShowsText(font_, text)) return;
+  allScripts_ = true;
+  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(WindowFont()), TRUE);
 }
 
 void Control::SetFocus() { ::SetFocus(hwnd_); }

@@ -28,6 +28,8 @@ struct Place {
 // A colour in 0x00BBGGRR; the button-face colour of the system by default.
 inline constexpr COLORREF kDefaultColor = 0xFFFFFFFF;
 COLORREF ResolveColor(COLORREF color);
+// A window's text (WM_GETTEXT through the wide function) as UTF-8.
+std::string WindowText(HWND hwnd);
 // A solid brush per colour, kept until the process ends.
 HBRUSH CachedBrush(COLORREF color);
 
@@ -93,6 +95,9 @@ class Control {
   void SetText(const std::string& text);
   const FontInfo& FontOf() const { return font_; }
   void SetFont(const FontInfo& font);
+  // The window's font: FontOf(), or its twin in the dialog face from the
+  // first text on that FontOf()'s face cannot show (ShowsText).
+  HFONT WindowFont() const;
   void SetFocus();
   bool Focused() const;
   // Moves the control to position `order` among its siblings in the tab
@@ -115,8 +120,8 @@ class Control {
 
  protected:
   // Creates the window at once; subclasses pass their class and style.
-  Control(Container* parent, const Place& place, const char* windowClass, DWORD style, DWORD exStyle, std::string text,
-          const std::optional<FontInfo>& font, bool visible);
+  Control(Container* parent, const Place& place, const wchar_t* windowClass, DWORD style, DWORD exStyle,
+          std::string text, const std::optional<FontInfo>& font, bool visible);
   // The style used on (re)creation; subclasses adjust it.
   virtual DWORD CreateStyle() const { return style_; }
   // State the window keeps that must survive RecreateWnd (check marks ...).
@@ -125,6 +130,9 @@ class Control {
   // The control's own window procedure; the default passes on.
   virtual LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
   LRESULT DefaultProc(UINT msg, WPARAM wp, LPARAM lp);
+  // A text the window is about to show: the window takes the dialog face
+  // (and keeps it) when its font's face lacks the text's letters.
+  void NoteText(std::string_view text);
   // The controls of the same container, in creation order.
   const std::vector<Control*>& Siblings() const { return parent_->children_; }
 
@@ -137,11 +145,12 @@ class Control {
 
   Container* parent_;
   Place place_;
-  const char* class_;
+  const wchar_t* class_;
   std::string text_;
   FontInfo font_;
   int id_;
   bool visible_;
+  bool allScripts_ = false;
   HWND hwnd_ = nullptr;
 };
 
@@ -158,6 +167,6 @@ class ContainerControl : public Control, public Container {
 };
 
 // Registers a window class once (DefWindowProc; the layer subclasses).
-const char* PanelWindowClass();
+const wchar_t* PanelWindowClass();
 
 }  // namespace zpk::ui

@@ -3,6 +3,9 @@
 #include <memory>
 #include <vector>
 
+#include "common/strings.h"
+#include "common/unicode.h"
+#include "common/wide.h"
 #include "ui/handles.h"
 
 namespace zpk::ui {
@@ -18,7 +21,7 @@ HFONT GetFont(const FontInfo& info) {
   static std::vector<std::unique_ptr<Entry>> cache;
   for (const auto& e : cache)
     if (e->info == info) return e->font.Get();
-  LOGFONTA lf{};
+  LOGFONTW lf{};
   lf.lfHeight = Px(info.PixelHeight());
   lf.lfWeight = info.bold ? FW_BOLD : FW_NORMAL;
   lf.lfItalic = info.italic;
@@ -26,11 +29,27 @@ HFONT GetFont(const FontInfo& info) {
   lf.lfStrikeOut = info.strikeOut;
   lf.lfCharSet = DEFAULT_CHARSET;
   lf.lfQuality = DEFAULT_QUALITY;
-  lstrcpynA(lf.lfFaceName, info.face.c_str(), LF_FACESIZE);
-  auto e = std::make_unique<Entry>(Entry{info, Font(CreateFontIndirectA(&lf))});
+  lstrcpynW(lf.lfFaceName, Wide(info.face).c_str(), LF_FACESIZE);
+  auto e = std::make_unique<Entry>(Entry{info, Font(CreateFontIndirectW(&lf))});
   HFONT font = e->font.Get();
   cache.push_back(std::move(e));
   return font;
+}
+
+bool ShowsText(const FontInfo& info, std::string_view text) {
+  if (IsAscii(text) || !SameTextAscii(info.face, "MS Sans Serif")) return true;
+  bool lossless = false;
+  Utf8ToCodePage(text, 0, &lossless);
+  return lossless;
+}
+
+FontInfo WithAllScripts(FontInfo info) {
+  info.face = "MS Shell Dlg";
+  return info;
+}
+
+HFONT GetFontFor(const FontInfo& info, std::string_view text) {
+  return GetFont(ShowsText(info, text) ? info : WithAllScripts(info));
 }
 
 int Px(int designPixels) { return designPixels; }
@@ -39,7 +58,8 @@ SIZE TextExtent(HFONT font, const std::string& text) {
   MemoryDc dc;
   Selection sel(dc.Get(), font);
   SIZE size{};
-  GetTextExtentPoint32A(dc.Get(), text.c_str(), static_cast<int>(text.size()), &size);
+  const std::wstring wide = Wide(text);
+  GetTextExtentPoint32W(dc.Get(), wide.c_str(), static_cast<int>(wide.size()), &size);
   return size;
 }
 

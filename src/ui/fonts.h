@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 namespace zpk::ui {
 
@@ -43,6 +44,16 @@ inline FontInfo FontHeight(std::string face, int height, bool bold = false) {
 
 // The cached font object for a description; it lives until the process ends.
 HFONT GetFont(const FontInfo& info);
+
+// Whether `info`'s face has the letters of `text`: the raster "MS Sans
+// Serif" holds only those of the ANSI code page; the other faces are
+// TrueType ones, which the platform links to fonts for other scripts.
+bool ShowsText(const FontInfo& info, std::string_view text);
+// The same font in the platform's TrueType dialog face ("MS Shell Dlg":
+// Microsoft Sans Serif, the raster face's twin, with the other scripts).
+FontInfo WithAllScripts(FontInfo info);
+// The font for showing `text`: `info`, or its twin in the dialog face.
+HFONT GetFontFor(const FontInfo& info, std::string_view text);
 
 // Design pixels (96 dots per inch) to device pixels: the one place where
 // high-DPI scaling would be switched on. Identity for now.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/wide.h"
 #include "ui/app.h"
 #include "ui/message_box.h"
 #include "ui/std_controls.h"
@@ -10,7 +11,7 @@
 namespace zpk::ui {
 namespace {
 
-const char kFormClass[] = "ZpkForm";
+const wchar_t kFormClass[] = L"ZpkForm";
 Form* g_mainForm = nullptr;
 // Posted to the main form: hand the activation on to a form it owns.
 constexpr UINT kActivateOwned = WM_APP + 0x51;
@@ -19,14 +20,14 @@ ModalScript* g_modalScript = nullptr;
 void RegisterFormClass(WNDPROC proc) {
   static bool done = false;
   if (done) return;
-  WNDCLASSEXA wc{};
+  WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = proc;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  wc.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
   wc.lpszClassName = kFormClass;
-  RegisterClassExA(&wc);
+  RegisterClassExW(&wc);
   done = true;
 }
 
@@ -66,33 +67,33 @@ Form::Form(const FormArgs& args) : Container(args.font) {
   // Forms made after the main form are owned by it: an owned window always
   // lies in front of its owner, so a click on the main form cannot bury them.
   HWND owner = g_mainForm ? g_mainForm->hwnd_ : ApplicationWindow();
-  CreateWindowExA(exStyle, kFormClass, args.caption.c_str(), style, args.left, args.top, r.right - r.left,
-                  r.bottom - r.top, owner, nullptr, GetModuleHandleA(nullptr), this);
+  CreateWindowExW(exStyle, kFormClass, Wide(args.caption).c_str(), style, args.left, args.top, r.right - r.left,
+                  r.bottom - r.top, owner, nullptr, GetModuleHandleW(nullptr), this);
   if (args.position == Position::ScreenCenter) CenterOnScreen();
 }
 
 Form::~Form() {
   if (g_mainForm == this) g_mainForm = nullptr;
   if (hwnd_) {
-    SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     DestroyWindow(hwnd_);
   }
 }
 
 Form* Form::FromHandle(HWND hwnd) {
-  char name[16];
-  if (!hwnd || !GetClassNameA(hwnd, name, sizeof(name)) || lstrcmpA(name, kFormClass) != 0) return nullptr;
-  return reinterpret_cast<Form*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  wchar_t name[16];
+  if (!hwnd || !GetClassNameW(hwnd, name, 16) || lstrcmpW(name, kFormClass) != 0) return nullptr;
+  return reinterpret_cast<Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
 LRESULT CALLBACK Form::StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_NCCREATE) {
-    auto* self = static_cast<Form*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
+    auto* self = static_cast<Form*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
     self->hwnd_ = hwnd;
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }
-  auto* self = reinterpret_cast<Form*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-  if (!self) return DefWindowProcA(hwnd, msg, wp, lp);
+  auto* self = reinterpret_cast<Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
   LRESULT result = 0;
   // No exception may cross the platform's window procedure.
   Guarded([&] { result = self->WndProc(msg, wp, lp); });
@@ -128,13 +129,13 @@ LRESULT Form::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_ACTIVATE:
       if (this == g_mainForm && LOWORD(wp) != WA_INACTIVE && ActiveOwnedForm())
-        PostMessageA(hwnd_, kActivateOwned, 0, 0);
+        PostMessageW(hwnd_, kActivateOwned, 0, 0);
       break;
     case kActivateOwned:
       if (HWND owned = ActiveOwnedForm(); owned && GetActiveWindow() == hwnd_) SetActiveWindow(owned);
       return 0;
   }
-  return DefWindowProcA(hwnd_, msg, wp, lp);
+  return DefWindowProcW(hwnd_, msg, wp, lp);
 }
 
 HWND Form::ActiveOwnedForm() const {
@@ -150,7 +151,7 @@ bool Form::IsDialogMessageOfActiveForm(MSG& msg) {
   // The keys belong to the form that holds the window they are sent to.
   HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
   if (!FromHandle(root)) return false;
-  return IsDialogMessageA(root, &msg) != FALSE;
+  return IsDialogMessageW(root, &msg) != FALSE;
 }
 
 void Form::Show() {
@@ -268,17 +269,13 @@ void Form::CenterOnScreen() {
   SetBounds((GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w, h);
 }
 
-std::string Form::Caption() const {
-  char text[512];
-  int n = GetWindowTextA(hwnd_, text, sizeof(text));
-  return std::string(text, n);
-}
+std::string Form::Caption() const { return WindowText(hwnd_); }
 
-void Form::SetCaption(const std::string& caption) { SetWindowTextA(hwnd_, caption.c_str()); }
+void Form::SetCaption(const std::string& caption) { SetWindowTextW(hwnd_, Wide(caption).c_str()); }
 
 void Form::SetIcon(HICON icon) {
-  SendMessageA(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-  SendMessageA(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+  SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
 }
 
 void Form::Refresh() { RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN); }
@@ -298,7 +295,7 @@ Control* Form::FindControl(int id) const {
   return Control::FromHandle(found.second);
 }
 
-void PostClick(const Control& button) { PostMessageA(button.Handle(), BM_CLICK, 0, 0); }
+void PostClick(const Control& button) { PostMessageW(button.Handle(), BM_CLICK, 0, 0); }
 
 ModalScript::ModalScript() : previous_(g_modalScript) { g_modalScript = this; }
 ModalScript::~ModalScript() { g_modalScript = previous_; }

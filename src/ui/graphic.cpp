@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/wide.h"
 #include "ui/handles.h"
 
 namespace zpk::ui {
@@ -73,7 +74,7 @@ ShadowLabel::ShadowLabel(Container* parent, const Place& place, ShadowLabelArgs 
 
 void ShadowLabel::Fit() {
   if (!args_.autoSize) return;
-  SIZE s = TextExtent(GetFont(FontOf()), args_.text);
+  SIZE s = TextExtent(GetFontFor(FontOf(), args_.text), args_.text);
   SetBounds(Left(), Top(), s.cx + 1, s.cy + 1);
 }
 
@@ -95,14 +96,15 @@ void ShadowLabel::SetLabelFont(const FontInfo& font) {
 }
 
 void ShadowLabel::Paint(HDC dc) {
-  Selection sel(dc, GetFont(FontOf()));
+  Selection sel(dc, GetFontFor(FontOf(), args_.text));
   SetBkMode(dc, TRANSPARENT);
-  int n = static_cast<int>(args_.text.size());
+  const std::wstring text = Wide(args_.text);
+  const int n = static_cast<int>(text.size());
   COLORREF shadow = args_.shadowColor == kDefaultColor ? GetSysColor(COLOR_WINDOW) : args_.shadowColor;
   SetTextColor(dc, shadow);
-  TextOutA(dc, 0, 0, args_.text.c_str(), n);
+  TextOutW(dc, 0, 0, text.c_str(), n);
   SetTextColor(dc, args_.color);
-  TextOutA(dc, 1, 1, args_.text.c_str(), n);
+  TextOutW(dc, 1, 1, text.c_str(), n);
 }
 
 }  // namespace zpk::ui

@@ -1,15 +1,16 @@
 #include "ui/list_controls.h"
 
+#include "common/wide.h"
 #include "ui/handles.h"
 
 namespace zpk::ui {
 namespace {
 
-std::string ListText(HWND list, int index, UINT lenMsg, UINT textMsg) {
-  LRESULT n = SendMessageA(list, lenMsg, index, 0);
-  if (n < 0) return "";
-  std::string text(static_cast<size_t>(n) + 1, '\0');
-  n = SendMessageA(list, textMsg, index, reinterpret_cast<LPARAM>(text.data()));
+std::wstring ListText(HWND list, int index, UINT lenMsg, UINT textMsg) {
+  LRESULT n = SendMessageW(list, lenMsg, index, 0);
+  if (n < 0) return L"";
+  std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+  n = SendMessageW(list, textMsg, index, reinterpret_cast<LPARAM>(text.data()));
   text.resize(n < 0 ? 0 : static_cast<size_t>(n));
   return text;
 }
@@ -21,14 +22,14 @@ std::string ListText(HWND list, int index, UINT lenMsg, UINT textMsg) {
 ListBox::ListBox(Container* parent, const Place& place, ListBoxArgs args) : ListBox(parent, place, 0, args) {}
 
 ListBox::ListBox(Container* parent, const Place& place, DWORD extraStyle, ListBoxArgs args)
-    : Control(parent, place, "LISTBOX",
+    : Control(parent, place, L"LISTBOX",
               WS_GROUP | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT |
                   (args.sorted ? LBS_SORT : 0) | extraStyle,
               WS_EX_CLIENTEDGE, "", args.font, args.visible) {}
 
-int ListBox::Count() const { return static_cast<int>(SendMessageA(Handle(), LB_GETCOUNT, 0, 0)); }
+int ListBox::Count() const { return static_cast<int>(SendMessageW(Handle(), LB_GETCOUNT, 0, 0)); }
 
-std::string ListBox::Item(int index) const { return ListText(Handle(), index, LB_GETTEXTLEN, LB_GETTEXT); }
+std::string ListBox::Item(int index) const { return Narrow(ListText(Handle(), index, LB_GETTEXTLEN, LB_GETTEXT)); }
 
 std::vector<std::string> ListBox::Items() const {
   std::vector<std::string> items;
@@ -37,17 +38,19 @@ std::vector<std::string> ListBox::Items() const {
 }
 
 int ListBox::Add(const std::string& item) {
-  return static_cast<int>(SendMessageA(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str())));
+  NoteText(item);
+  return static_cast<int>(SendMessageW(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str())));
 }
 
 void ListBox::Insert(int index, const std::string& item) {
-  SendMessageA(Handle(), LB_INSERTSTRING, index, reinterpret_cast<LPARAM>(item.c_str()));
+  NoteText(item);
+  SendMessageW(Handle(), LB_INSERTSTRING, index, reinterpret_cast<LPARAM>(Wide(item).c_str()));
 }
 
-void ListBox::Delete(int index) { SendMessageA(Handle(), LB_DELETESTRING, index, 0); }
-void ListBox::Clear() { SendMessageA(Handle(), LB_RESETCONTENT, 0, 0); }
-int ListBox::ItemIndex() const { return static_cast<int>(SendMessageA(Handle(), LB_GETCURSEL, 0, 0)); }
-void ListBox::SetItemIndex(int index) { SendMessageA(Handle(), LB_SETCURSEL, index, 0); }
+void ListBox::Delete(int index) { SendMessageW(Handle(), LB_DELETESTRING, index, 0); }
+void ListBox::Clear() { SendMessageW(Handle(), LB_RESETCONTENT, 0, 0); }
+int ListBox::ItemIndex() const { return static_cast<int>(SendMessageW(Handle(), LB_GETCURSEL, 0, 0)); }
+void ListBox::SetItemIndex(int index) { SendMessageW(Handle(), LB_SETCURSEL, index, 0); }
 
 void ListBox::OnCommand(WORD code) {
   if (code == LBN_SELCHANGE && OnClick) OnClick();
@@ -61,22 +64,22 @@ CheckListBox::CheckListBox(Container* parent, const Place& place, ListBoxArgs ar
     : ListBox(parent, place, LBS_OWNERDRAWFIXED, args) {
   // The owner-drawn height is set here: the parent's WM_MEASUREITEM comes
   // during creation, before the control is known to it.
-  TEXTMETRICA tm{};
+  TEXTMETRICW tm{};
   {
     MemoryDc dc;
     Selection sel(dc.Get(), GetFont(FontOf()));
-    GetTextMetricsA(dc.Get(), &tm);
+    GetTextMetricsW(dc.Get(), &tm);
   }
   itemHeight_ = tm.tmHeight + 2;
-  SendMessageA(Handle(), LB_SETITEMHEIGHT, 0, itemHeight_);
+  SendMessageW(Handle(), LB_SETITEMHEIGHT, 0, itemHeight_);
 }
 
-bool CheckListBox::Checked(int index) const { return SendMessageA(Handle(), LB_GETITEMDATA, index, 0) == 1; }
+bool CheckListBox::Checked(int index) const { return SendMessageW(Handle(), LB_GETITEMDATA, index, 0) == 1; }
 
 void CheckListBox::SetChecked(int index, bool checked) {
-  SendMessageA(Handle(), LB_SETITEMDATA, index, checked ? 1 : 0);
+  SendMessageW(Handle(), LB_SETITEMDATA, index, checked ? 1 : 0);
   RECT r;
-  if (SendMessageA(Handle(), LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&r)) != LB_ERR)
+  if (SendMessageW(Handle(), LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&r)) != LB_ERR)
     InvalidateRect(Handle(), &r, FALSE);
 }
 
@@ -92,7 +95,7 @@ LRESULT CheckListBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONDBLCLK: {
       LRESULT result = DefaultProc(msg, wp, lp);
       POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-      LRESULT hit = SendMessageA(Handle(), LB_ITEMFROMPOINT, 0, MAKELPARAM(p.x, p.y));
+      LRESULT hit = SendMessageW(Handle(), LB_ITEMFROMPOINT, 0, MAKELPARAM(p.x, p.y));
       // A click on the mark toggles it; a click on the text only selects.
       if (HIWORD(hit) == 0 && p.x < itemHeight_) Toggle(LOWORD(hit));
       return result;
@@ -120,37 +123,38 @@ void CheckListBox::OnDrawItem(const DRAWITEMSTRUCT& item) {
   RECT mark{r.left + 2, r.top + 2, r.left + 2 + box, r.top + 2 + box};
   DrawFrameControl(dc, &mark, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_FLAT | (Checked(item.itemID) ? DFCS_CHECKED : 0));
   RECT text{r.left + itemHeight_ + 1, r.top, r.right, r.bottom};
-  std::string s = Item(static_cast<int>(item.itemID));
+  const std::wstring s = ListText(Handle(), static_cast<int>(item.itemID), LB_GETTEXTLEN, LB_GETTEXT);
   SIZE extent{};
-  GetTextExtentPoint32A(dc, s.c_str(), static_cast<int>(s.size()), &extent);
+  GetTextExtentPoint32W(dc, s.c_str(), static_cast<int>(s.size()), &extent);
   RECT back{text.left, text.top, text.left + extent.cx + 4, text.bottom};
   FillRect(dc, &back, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
   text.left += 2;
-  DrawTextA(dc, s.c_str(), static_cast<int>(s.size()), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  DrawTextW(dc, s.c_str(), static_cast<int>(s.size()), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &back);
 }
 
 // --- ComboBox ----------------------------------------------------------------
 
 ComboBox::ComboBox(Container* parent, const Place& place, ComboBoxArgs args)
-    : Control(parent, {place.left, place.top, place.width, args.dropDownHeight}, "COMBOBOX",
+    : Control(parent, {place.left, place.top, place.width, args.dropDownHeight}, L"COMBOBOX",
               WS_GROUP | WS_TABSTOP | WS_VSCROLL | CBS_AUTOHSCROLL | (args.listOnly ? CBS_DROPDOWNLIST : CBS_DROPDOWN),
               0, "", args.font, args.visible) {}
 
-int ComboBox::Count() const { return static_cast<int>(SendMessageA(Handle(), CB_GETCOUNT, 0, 0)); }
-std::string ComboBox::Item(int index) const { return ListText(Handle(), index, CB_GETLBTEXTLEN, CB_GETLBTEXT); }
+int ComboBox::Count() const { return static_cast<int>(SendMessageW(Handle(), CB_GETCOUNT, 0, 0)); }
+std::string ComboBox::Item(int index) const { return Narrow(ListText(Handle(), index, CB_GETLBTEXTLEN, CB_GETLBTEXT)); }
 
 int ComboBox::Add(const std::string& item) {
-  return static_cast<int>(SendMessageA(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str())));
+  NoteText(item);
+  return static_cast<int>(SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str())));
 }
 
 void ComboBox::Clear() {
   // Clearing the list keeps the text of an editable combo box.
-  std::string text = Text();
-  SendMessageA(Handle(), CB_RESETCONTENT, 0, 0);
-  SetWindowTextA(Handle(), text.c_str());
+  const std::wstring text = Wide(Text());
+  SendMessageW(Handle(), CB_RESETCONTENT, 0, 0);
+  SetWindowTextW(Handle(), text.c_str());
 }
 
 void ComboBox::SetItems(const std::vector<std::string>& items) {
@@ -158,18 +162,19 @@ void ComboBox::SetItems(const std::vector<std::string>& items) {
   for (const auto& item : items) Add(item);
 }
 
-int ComboBox::ItemIndex() const { return static_cast<int>(SendMessageA(Handle(), CB_GETCURSEL, 0, 0)); }
-void ComboBox::SetItemIndex(int index) { SendMessageA(Handle(), CB_SETCURSEL, index, 0); }
+int ComboBox::ItemIndex() const { return static_cast<int>(SendMessageW(Handle(), CB_GETCURSEL, 0, 0)); }
+void ComboBox::SetItemIndex(int index) { SendMessageW(Handle(), CB_SETCURSEL, index, 0); }
 
 void ComboBox::OnCommand(WORD code) {
   if (code == CBN_SELCHANGE) {
     // The edit field takes the chosen item only after this notification;
     // the handler must see it already.
     int index = ItemIndex();
-    if (index >= 0) SetWindowTextA(Handle(), Item(index).c_str());
+    if (index >= 0) SetWindowTextW(Handle(), ListText(Handle(), index, CB_GETLBTEXTLEN, CB_GETLBTEXT).c_str());
     if (OnChange) OnChange();
-  } else if (code == CBN_EDITCHANGE && OnChange) {
-    OnChange();
+  } else if (code == CBN_EDITCHANGE) {
+    NoteText(Text());
+    if (OnChange) OnChange();
   }
 }
 

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <typeinfo>
 
+#include "common/wide.h"
+
 namespace zpk::ui {
 namespace {
 
@@ -54,7 +56,7 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
       g_script->answers_.pop_front();
     }
   } else {
-    answer = MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
+    answer = MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), flags);
   }
   if (g_hooks.Seen) g_hooks.Seen(text, caption, answer, true);
   return answer;
@@ -86,7 +88,7 @@ void ShowExceptionBox(const std::exception& e) noexcept {
     ShowMessageBox(nullptr, text + ".", "Setup", kFlags);
   } catch (...) {
     // Not even the text could be made: the platform's box needs none of ours.
-    MessageBoxA(nullptr, "There is not enough memory. Close other programs and try again.", "Setup", kFlags);
+    MessageBoxW(nullptr, L"There is not enough memory. Close other programs and try again.", L"Setup", kFlags);
   }
 }
 

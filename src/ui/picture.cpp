@@ -8,6 +8,7 @@
 
 #include "common/files.h"
 #include "common/strings.h"
+#include "common/wide.h"
 #include "ui/handles.h"
 
 namespace zpk::ui {
@@ -114,11 +115,9 @@ bool Picture::LoadDecoded(const std::string& path, bool allFrames) {
   if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                               factory.Out())))
     return false;
-  std::wstring wide(MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
   Com<IWICBitmapDecoder> decoder;
-  if (FAILED(factory->CreateDecoderFromFilename(wide.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnLoad,
-                                                &decoder)))
+  if (FAILED(factory->CreateDecoderFromFilename(LongPath(path).c_str(), nullptr, GENERIC_READ,
+                                                WICDecodeMetadataCacheOnLoad, &decoder)))
     return false;
   UINT count = 0;
   decoder->GetFrameCount(&count);
@@ -173,7 +172,7 @@ bool Picture::LoadDecoded(const std::string& path, bool allFrames) {
 
 bool Picture::LoadMetafile(const std::string& path) {
   if (Extension(path) == ".emf") {
-    metafile_ = GetEnhMetaFileA(path.c_str());
+    metafile_ = GetEnhMetaFileW(LongPath(path).c_str());
   } else {
     std::string data = ReadWholeFile(path);
     // A placeable metafile starts with a 22-byte header giving its size.

@@ -2,6 +2,8 @@
 
 #include "common/files.h"
 #include "common/strings.h"
+#include "common/unicode.h"
+#include "common/wide.h"
 #include "ui/form.h"
 #include "ui/handles.h"
 
@@ -10,7 +12,7 @@ namespace zpk::ui {
 // --- Label -------------------------------------------------------------------
 
 Label::Label(Container* parent, const Place& place, LabelArgs args)
-    : Control(parent, place, "STATIC", WS_GROUP | (args.wordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP), 0, args.caption,
+    : Control(parent, place, L"STATIC", WS_GROUP | (args.wordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP), 0, args.caption,
               args.font, args.visible),
       args_(std::move(args)) {
   Fit();
@@ -19,10 +21,10 @@ Label::Label(Container* parent, const Place& place, LabelArgs args)
 void Label::Fit() {
   if (!args_.autoSize) return;
   MemoryDc dc;
-  Selection sel(dc.Get(), GetFont(FontOf()));
+  Selection sel(dc.Get(), WindowFont());
   RECT r{0, 0, 0, 0};
-  std::string text = Text();
-  DrawTextA(dc.Get(), text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_LEFT);
+  const std::wstring text = Wide(Text());
+  DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_LEFT);
   SetBounds(Left(), Top(), r.right, r.bottom);
 }
 
@@ -58,27 +60,29 @@ HBRUSH Label::OnCtlColor(HDC dc) {
 // --- Edit --------------------------------------------------------------------
 
 Edit::Edit(Container* parent, const Place& place, EditArgs args)
-    : Control(parent, place, "EDIT",
+    : Control(parent, place, L"EDIT",
               WS_GROUP | WS_TABSTOP | ES_AUTOHSCROLL | (args.passwordChar ? ES_PASSWORD : 0) |
                   (args.readOnly ? ES_READONLY : 0),
               WS_EX_CLIENTEDGE, args.text, args.font, args.visible) {
-  if (args.passwordChar) SendMessageA(Handle(), EM_SETPASSWORDCHAR, static_cast<BYTE>(args.passwordChar), 0);
+  if (args.passwordChar) SendMessageW(Handle(), EM_SETPASSWORDCHAR, static_cast<BYTE>(args.passwordChar), 0);
 }
 
 void Edit::OnCommand(WORD code) {
-  if (code == EN_CHANGE && OnChange) OnChange();
+  if (code != EN_CHANGE) return;
+  NoteText(Text());  // typed letters of another script
+  if (OnChange) OnChange();
 }
 
 // --- Memo --------------------------------------------------------------------
 
 Memo::Memo(Container* parent, const Place& place, MemoArgs args)
-    : Control(parent, place, "EDIT",
+    : Control(parent, place, L"EDIT",
               WS_GROUP | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN |
                   (args.readOnly ? ES_READONLY : 0) | (args.vertScroll ? WS_VSCROLL : 0) |
                   (args.horzScroll ? WS_HSCROLL : 0) | (args.wordWrap ? 0 : ES_AUTOHSCROLL),
               WS_EX_CLIENTEDGE, "", args.font, args.visible),
       args_(args) {
-  SendMessageA(Handle(), EM_SETLIMITTEXT, 0, 0);  // no 32 KB limit on typing
+  SendMessageW(Handle(), EM_SETLIMITTEXT, 0, 0);  // no 32 KB limit on typing
 }
 
 std::vector<std::string> Memo::Lines() const { return SplitLines(Text()); }
@@ -94,13 +98,14 @@ void Memo::SetLines(const std::vector<std::string>& lines) {
 
 void Memo::AddLine(const std::string& line) {
   // Appended at the end without resetting the text: keeps the scroll place.
-  int end = GetWindowTextLengthA(Handle());
-  std::string piece = (end > 0 ? "\r\n" : "") + line;
-  SendMessageA(Handle(), EM_SETSEL, end, end);
-  SendMessageA(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()));
+  NoteText(line);
+  int end = GetWindowTextLengthW(Handle());
+  const std::wstring piece = Wide((end > 0 ? "\r\n" : "") + line);
+  SendMessageW(Handle(), EM_SETSEL, end, end);
+  SendMessageW(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()));
 }
 
-void Memo::LoadFromFile(const std::string& path) { SetLines(SplitLines(ReadWholeFile(path))); }
+void Memo::LoadFromFile(const std::string& path) { SetLines(SplitLines(DecodeText(ReadWholeFile(path)))); }
 
 LRESULT Memo::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT result = DefaultProc(msg, wp, lp);
@@ -121,7 +126,7 @@ HBRUSH Memo::OnCtlColor(HDC dc) {
 // --- Button ------------------------------------------------------------------
 
 Button::Button(Container* parent, const Place& place, ButtonArgs args)
-    : Control(parent, place, "BUTTON", WS_GROUP | WS_TABSTOP | (args.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), 0,
+    : Control(parent, place, L"BUTTON", WS_GROUP | WS_TABSTOP | (args.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), 0,
               args.caption, args.font, args.visible),
       args_(std::move(args)) {
   Form& form = Parent().OwnerForm();
@@ -144,15 +149,15 @@ void Button::OnCommand(WORD code) {
 // --- CheckBox ----------------------------------------------------------------
 
 CheckBox::CheckBox(Container* parent, const Place& place, CheckBoxArgs args)
-    : Control(parent, place, "BUTTON", WS_GROUP | WS_TABSTOP | BS_AUTOCHECKBOX, 0, args.caption, args.font,
+    : Control(parent, place, L"BUTTON", WS_GROUP | WS_TABSTOP | BS_AUTOCHECKBOX, 0, args.caption, args.font,
               args.visible) {
   SetChecked(args.checked);
 }
 
-bool CheckBox::Checked() const { return SendMessageA(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+bool CheckBox::Checked() const { return SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 void CheckBox::SetChecked(bool checked) {
-  SendMessageA(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void CheckBox::OnCommand(WORD code) {
@@ -162,7 +167,7 @@ void CheckBox::OnCommand(WORD code) {
 // --- RadioButton -------------------------------------------------------------
 
 RadioButton::RadioButton(Container* parent, const Place& place, RadioButtonArgs args)
-    : Control(parent, place, "BUTTON", WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, args.caption, args.font,
+    : Control(parent, place, L"BUTTON", WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, args.caption, args.font,
               args.visible) {
   static int nextGroup = 1;
   const auto& siblings = Siblings();
@@ -170,21 +175,21 @@ RadioButton::RadioButton(Container* parent, const Place& place, RadioButtonArgs 
   if (previous && !args.newGroup) {
     group_ = previous->group_;
     style_ &= ~WS_GROUP;
-    SetWindowLongA(Handle(), GWL_STYLE, GetWindowLongA(Handle(), GWL_STYLE) & ~WS_GROUP);
+    SetWindowLongW(Handle(), GWL_STYLE, GetWindowLongW(Handle(), GWL_STYLE) & ~WS_GROUP);
   } else {
     group_ = nextGroup++;
   }
   if (args.checked) SetChecked(true);
 }
 
-bool RadioButton::Checked() const { return SendMessageA(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+bool RadioButton::Checked() const { return SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 void RadioButton::SetChecked(bool checked) {
   if (checked)
     for (Control* c : Siblings())
       if (auto* r = dynamic_cast<RadioButton*>(c); r && r != this && r->group_ == group_)
-        SendMessageA(r->Handle(), BM_SETCHECK, BST_UNCHECKED, 0);
-  SendMessageA(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+        SendMessageW(r->Handle(), BM_SETCHECK, BST_UNCHECKED, 0);
+  SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void RadioButton::OnCommand(WORD code) {
@@ -194,12 +199,12 @@ void RadioButton::OnCommand(WORD code) {
 // --- HorizontalRule ----------------------------------------------------------
 
 HorizontalRule::HorizontalRule(Container* parent, const Place& place)
-    : Control(parent, {place.left, place.top, place.width, 2}, "STATIC", WS_GROUP | SS_ETCHEDHORZ, 0, "", {}, true) {}
+    : Control(parent, {place.left, place.top, place.width, 2}, L"STATIC", WS_GROUP | SS_ETCHEDHORZ, 0, "", {}, true) {}
 
 // --- Image -------------------------------------------------------------------
 
 Image::Image(Container* parent, const Place& place)
-    : Control(parent, place, "STATIC", WS_GROUP | SS_OWNERDRAW, 0, "", {}, true) {}
+    : Control(parent, place, L"STATIC", WS_GROUP | SS_OWNERDRAW, 0, "", {}, true) {}
 
 Image::~Image() { Drop(); }
 
@@ -211,15 +216,15 @@ void Image::Drop() {
   ownsIcon_ = false;
 }
 
-bool Image::LoadIconResource(const char* name) {
-  auto icon = static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), name, IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
+bool Image::LoadIconResource(const wchar_t* name) {
+  auto icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), name, IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
   if (!icon) return false;
   SetIcon(icon, true);
   return true;
 }
 
-bool Image::LoadBitmapResource(const char* name) {
-  auto bitmap = static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), name, IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+bool Image::LoadBitmapResource(const wchar_t* name) {
+  auto bitmap = static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), name, IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
   if (!bitmap) return false;
   SetBitmap(bitmap);
   return true;
@@ -247,7 +252,7 @@ void Image::OnDrawItem(const DRAWITEMSTRUCT& item) {
     ICONINFO info{};
     if (GetIconInfo(icon_, &info)) {
       BITMAP bm{};
-      GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof(bm), &bm);
+      GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof(bm), &bm);
       w = bm.bmWidth;
       h = info.hbmColor ? bm.bmHeight : bm.bmHeight / 2;
       if (info.hbmColor) DeleteObject(info.hbmColor);
@@ -256,7 +261,7 @@ void Image::OnDrawItem(const DRAWITEMSTRUCT& item) {
     DrawIconEx(dc, (r.right - w) / 2, (r.bottom - h) / 2, icon_, w, h, 0, nullptr, DI_NORMAL);
   } else if (bitmap_) {
     BITMAP bm{};
-    GetObjectA(bitmap_, sizeof(bm), &bm);
+    GetObjectW(bitmap_, sizeof(bm), &bm);
     MemoryDc source(dc);
     Selection sel(source.Get(), bitmap_);
     BitBlt(dc, (r.right - bm.bmWidth) / 2, (r.bottom - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight, source.Get(), 0, 0,

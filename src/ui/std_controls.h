@@ -74,7 +74,8 @@ class Memo : public Control {
   void SetLines(const std::vector<std::string>& lines);
   void AddLine(const std::string& line);
   void Clear() { SetText(""); }
-  // Loads the file's lines; EFOpenError when it cannot be read.
+  // Loads the file's lines, its bytes read as text: UTF-8 after the
+  // byte-order mark, else the ANSI code page. EFOpenError when it cannot be read.
   void LoadFromFile(const std::string& path);
   HBRUSH OnCtlColor(HDC dc) override;
 
@@ -166,8 +167,8 @@ class Image : public Control {
   Image(Container* parent, const Place& place);
   ~Image() override;
   // Resources of the program: true when found.
-  bool LoadIconResource(const char* name);
-  bool LoadBitmapResource(const char* name);
+  bool LoadIconResource(const wchar_t* name);
+  bool LoadBitmapResource(const wchar_t* name);
   // A handle the control takes over (icons of the system are shared: not taken).
   void SetIcon(HICON icon, bool owned);
   void SetBitmap(HBITMAP bitmap);

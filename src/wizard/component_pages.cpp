@@ -1,5 +1,6 @@
 #include "wizard/component_pages.h"
 
+#include "common/wide.h"
 #include "setup/wizard_rules.h"
 #include "ui/message_box.h"
 #include "wizard/wizard_form.h"
@@ -20,9 +21,9 @@ SetuptypePage::SetuptypePage(ui::Page& page)
       lblCustom(&page, {144, 185, 170, 52},
                 {.caption = "For advanced users and system administrators only. You can customize all available "
                             "Setup options."}) {
-  imgTypical.LoadIconResource("TYPICAL");
-  imgMinimal.LoadIconResource("MINIMAL");
-  imgCustom.LoadIconResource("CUSTOM");
+  imgTypical.LoadIconResource(L"TYPICAL");
+  imgMinimal.LoadIconResource(L"MINIMAL");
+  imgCustom.LoadIconResource(L"CUSTOM");
 }
 
 CustomsetupPage::CustomsetupPage(ui::Page& page)
@@ -43,7 +44,7 @@ CustomsetupPage::CustomsetupPage(ui::Page& page)
 // available to this user; -1 when it cannot tell.
 int64_t DriveFreeBytes(const std::string& root) {
   ULARGE_INTEGER available{};
-  if (root.empty() || !GetDiskFreeSpaceExA(root.c_str(), &available, nullptr, nullptr)) return -1;
+  if (root.empty() || !GetDiskFreeSpaceExW(Wide(root).c_str(), &available, nullptr, nullptr)) return -1;
   return static_cast<int64_t>(available.QuadPart);
 }
 

@@ -11,6 +11,7 @@
 #include "common/ini_file.h"
 #include "common/strings.h"
 #include "common/system.h"
+#include "common/wide.h"
 #include "setup/exit_codes.h"
 #include "setup/wizard_rules.h"
 #include "ui/app.h"
@@ -98,9 +99,7 @@ bool ShellOpenThroughDesktop(const std::string& file) {
       FAILED(folderView->get_Application(&application)) || !application ||
       FAILED(application->QueryInterface(IID_IShellDispatch2, shell.Out())))
     return false;
-  std::wstring wide(MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, nullptr, 0), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
-  BSTR path = SysAllocString(wide.c_str());
+  BSTR path = SysAllocString(Wide(file).c_str());
   BSTR verb = SysAllocString(L"open");
   VARIANT arguments{}, folder{}, operation{}, show{};
   operation.vt = VT_BSTR;
@@ -123,7 +122,7 @@ class WizardFinishActions : public FinishActions {
   }
   bool ShellOpenAsUser(const std::string& file) override { return ShellOpenThroughDesktop(file); }
   void ShellOpen(const std::string& file) override {
-    ShellExecuteA(owner_, "open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    ShellExecuteW(owner_, L"open", Wide(file).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   }
   void Reboot() override { reboot_.Reboot(EWX_REBOOT); }
 

@@ -4,6 +4,7 @@
 
 #include "common/files.h"
 #include "common/strings.h"
+#include "common/wide.h"
 #include "setup/setup_model.h"
 
 namespace zpk {
@@ -59,11 +60,11 @@ TfSelectFolder::TfSelectFolder()
 }
 
 void TfSelectFolder::FillDrives() {
-  char buffer[512] = {};
-  const DWORD length = GetLogicalDriveStringsA(sizeof buffer - 1, buffer);
+  wchar_t buffer[512] = {};
+  const DWORD length = GetLogicalDriveStringsW(std::size(buffer) - 1, buffer);
   std::vector<std::string> drives;
-  for (const char* drive = buffer; length && length < sizeof buffer && *drive; drive += lstrlenA(drive) + 1)
-    drives.push_back(LowerCaseAscii(std::string(drive, 2)));
+  for (const wchar_t* drive = buffer; length && length < std::size(buffer) && *drive; drive += lstrlenW(drive) + 1)
+    drives.push_back(LowerCaseAscii(Narrow(std::wstring_view(drive, 2))));
   cmbDr.SetItems(drives);
 }
 

@@ -1,5 +1,7 @@
 #include "wizard/win_reboot.h"
 
+#include "common/wide.h"
+
 namespace zpk {
 
 bool TWinReboot::Reboot(UINT flags) {
@@ -15,7 +17,7 @@ bool TWinReboot::SetPrivilege(const std::string& name, bool enable) {
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return false;
   bool result = false;
   TOKEN_PRIVILEGES privileges{};
-  if (LookupPrivilegeValueA(nullptr, name.c_str(), &privileges.Privileges[0].Luid)) {
+  if (LookupPrivilegeValueW(nullptr, Wide(name).c_str(), &privileges.Privileges[0].Luid)) {
     privileges.PrivilegeCount = 1;
     privileges.Privileges[0].Attributes = enable ? SE_PRIVILEGE_ENABLED : 0;
     TOKEN_PRIVILEGES previous{};

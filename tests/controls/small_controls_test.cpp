@@ -18,14 +18,17 @@ class Host : public ui::Form {
 
 // The width the list box must report for a text, measured here on the
 // list's window with its own font.
-int MeasuredWidth(HWND list, const std::string& text) {
+int MeasuredWidth(HWND list, const std::wstring& text) {
   ui::WindowDc dc(list);
-  ui::Selection sel(dc.Get(), reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
+  ui::Selection sel(dc.Get(), reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
   SIZE s{};
-  GetTextExtentPoint32A(dc.Get(), text.c_str(), static_cast<int>(text.size()), &s);
-  TEXTMETRICA tm{};
-  GetTextMetricsA(dc.Get(), &tm);
+  GetTextExtentPoint32W(dc.Get(), text.c_str(), static_cast<int>(text.size()), &s);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc.Get(), &tm);
   return s.cx + tm.tmAveCharWidth;
+}
+int MeasuredWidth(HWND list, const std::string& ascii) {
+  return MeasuredWidth(list, std::wstring(ascii.begin(), ascii.end()));
 }
 
 int Extent(const THSListBox& list) {
@@ -70,6 +73,22 @@ TEST(THSListBox, TheScrollRangeFollowsTheWidestItem) {
   list.Delete(5);
   EXPECT_EQ(list.Count(), 1);
   EXPECT_EQ(Extent(list), MeasuredWidth(h, narrow));
+}
+
+// Items come to the list box's window as UTF-16: measured as their letters,
+// not as the bytes of their UTF-8 nor the question marks of a code page.
+TEST(THSListBox, AnItemOutsideTheCodePageIsMeasuredByItsLetters) {
+  Host host;
+  THSListBox list(&host, {10, 10, 100, 80});
+  const std::string cyrillic = "\xD0\x96\xD0\xA9\xD0\xA8\xD0\xAE \xD0\x9C\xD0\xB8\xD1\x80";
+  const std::wstring letters = L"\u0416\u0429\u0428\u042E \u041C\u0438\u0440";
+  list.Add("i");
+  list.Add(cyrillic);
+  EXPECT_EQ(Extent(list), MeasuredWidth(list.Handle(), letters));
+  EXPECT_EQ(list.ItemWidth(cyrillic), MeasuredWidth(list.Handle(), letters));
+  EXPECT_GT(Extent(list), MeasuredWidth(list.Handle(), std::string("???? ???")));
+  list.Delete(1);  // recognised as the widest when it goes
+  EXPECT_EQ(Extent(list), MeasuredWidth(list.Handle(), std::string("i")));
 }
 
 TEST(TCheckBox95, TheWindowStyleCarriesTheTextPositionBits) {

@@ -8,6 +8,7 @@
 
 #include "common/files.h"
 #include "tests/support/pump.h"
+#include "tests/support/temp_folder.h"
 #include "ui/form.h"
 
 namespace zpk::ui {
@@ -82,6 +83,36 @@ TEST(Picture, LoadsTheFileKindsByExtension) {
   EXPECT_FALSE(none.LoadFromFile(WriteTemp("zpk_pic.txt", "not a picture")));
   EXPECT_FALSE(none.LoadFromFile(WriteTemp("zpk_bad.gif", "GIF89a broken")));
   EXPECT_TRUE(none.Empty());
+}
+
+// The logo and the billboard are found by their paths as they are: a folder
+// named in Cyrillic, CJK and full-width letters, and one past the plain
+// form's 260 characters.
+TEST(Picture, LoadsFromFoldersOutsideTheCodePageAndPastThePlainPathLimit) {
+  const std::string emfSource = GetTempDir() + "zpk_source.emf";
+  RECT frame{0, 0, 2000, 1000};
+  DeleteEnhMetaFile(CloseEnhMetaFile(CreateEnhMetaFileA(nullptr, emfSource.c_str(), &frame, nullptr)));
+  const std::string emf = ReadWholeFile(emfSource);
+  DeleteFileAt(emfSource);
+  const std::string gif(reinterpret_cast<const char*>(kTwoFrameGif), sizeof(kTwoFrameGif));
+  const testing::TempFolder temp;
+  std::string deep = temp.Path();
+  while (deep.size() < 300) deep += std::string(40, 'd') + "\\";
+  for (const std::string& folder :
+       {temp.Path("\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82 \xE4\xB8\xAD\xE6\x96\x87 \xEF\xBC\xA7\xEF\xBD\x81\\"), deep}) {
+    SCOPED_TRACE(folder);
+    ForceFolders(folder);
+    WriteWholeFile(folder + "logo.bmp", TwoByTwoBmp());
+    WriteWholeFile(folder + "logo.emf", emf);
+    WriteWholeFile(folder + "billboard.bin", gif);
+    Picture bmp, meta, billboard;
+    ASSERT_TRUE(bmp.LoadFromFile(folder + "logo.bmp"));
+    EXPECT_EQ(DrawnPixel(bmp, 0, 1, 0), kBlue);
+    ASSERT_TRUE(meta.LoadFromFile(folder + "logo.emf"));
+    EXPECT_EQ(meta.Width(), MulDiv(2000, 96, 2540));
+    ASSERT_TRUE(billboard.LoadFromFile(folder + "billboard.bin", Picture::Kind::Gif));
+    EXPECT_EQ(billboard.FrameCount(), 2);
+  }
 }
 
 TEST(Picture, AGifKeepsEveryFrameComposedOverThePreviousOne) {

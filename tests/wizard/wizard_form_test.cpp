@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/errors.h"
 #include "common/files.h"
+#include "common/wide.h"
 #include "setup/wizard_rules.h"
 #include "tests/support/main_form_stand_in.h"
 #include "tests/support/temp_folder.h"
@@ -331,6 +334,105 @@ TEST_F(WizardTest, BrowseProposesTheShortFolderNameByClickAndByTabAndCancelKeeps
     wizard.btnDestFolderClick();
   }
   EXPECT_EQ(wizard.pgDestination.edtDest.Text(), Path("missing\\x"));
+}
+
+// Letters outside the code page, as UTF-8 and as the keyboard gives them.
+struct Typed {
+  std::string utf8;
+  std::wstring wide;
+};
+const Typed kCyrillic{"\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82", L"\u0422\u0435\u0441\u0442"};
+const Typed kCjk{"\xE4\xB8\xAD\xE6\x96\x87", L"\u4E2D\u6587"};
+const Typed kFullWidth{"\xEF\xBC\xA7\xEF\xBD\x81\xEF\xBD\x8D\xEF\xBD\x85\xEF\xBD\x93",
+                       L"\uFF27\uFF41\uFF4D\uFF45\uFF53"};
+
+// What the platform shows: a window's wide text, a list box's wide items.
+std::wstring Shown(const ui::Control& control) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(control.Handle())) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(control.Handle(), text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+std::vector<std::wstring> ShownItems(const ui::ListBox& list) {
+  std::vector<std::wstring> items;
+  for (int i = 0; i < list.Count(); ++i) {
+    std::wstring item(static_cast<size_t>(SendMessageW(list.Handle(), LB_GETTEXTLEN, i, 0)) + 1, L'\0');
+    item.resize(static_cast<size_t>(SendMessageW(list.Handle(), LB_GETTEXT, i, reinterpret_cast<LPARAM>(item.data()))));
+    items.push_back(item);
+  }
+  return items;
+}
+
+// The characters one by one, as the message loop's translation of the keys
+// sends them to the focused field.
+void Type(const ui::Control& field, const std::wstring& text) {
+  for (wchar_t unit : text) SendMessageW(field.Handle(), WM_CHAR, unit, 1);
+}
+
+TEST_F(WizardTest, TextsTypedOutsideTheCodePageReachTheSetupExactly) {
+  SetupState& s = TheSetup().State;
+  s.SetupPassword = kCyrillic.utf8;
+  s.AskCompany = s.AskSerial = true;
+  TfWizard wizard;
+  wizard.Show();
+  for (int i = 0; i < 3; ++i) Next(wizard);
+  ASSERT_STREQ(wizard.Flow().PageName(), "Password");
+  Type(wizard.pgPassword.edtPwd, kCyrillic.wide);
+  Next(wizard);
+  EXPECT_TRUE(shown_.empty());
+  ASSERT_STREQ(wizard.Flow().PageName(), "Userinfo");
+  Type(wizard.pgUserinfo.edtN, kCyrillic.wide);
+  Type(wizard.pgUserinfo.edtC, kCjk.wide);
+  Type(wizard.pgUserinfo.edtS, kFullWidth.wide);
+  EXPECT_EQ(s.UserName, kCyrillic.utf8);
+  EXPECT_EQ(s.UserCompany, kCjk.utf8);
+  EXPECT_EQ(s.UserSerial, kFullWidth.utf8);
+  wizard.pgDestination.edtDest.SetText("");
+  Type(wizard.pgDestination.edtDest, L"C:\\" + kFullWidth.wide + L"\\" + kCyrillic.wide);
+  EXPECT_EQ(s.DestFolder, "C:\\" + kFullWidth.utf8 + "\\" + kCyrillic.utf8);
+}
+
+TEST_F(WizardTest, TheFolderDialogListsAndChoosesFoldersNamedOutsideTheCodePage) {
+  testing::MainFormStandIn main;
+  TfSelectFolder dialog;
+  TfWizard wizard;
+  wizard.SelectFolder = &dialog;
+  for (const Typed* name : {&kCyrillic, &kCjk, &kFullWidth})
+    ASSERT_TRUE(CreateDirectoryW((Wide(Path()) + name->wide).c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW((Wide(Path()) + kCyrillic.wide + L"\\" + kFullWidth.wide).c_str(), nullptr));
+  wizard.pgDestination.edtDest.SetText(Path());
+  ui::ModalScript script;
+  script.Then([&](ui::Form&) {
+    // The list: the folder's chain, then its sub-folders one level deeper.
+    std::vector<std::string> items = dialog.lbDir.Items();
+    const size_t indent = items.size() - 3;
+    ASSERT_GE(items.size(), 4u);
+    std::vector<std::string> names(items.end() - 3, items.end());
+    for (std::string& name : names) {
+      EXPECT_EQ(name.substr(0, indent * 2), std::string(indent * 2, ' '));
+      name.erase(0, indent * 2);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{kCyrillic.utf8, kCjk.utf8, kFullWidth.utf8}));
+    const std::vector<std::wstring> shown = ShownItems(dialog.lbDir);
+    for (const Typed* name : {&kCyrillic, &kCjk, &kFullWidth})
+      EXPECT_NE(std::find(shown.begin(), shown.end(), std::wstring(indent * 2, L' ') + name->wide), shown.end())
+          << name->utf8;
+    // Into the Cyrillic folder (a double click), then a click on its full-width one.
+    const auto at = std::find(items.begin(), items.end(), std::string(indent * 2, ' ') + kCyrillic.utf8);
+    ASSERT_NE(at, items.end());
+    dialog.lbDir.SetItemIndex(static_cast<int>(at - items.begin()));
+    dialog.lbDir.OnDblClick();
+    items = dialog.lbDir.Items();
+    EXPECT_EQ(items.back(), std::string((indent + 1) * 2, ' ') + kFullWidth.utf8);
+    dialog.lbDir.SetItemIndex(dialog.lbDir.Count() - 1);
+    dialog.lbDirClick();
+    EXPECT_EQ(dialog.edtFol.Text(), Path(kCyrillic.utf8 + "\\" + kFullWidth.utf8 + "\\DEMO"));
+    EXPECT_EQ(Shown(dialog.edtFol), Wide(Path()) + kCyrillic.wide + L"\\" + kFullWidth.wide + L"\\DEMO");
+    ui::PostClick(dialog.Button1);
+  });
+  wizard.btnDestFolderClick();
+  EXPECT_EQ(wizard.pgDestination.edtDest.Text(), Path(kCyrillic.utf8 + "\\" + kFullWidth.utf8 + "\\DEMO"));
+  EXPECT_EQ(TheSetup().State.DestFolder, Path(kCyrillic.utf8 + "\\" + kFullWidth.utf8 + "\\DEMO"));
 }
 
 }  // namespace
