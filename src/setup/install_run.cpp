@@ -168,9 +168,11 @@ void InstallRun::CheckShortcutPaths() const {
   const int32_t count = script_.ReadInteger("Startmenu", "sms", 0);
   for (int32_t n = 1; n <= count; ++n) {
     const std::string section = "sm" + std::to_string(n);
-    const std::string name = script_.ReadString(section, "name", "");
-    for (const char* key : {"to", "workdir", "iconfile"}) {
-      const std::string path = script_.ReadString(section, key, "");
+    // Read as the shortcut step reads them (the icon file falls back to the target).
+    const std::string name = script_.ReadString(section, "name", "error08a");
+    const std::string target = script_.ReadString(section, "to", "error08b");
+    for (const std::string& path :
+         {target, script_.ReadString(section, "workdir", ""), script_.ReadString(section, "iconfile", target)}) {
       if (Utf8ToUtf16(path).size() > kShortcutPathLimit)
         throw Exception(Format("The shortcut \"%s\" cannot be made: its path %s has more than %u characters, the most "
                                "a shortcut holds. Please choose a shorter destination folder",
