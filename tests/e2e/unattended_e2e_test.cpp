@@ -403,7 +403,8 @@ TEST_F(UnattendedE2E, TheNextRunRollsBackARunThatWasKilled) {
     HWND exists = WaitForWindow(process.Id(), nullptr, "File Exists", kWait);
     ASSERT_NE(exists, nullptr);
     ASSERT_TRUE(PressButton(exists, "&Overwrite"));  // notes.txt: kept aside, replaced
-    ASSERT_TRUE(Eventually([&] { return ReadWholeFile(dest_ + "\\notes.txt") != "mine"; }, kWait));
+    // (The size, never the bytes: between the two renames the name is free for a moment.)
+    ASSERT_TRUE(Eventually([&] { return FileSizeOf(dest_ + "\\notes.txt") == 81; }, kWait));
     ASSERT_NE(WaitForWindow(process.Id(), nullptr, "File Exists", kWait), nullptr);  // ideas.txt
     process.Kill();
     process.WaitExit(kWait);
