@@ -6,6 +6,7 @@
 #include <objidl.h>
 #include <shlobj.h>  // IShellLinkW, CLSID_ShellLink
 
+#include <cstring>
 #include <vector>
 
 #include "common/errors.h"
@@ -175,6 +176,75 @@ int64_t WindowsInstallSystem::RunProgram(const std::string& commandLine, uint32_
 
 bool WindowsInstallSystem::CopyFileReplacing(const std::string& from, const std::string& to) {
   return CopyFileTo(from, to);
+}
+
+bool WindowsInstallSystem::RegistryKeyExists(uint32_t root, const std::string& path) {
+  OpenKey key;
+  if (RegOpenKeyExW(RootKey(root), Wide(KeyPath(path)).c_str(), 0, KEY_READ, &key.key) == ERROR_SUCCESS) return true;
+  key.key = nullptr;
+  return false;
+}
+
+bool WindowsInstallSystem::ReadRegistryValue(uint32_t root, const std::string& path, const std::string& name,
+                                             uint32_t& type, std::string& bytes) {
+  OpenKey key;
+  if (RegOpenKeyExW(RootKey(root), Wide(KeyPath(path)).c_str(), 0, KEY_READ, &key.key) != ERROR_SUCCESS) {
+    key.key = nullptr;
+    return false;
+  }
+  const std::wstring valueName = Wide(name);
+  DWORD kind = 0, size = 0;
+  if (RegQueryValueExW(key.key, valueName.c_str(), nullptr, &kind, nullptr, &size) != ERROR_SUCCESS) return false;
+  std::string data(size, '\0');
+  if (RegQueryValueExW(key.key, valueName.c_str(), nullptr, &kind, reinterpret_cast<BYTE*>(data.data()), &size) !=
+      ERROR_SUCCESS)
+    return false;
+  data.resize(size);
+  type = kind;
+  if (kind == REG_SZ || kind == REG_EXPAND_SZ || kind == REG_MULTI_SZ) {
+    // Stored wide: back to UTF-8, the zeros with it, as WriteRegistryValue takes it.
+    std::wstring text(data.size() / sizeof(wchar_t), L'\0');
+    memcpy(text.data(), data.data(), text.size() * sizeof(wchar_t));
+    bytes = Narrow(text);
+  } else {
+    bytes = std::move(data);
+  }
+  return true;
+}
+
+bool WindowsInstallSystem::DeleteRegistryValue(uint32_t root, const std::string& path, const std::string& name) {
+  OpenKey key;
+  if (RegOpenKeyExW(RootKey(root), Wide(KeyPath(path)).c_str(), 0, KEY_SET_VALUE, &key.key) != ERROR_SUCCESS) {
+    key.key = nullptr;
+    return false;
+  }
+  const LONG status = RegDeleteValueW(key.key, Wide(name).c_str());
+  return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
+
+bool WindowsInstallSystem::DeleteRegistryKey(uint32_t root, const std::string& path) {
+  // RegDeleteKey leaves a key that has keys below it.
+  const LONG status = RegDeleteKeyW(RootKey(root), Wide(KeyPath(path)).c_str());
+  return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
+
+bool WindowsInstallSystem::ReadIniValue(const std::string& file, const std::string& section, const std::string& name,
+                                        std::string& value) {
+  // The platform answers the default for a missing value: one no value has.
+  static const wchar_t kMissing[] = L"\x01zpk-missing\x01";
+  std::wstring buffer(32768, L'\0');
+  const DWORD length = GetPrivateProfileStringW(Wide(section).c_str(), Wide(name).c_str(), kMissing, buffer.data(),
+                                                static_cast<DWORD>(buffer.size()), LongPath(file).c_str());
+  buffer.resize(length);
+  if (buffer == kMissing) return false;
+  value = Narrow(buffer);
+  return true;
+}
+
+void WindowsInstallSystem::DeleteIniValue(const std::string& file, const std::string& section,
+                                          const std::string& name) {
+  if (!WritePrivateProfileStringW(Wide(section).c_str(), Wide(name).c_str(), nullptr, LongPath(file).c_str()))
+    throw Exception(Format("Unable to write to %s", file.c_str()));
 }
 
 }  // namespace zpk

@@ -34,6 +34,14 @@ class WindowsInstallSystem : public InstallSystem {
   int64_t RunProgram(const std::string& commandLine, uint32_t timeoutMs,
                      const std::function<void()>& waiting) override;
   bool CopyFileReplacing(const std::string& from, const std::string& to) override;
+  bool RegistryKeyExists(uint32_t root, const std::string& path) override;
+  bool ReadRegistryValue(uint32_t root, const std::string& path, const std::string& name, uint32_t& type,
+                         std::string& bytes) override;
+  bool DeleteRegistryValue(uint32_t root, const std::string& path, const std::string& name) override;
+  bool DeleteRegistryKey(uint32_t root, const std::string& path) override;
+  bool ReadIniValue(const std::string& file, const std::string& section, const std::string& name,
+                    std::string& value) override;
+  void DeleteIniValue(const std::string& file, const std::string& section, const std::string& name) override;
 };
 
 }  // namespace zpk

@@ -90,7 +90,7 @@ InstallRun::Flow InstallRun::CopyEntry(const std::string& section, const std::st
   // Consecutive files mostly share their folder: it is asked about once.
   const std::string folder = RemoveBackslash(ExtractFilePath(D));
   if (folder != knownFolder_) {
-    if (!system_.DirExists(folder)) system_.ForceFolders(folder);
+    if (!system_.DirExists(folder)) CreateFolders(folder);
     knownFolder_ = folder;
     // What killed runs left in the folders the run writes into: each folder
     // once, also when the files move back and forth between folders.
@@ -121,6 +121,7 @@ InstallRun::Flow InstallRun::CopyEntry(const std::string& section, const std::st
 InstallRun::Flow InstallRun::Extract(const std::string& entryName, const std::string& dest, bool& kept) {
   int result = 0;
   const Flow flow = ExtractOnce(entryName, dest, false, result);
+  if (flow == Flow::Go && result == kExtracted) journal_.Record({.What = JournalEntry::NewFile, .Path = dest});
   if (flow != Flow::Go || result == kExtracted) return flow;
   // The destination exists.
   const int answer = AnswerExists();
@@ -194,7 +195,7 @@ InstallRun::Flow InstallRun::Replace(const std::string& entryName, const std::st
         DeleteFileAt(side);
         return Flow::Abort;
       }
-      cause = system_.ReplaceExisting(side, dest);
+      cause = ReplaceKeepingOld(side, dest);
       if (cause.empty()) return Flow::Go;
       DeleteFileAt(side);
     } else {

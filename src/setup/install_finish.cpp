@@ -54,51 +54,48 @@ InstallRun::Flow InstallRun::Finish() {
   if (Cancelled()) return Flow::Stop;
   // 19. The uninstaller (a missing one is not noticed) and its entry.
   const std::string windows = system_.WindowsFolder();
-  LogFormat("Uninstaller %s\\%s", windows.c_str(), kUninstallerName);
-  if (!system_.CopyFileReplacing(state_.TempFolder + kUninstallerSource, windows + "\\" + kUninstallerName))
-    NotDone("the uninstaller %s\\%s (the uninstall entry cannot work)", windows.c_str(), kUninstallerName);
+  const std::string uninstaller = windows + "\\" + kUninstallerName;
+  LogFormat("Uninstaller %s", uninstaller.c_str());
+  const bool newUninstaller = !FileExists(uninstaller);
+  const std::string aside = newUninstaller ? std::string() : KeepAsideIfThere(uninstaller);
+  if (!system_.CopyFileReplacing(state_.TempFolder + kUninstallerSource, uninstaller)) {
+    if (!aside.empty()) RenameFileTo(aside, uninstaller);
+    NotDone("the uninstaller %s (the uninstall entry cannot work)", uninstaller.c_str());
+  } else if (newUninstaller) {
+    journal_.Record({.What = JournalEntry::NewFile, .Path = uninstaller});
+  }
   root_ = kHkeyLocalMachine;
   const std::string name = UninstallKeyName(state_.AppName, state_.DestFolder);
   const std::string key = kUninstallKey + name;
-  system_.CreateRegistryKey(root_, key);
+  const std::string logPath = undoPath_.empty() ? UndoFilePath() : undoPath_;
+  CreateKey(root_, key);
+  NoteValue(root_, key, "DisplayName");
   system_.WriteRegistryString(root_, key, "DisplayName", state_.UninstallString.empty() ? name : state_.UninstallString);
-  system_.WriteRegistryString(root_, key, "UninstallString",
-                              windows + "\\" + kUninstallerName + " \"" + UndoFilePath() + "\"");
-  WriteEntryDetails(key, windows + "\\" + kUninstallerName);
-  LogFormat("Uninstall entry HKEY_LOCAL_MACHINE\\%s: \"%s\", %s\\%s \"%s\"", key.c_str(),
-            state_.UninstallString.c_str(), windows.c_str(), kUninstallerName, UndoFilePath().c_str());
-  // The log is complete now: its seal goes where only administrators write,
-  // so that the uninstaller can refuse a log that somebody changed since.
-  // (An undo log that could not be created is already work left undone.)
-  const bool logWritten = log_.IsOpen();
-  log_.Close();
-  std::string logBytes;
-  if (logWritten && ReadUndoLog(logBytes))
-    system_.WriteRegistryString(root_, key, kUndoLogHashValue, Sha256Hex(logBytes));
+  NoteValue(root_, key, "UninstallString");
+  system_.WriteRegistryString(root_, key, "UninstallString", uninstaller + " \"" + logPath + "\"");
+  WriteEntryDetails(key, uninstaller);
+  LogFormat("Uninstall entry HKEY_LOCAL_MACHINE\\%s: \"%s\", %s \"%s\"", key.c_str(), state_.UninstallString.c_str(),
+            uninstaller.c_str(), logPath.c_str());
+  // The log replaces the previous one now, with its seal.
+  PlaceUndoLog(key);
   ui_.HideBillboard();
+  Commit();
   RunPending = false;
   return Flow::Go;
-}
-
-bool InstallRun::ReadUndoLog(std::string& bytes) {
-  try {
-    bytes = ReadWholeFile(UndoFilePath());
-    return true;
-  } catch (const Exception&) {
-    NotDone("the seal of the undo log %s (the uninstaller will refuse it)", UndoFilePath().c_str());
-    return false;
-  }
 }
 
 // What today's program lists show beside the name. Written without raising:
 // the entry above is complete without them, so a failure here ends nothing.
 void InstallRun::WriteEntryDetails(const std::string& key, const std::string& uninstaller) {
   const auto text = [&](const char* name, const std::string& value) {
-    if (!value.empty()) system_.WriteRegistryValue(root_, key, name, 1, RegistryValueBytes(1, value));
+    if (value.empty()) return;
+    NoteValue(root_, key, name);
+    system_.WriteRegistryValue(root_, key, name, 1, RegistryValueBytes(1, value));
   };
   const auto number = [&](const char* name, uint32_t value) {
     const char bytes[4] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),
                            static_cast<char>((value >> 16) & 0xFF), static_cast<char>(value >> 24)};
+    NoteValue(root_, key, name);
     system_.WriteRegistryValue(root_, key, name, 4, std::string(bytes, 4));  // REG_DWORD, little-endian
   };
   const std::string dest = RemoveBackslash(state_.DestFolder);

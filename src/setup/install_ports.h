@@ -129,6 +129,23 @@ class InstallSystem {
                              const std::function<void()>& waiting) = 0;
   // Copies a file, replacing the target; false when it failed.
   virtual bool CopyFileReplacing(const std::string& from, const std::string& to) = 0;
+
+  // What undoing a run needs: the registry and INI values as they were, and
+  // their removal.
+  virtual bool RegistryKeyExists(uint32_t root, const std::string& path) = 0;
+  // The value's type and bytes as WriteRegistryValue takes them (texts in
+  // UTF-8 with their terminating zero); false when there is no such value.
+  virtual bool ReadRegistryValue(uint32_t root, const std::string& path, const std::string& name, uint32_t& type,
+                                 std::string& bytes) = 0;
+  // True when the value is gone afterwards (or never was).
+  virtual bool DeleteRegistryValue(uint32_t root, const std::string& path, const std::string& name) = 0;
+  // Deletes a key that has no keys below it; true when it is gone afterwards.
+  virtual bool DeleteRegistryKey(uint32_t root, const std::string& path) = 0;
+  // One INI value; false when the file, section or name is missing.
+  virtual bool ReadIniValue(const std::string& file, const std::string& section, const std::string& name,
+                            std::string& value) = 0;
+  // Removes one INI value; Exception "Unable to write to %s" on failure.
+  virtual void DeleteIniValue(const std::string& file, const std::string& section, const std::string& name) = 0;
 };
 
 }  // namespace zpk

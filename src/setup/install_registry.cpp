@@ -59,7 +59,7 @@ InstallRun::Flow InstallRun::RegistryEntry(int32_t n) {
   if (method == "ADDPATH") {
     const std::string path = script_.ReadString(section, "path", "error409a");
     LogFormat("Registry key %s\\%s", RegistryRootName(root_), path.c_str());
-    system_.CreateRegistryKey(root_, path);
+    CreateKey(root_, path);
   } else if (method == "ADDKEY") {
     std::string name = script_.ReadString(section, "NAME", "");
     if (SameTextAscii(name, "(default)")) name.clear();
@@ -69,6 +69,7 @@ InstallRun::Flow InstallRun::RegistryEntry(int32_t n) {
     // Longer text than the Part allows is refused, never cut.
     const bool fits =
         path.size() <= kMaxRegistryText && name.size() <= kMaxRegistryText && value.size() <= kMaxRegistryText;
+    if (fits) NoteValue(root_, path, name);
     const bool written = fits && system_.WriteRegistryValue(root_, path, name, type, RegistryValueBytes(type, value));
     LogFormat("Registry value %s\\%s \"%s\" = \"%s\" (type %u)%s", RegistryRootName(root_), path.c_str(), name.c_str(),
               value.c_str(), type, written ? "" : ": failed");

@@ -74,15 +74,25 @@ RunOutcome InstallRun::Run() {
   ui_.SetStatus(run_text::kInitializing);
   ui_.SetDetail("");
   SetGauge(0);
-  // 4. to 12.
-  Prepare();
-  // 13. to 19.
-  Flow flow = CopyFiles();
-  if (flow == Flow::Go) flow = WriteRegistry();
-  if (flow == Flow::Go) flow = WriteIniEntries();
-  if (flow == Flow::Go) flow = CreateShortcuts();
-  if (flow == Flow::Go) flow = SelfRegister();
-  if (flow == Flow::Go) flow = Finish();
+  Flow flow = Flow::Go;
+  try {
+    // 4. to 12.
+    Prepare();
+    // 13. to 19.
+    flow = CopyFiles();
+    if (flow == Flow::Go) flow = WriteRegistry();
+    if (flow == Flow::Go) flow = WriteIniEntries();
+    if (flow == Flow::Go) flow = CreateShortcuts();
+    if (flow == Flow::Go) flow = SelfRegister();
+    if (flow == Flow::Go) flow = Finish();
+  } catch (...) {
+    RollBack();
+    throw;
+  }
+  // A run that ends early leaves the machine as it found it: a confirmed
+  // cancel too (a partial installation would keep the user's overwritten
+  // files lost, and could not be uninstalled).
+  if (flow == Flow::Stop || flow == Flow::Abort) RollBack();
   return End(flow);
 }
 
@@ -110,17 +120,19 @@ void InstallRun::Prepare() {
   script_ = IniFile::FromFile(expanded);
   original_ = IniFile::FromFile(unexpanded);
   CheckShortcutPaths();
+  // What a killed run left in this folder is undone (or, had it completed,
+  // finished) before this run changes anything.
+  if (system_.DirExists(state_.DestFolder)) FinishStaleJournals(state_.DestFolder, system_);
   // 5.
-  if (!system_.DirExists(state_.DestFolder)) system_.ForceFolders(state_.DestFolder);
+  if (!system_.DirExists(state_.DestFolder)) CreateFolders(state_.DestFolder);
+  journal_.Open(state_.DestFolder, system_);
   // 8. The billboard (a picture inside the TempFolder only, as at start-up).
   if (script_.ReadInteger("Background", "ShowBill", 0) != 0) {
     const std::string bill = PictureFile(state_.TempFolder, script_.ReadString("Background", "Bill", ""));
     if (!bill.empty() && FileExists(bill)) ui_.ShowBillboard(bill);
   }
-  // 9. Without its undo log nothing installed could be removed again. Its
-  // name line is the uninstall entry's key, by which the uninstaller finds it.
-  log_.Open(UndoFilePath(), UninstallKeyName(state_.AppName, state_.DestFolder));
-  if (!log_.IsOpen()) NotDone("the undo log %s (%s)", UndoFilePath().c_str(), LastFileErrorCause().c_str());
+  // 9. The undo log, written when the run completes.
+  ChooseUndoLog();
   // 10.
   CmpList_.clear();
   for (const std::string& number : model_.lbComps)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/ini_file.h"
+#include "setup/install_journal.h"
 #include "setup/install_ports.h"
 #include "setup/setup_model.h"
 #include "setup/undo_log.h"
@@ -30,6 +31,7 @@ constexpr const char* kCreatingIni = "Creating INI-Files and applying new values
 constexpr const char* kCreatingStartmenu = "Creating Startmenu Entries...";
 constexpr const char* kSelfRegistering = "Self-Registering OCX/DLL...";
 constexpr const char* kFinalizing = "Finalizing...";
+constexpr const char* kRollingBack = "Rolling back changes...";
 }  // namespace run_text
 
 // The uninstaller as the TempFolder holds it, and its name in the Windows folder.
@@ -44,6 +46,8 @@ enum class RunOutcome {
   Aborted,    // the abort path: an extraction failure, Cancel in File Exists, No to a registry error
   Cancelled,  // a confirmed cancel (or a pending quit request): the run returned at once
 };
+// A run that ends Aborted or Cancelled, or by an exception, has undone what
+// it did first (install_rollback.cpp): its journal holds every change.
 
 // The first field of a file entry's key: the text inside the opening double
 // quotes (after blanks), a doubled quote standing for one. False when the key
@@ -128,7 +132,19 @@ class InstallRun {
   Flow SelfRegister();
   Flow Finish();
   void WriteEntryDetails(const std::string& key, const std::string& uninstaller);
-  bool ReadUndoLog(std::string& bytes);
+
+  // The journal's side (install_rollback.cpp): changes made and recorded,
+  // the undoing of them, and the undo log put in place at the end.
+  void CreateFolders(const std::string& folder);
+  void CreateKey(uint32_t root, const std::string& path);
+  void NoteValue(uint32_t root, const std::string& path, const std::string& name);
+  void NoteIni(const std::string& file, const std::string& section, const std::string& name);
+  std::string ReplaceKeepingOld(const std::string& side, const std::string& dest);
+  std::string KeepAsideIfThere(const std::string& path);
+  void ChooseUndoLog();
+  void PlaceUndoLog(const std::string& key);
+  void Commit();
+  void RollBack();
 
   // The gauge: adds (or sets) and shows, kept within 0..GaugeMax.
   void AddGauge(int64_t amount);
@@ -149,6 +165,8 @@ class InstallRun {
   IniFile script_;    // the expanded script, Setup.zp2
   IniFile original_;  // the unexpanded script, Setup.zpk
   UndoLog log_;
+  std::string undoPath_;  // the undo log's file (empty when the folder has no name free for it)
+  InstallJournal journal_;
   std::vector<std::string> CmpList_;
   std::string startMenuFolder_;
   std::string knownFolder_;  // the folder of the last file copied, known to exist

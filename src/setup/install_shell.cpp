@@ -25,6 +25,7 @@ InstallRun::Flow InstallRun::WriteIniEntries() {
     const std::string name = script_.ReadString(section, "name", "error99s");
     const std::string value = script_.ReadString(section, "value", "error99s");
     LogFormat("INI value %s [%s] %s=%s", file.c_str(), iniSection.c_str(), name.c_str(), value.c_str());
+    NoteIni(file, iniSection, name);
     system_.WriteIniValue(file, iniSection, name, value);
   }
   return Flow::Go;
@@ -37,7 +38,7 @@ InstallRun::Flow InstallRun::CreateShortcuts() {
   ui_.Repaint();
   const int32_t count = script_.ReadInteger("Startmenu", "sms", 0);
   if (count < 1 || state_.NoIcons) return Flow::Go;
-  if (!system_.DirExists(startMenuFolder_)) system_.ForceFolders(startMenuFolder_);
+  if (!system_.DirExists(startMenuFolder_)) CreateFolders(startMenuFolder_);
   for (int32_t n = 1; n <= count; ++n) {
     const std::string section = "sm" + std::to_string(n);
     if (!FileExists(script_.ReadString(section, "to", "error07H"))) continue;
@@ -47,9 +48,14 @@ InstallRun::Flow InstallRun::CreateShortcuts() {
     const std::string link = startMenuFolder_ + script_.ReadString(section, "name", "error08a") + ".lnk";
     const std::string arguments = script_.ReadString(section, "parameter", "");
     LogFormat("Shortcut %s -> %s %s", link.c_str(), target.c_str(), arguments.c_str());
+    const std::string aside = KeepAsideIfThere(link);
     if (!system_.CreateShellLink(link, "", target, arguments, script_.ReadString(section, "workdir", ""), iconFile,
-                                 script_.ReadInteger(section, "iconindex", 0)))
+                                 script_.ReadInteger(section, "iconindex", 0))) {
+      if (!aside.empty()) RenameFileTo(aside, link);
       NotDone("the shortcut %s", link.c_str());
+    } else if (aside.empty()) {
+      journal_.Record({.What = JournalEntry::NewFile, .Path = link});
+    }
     log_.Add(startMenuFolder_ + script_.ReadString(section, "name", "Error 9812") + ".lnk");
     AddGauge(gaugeMax_ / 50);
     if (Cancelled()) return Flow::Stop;

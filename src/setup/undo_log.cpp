@@ -1,37 +1,61 @@
 #include "setup/undo_log.h"
 
+#include "common/errors.h"
+#include "common/files.h"
+#include "common/strings.h"
 #include "common/unicode.h"
+#include "setup/uninstall_plan.h"
 
 namespace zpk {
 
-void UndoLog::Open(const std::string& path, const std::string& appName) {
-  file_.Close();
-  written_.clear();
-  utf8_ = false;
-  if (!file_.Open(path, File::Mode::Create)) return;
-  Add("16");
-  Add(appName);
+void UndoLog::Start(const std::string& appName, const std::vector<std::string>& previous) {
+  lines_.clear();
+  named_.clear();
+  ascii_ = true;
+  lines_.push_back("16");
+  lines_.push_back(appName);
+  ascii_ = IsAscii(appName);
+  for (const std::string& path : previous) Add(path);
 }
 
-// A write that fails (a full disk) raises EInOutError, which ends the run
-// like any other failed step.
 void UndoLog::Add(const std::string& line) {
-  if (!file_.IsOpen()) return;
-  const std::string text = line + "\r\n";
-  if (!utf8_ && !IsAscii(text)) {
-    // The first line that is not ASCII: the mark goes in front of what is
-    // written already (a few lines: the names before it are short).
-    utf8_ = true;
-    file_.Seek(0);
-    file_.Write(kUtf8Bom);
-    file_.Write(written_);
-    written_.clear();
-    written_.shrink_to_fit();
-  } else if (!utf8_) {
-    written_ += text;
+  if (lines_.empty() || !named_.insert(LowerCaseAscii(line)).second) return;
+  lines_.push_back(line);
+  if (ascii_ && !IsAscii(line)) ascii_ = false;
+}
+
+std::string UndoLog::Bytes() const {
+  std::string bytes = ascii_ ? std::string() : std::string(kUtf8Bom);
+  for (const std::string& line : lines_) bytes += line + "\r\n";
+  return bytes;
+}
+
+std::string UndoLogPathFor(const std::string& folder, const std::string& name, const std::string& appName,
+                           std::vector<std::string>& previous) {
+  const std::string base = AddBackslash(folder);
+  const size_t dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+  previous.clear();
+  for (int n = 1; n < 100; ++n) {
+    const std::string path = base + (n == 1 ? name : stem + "-" + std::to_string(n) + ext);
+    if (!FileExists(path)) {
+      if (DirExists(path)) continue;
+      return path;
+    }
+    std::string bytes;
+    try {
+      bytes = ReadWholeFile(path);
+    } catch (const Exception&) {
+      continue;  // unreadable: not known to be ours
+    }
+    UndoLogContents log = ParseUndoLog(bytes);
+    if (log.Valid && log.AppName == appName) {
+      previous = std::move(log.Paths);
+      return path;
+    }
   }
-  file_.Write(text);
-  file_.Flush();
+  return std::string();
 }
 
 }  // namespace zpk

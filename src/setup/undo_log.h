@@ -4,29 +4,42 @@
 // lines only is plain ASCII, as logs always were; one holding any other
 // character is UTF-8 with the byte-order mark (an old log without the mark
 // is read in the ANSI code page).
+//
+// The run gathers the log in memory and writes it once, when it completes
+// (InstallRun::Finish): beside its final name first, then renamed over it,
+// so that a run that ends early leaves the previous log as it was.
 #pragma once
 
+#include <set>
 #include <string>
-
-#include "common/files.h"
+#include <vector>
 
 namespace zpk {
 
 class UndoLog {
  public:
-  // Creates (or truncates) the file and writes its two first lines. A file
-  // that cannot be created records nothing, and nothing is reported.
-  void Open(const std::string& path, const std::string& appName);
-  // One line; written through at once, so that the lines made so far stay
-  // whatever ends the run.
+  // A new log: its two first lines, then the paths of the log it replaces
+  // (a reinstall keeps what the installation before it made), in order.
+  void Start(const std::string& appName, const std::vector<std::string>& previous = {});
+  // One path; a path the log already names (without regard to case) is not
+  // named twice.
   void Add(const std::string& line);
-  void Close() { file_.Close(); }
-  bool IsOpen() const { return file_.IsOpen(); }
+  // The file's bytes: ASCII, or the mark and UTF-8 once a line is not ASCII.
+  std::string Bytes() const;
+  bool Started() const { return !lines_.empty(); }
 
  private:
-  File file_;
-  std::string written_;  // the lines so far, while the log is still ASCII
-  bool utf8_ = false;
+  std::vector<std::string> lines_;
+  std::set<std::string> named_;  // the paths so far, lower case
+  bool ascii_ = true;
 };
+
+// The log's file for this product in its folder: `name` itself unless the
+// folder holds another product's file under it (another AppName line, or
+// something that is no undo log); then the first of "stem-2.ext",
+// "stem-3.ext"... that is free or this product's own. Empty when none is.
+// `previous` gets the paths of this product's log found there.
+std::string UndoLogPathFor(const std::string& folder, const std::string& name, const std::string& appName,
+                           std::vector<std::string>& previous);
 
 }  // namespace zpk

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -337,6 +338,153 @@ TEST_F(UnattendedE2E, TheNextRunRemovesSideFilesOfKilledRunsOnly) {
   EXPECT_TRUE(FileExists(living));
   EXPECT_TRUE(FileExists(held));
   EXPECT_TRUE(FileExists(user));
+}
+
+// Every file and folder below `folder` with its bytes, by relative path.
+void SnapshotInto(const std::string& folder, const std::string& prefix, std::map<std::string, std::string>& out) {
+  for (const FolderEntry& entry : ListFolder(folder)) {
+    const std::string path = folder + "\\" + entry.Name;
+    if (entry.IsFolder) {
+      out[prefix + entry.Name + "\\"] = "(folder)";
+      SnapshotInto(path, prefix + entry.Name + "\\", out);
+    } else {
+      out[prefix + entry.Name] = ReadWholeFile(path);
+    }
+  }
+}
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+  std::map<std::string, std::string> out;
+  SnapshotInto(folder, "", out);
+  return out;
+}
+
+// A run aborted by a missing volume undoes what it did: the destination is
+// byte for byte as before (the file it had overwritten back, its new files
+// and folders gone, an unrelated file and the previous log untouched), no
+// uninstall entry, nothing in the system folder; into a new folder, no
+// folder is left.
+TEST_F(UnattendedE2E, AnAbortedRunLeavesTheMachineAsItWas) {
+  ASSERT_NO_FATAL_FAILURE(Build(7800));  // the data goes on into Setup.z01
+  ASSERT_TRUE(DeleteFileAt(folder_ + "Setup.z01"));
+  ForceFolders(dest_ + "\\docs");
+  WriteWholeFile(dest_ + "\\notes.txt", "mine");
+  WriteWholeFile(dest_ + "\\unrelated.txt", "not the setup's");
+  WriteWholeFile(dest_ + "\\docs\\keys.txt", "my keys");
+  const auto before = Snapshot(dest_);
+  const std::string run = "/SILENT /SUPPRESSMSGBOXES /OVERWRITE=always /PASSWORD=demo /NAME=Ann \"/DIR=";
+  EXPECT_EQ(Setup(run + dest_ + "\""), kExitAborted);
+  EXPECT_EQ(Snapshot(dest_), before);
+  const std::vector<std::string> log = Log(log_);
+  EXPECT_TRUE(Has(log, "File " + dest_ + "\\notes.txt: extracted (81 bytes)"));  // it had been overwritten
+  EXPECT_TRUE(Has(log, "Rolled back: restored " + dest_ + "\\notes.txt"));
+  EXPECT_TRUE(Has(log, "Exit code 5"));
+  EXPECT_EQ(RawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName").second, "(no key)");
+  EXPECT_FALSE(FileExists(GetSystemDir() + "\\sunrise.dat"));
+
+  const std::string fresh = folder_ + "New Place\\Sun Rise";
+  EXPECT_EQ(Setup(run + fresh + "\""), kExitAborted);
+  EXPECT_FALSE(DirExists(folder_ + "New Place"));
+  EXPECT_TRUE(Has(Log(log_), "Rolled back: removed folder " + folder_ + "New Place"));
+}
+
+// A run killed while it asks about a file leaves its journal and the old
+// file it kept aside; the next run into the folder rolls them back before
+// it starts.
+TEST_F(UnattendedE2E, TheNextRunRollsBackARunThatWasKilled) {
+  ASSERT_NO_FATAL_FAILURE(Build());
+  ForceFolders(dest_ + "\\samples");
+  WriteWholeFile(dest_ + "\\notes.txt", "mine");
+  WriteWholeFile(dest_ + "\\samples\\ideas.txt", "my ideas");
+  {
+    Process process;
+    ASSERT_TRUE(process.Start(folder_ + "setup.exe",
+                              "/SILENT /PASSWORD=demo /NAME=Ann \"/DIR=" + dest_ + "\" \"/LOG=" + log_ + "\"", folder_,
+                              temp_));
+    HWND exists = WaitForWindow(process.Id(), nullptr, "File Exists", kWait);
+    ASSERT_NE(exists, nullptr);
+    ASSERT_TRUE(PressButton(exists, "&Overwrite"));  // notes.txt: kept aside, replaced
+    // (The size, never the bytes: between the two renames the name is free for a moment.)
+    ASSERT_TRUE(Eventually([&] { return FileSizeOf(dest_ + "\\notes.txt") == 81; }, kWait));
+    ASSERT_NE(WaitForWindow(process.Id(), nullptr, "File Exists", kWait), nullptr);  // ideas.txt
+    process.Kill();
+    process.WaitExit(kWait);
+  }
+  int journals = 0, aside = 0;
+  for (const FolderEntry& entry : ListFolder(dest_)) {
+    journals += entry.Name.rfind("~zpk", 0) == 0 && entry.Name.find("_run.jnl") != std::string::npos;
+    aside += entry.Name.rfind("~zpk", 0) == 0 && entry.Name.find("_old") != std::string::npos;
+  }
+  EXPECT_EQ(journals, 1);
+  EXPECT_EQ(aside, 1);
+  EXPECT_TRUE(FileExists(dest_ + "\\docs\\guide.txt"));  // made by the killed run
+
+  // The unattended default keeps existing files: what stays is what was there.
+  EXPECT_EQ(Setup("/VERYSILENT /COMPONENTS=\"Program Files\" /PASSWORD=demo /NAME=Ann \"/DIR=" + dest_ + "\""),
+            kExitInstalled);
+  const std::vector<std::string> log = Log(log_);
+  EXPECT_TRUE(Has(log, "Rolled back: restored " + dest_ + "\\notes.txt"));
+  EXPECT_TRUE(Has(log, "Rolled back: removed " + dest_ + "\\docs\\guide.txt"));
+  EXPECT_EQ(ReadWholeFile(dest_ + "\\notes.txt"), "mine");
+  EXPECT_EQ(ReadWholeFile(dest_ + "\\samples\\ideas.txt"), "my ideas");
+  EXPECT_FALSE(DirExists(dest_ + "\\docs"));
+  for (const FolderEntry& entry : ListFolder(dest_)) EXPECT_NE(entry.Name.rfind("~zpk", 0), 0u) << entry.Name;
+}
+
+// A reinstall's log still names every file (the second run kept them all),
+// so its uninstall leaves nothing.
+TEST_F(UnattendedE2E, AReinstallUninstallsCompletely) {
+  ASSERT_NO_FATAL_FAILURE(Build());
+  const std::string run = "/VERYSILENT /PASSWORD=demo /NAME=Ann \"/DIR=" + dest_ + "\"";
+  ASSERT_EQ(Setup(run), kExitInstalled);
+  ASSERT_EQ(Setup(run), kExitInstalled);
+  std::string program, arguments;
+  ASSERT_TRUE(EntryCommand(program, arguments));
+  EXPECT_EQ(Run(program, "/S " + arguments), kExitInstalled);
+  EXPECT_FALSE(DirExists(dest_));
+  EXPECT_FALSE(DirExists(UserProgramsFolder() + "Sunrise Notes"));
+  EXPECT_EQ(RawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName").second, "(no key)");
+}
+
+// A second product in the same folder: a log of its own; each uninstall
+// removes its own files only.
+TEST_F(UnattendedE2E, TwoProductsInOneFolderEachUninstallTheirOwn) {
+  const std::string moonKey = "software\\microsoft\\windows\\currentversion\\uninstall\\Moon Notes 1.0";
+  const auto clean = [&] {
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, moonKey.c_str());
+    RemoveTree(UserProgramsFolder() + "Moon Notes");
+  };
+  clean();
+  const std::string sample = folder_ + "moon";
+  std::filesystem::copy(std::filesystem::path(HostPathToWindows(ZPK_SAMPLE_DIR)), std::filesystem::path(sample),
+                        std::filesystem::copy_options::recursive);
+  std::string text = ReadWholeFile(sample + "\\setup.zpk");
+  text = ReplaceAll(text, "Appname=Sunrise Notes 2.1", "Appname=Moon Notes 1.0");
+  text = ReplaceAll(text, "UninstallString=Sunrise Notes 2.1", "UninstallString=Moon Notes 1.0");
+  text = ReplaceAll(text, "DefaultStartMenu=Sunrise Notes", "DefaultStartMenu=Moon Notes");
+  text = ReplaceAll(text, "\"%appfolder%\\", "\"%appfolder%\\moon-");
+  WriteWholeFile(sample + "\\setup.zpk", text);
+  const std::string moon = folder_ + "moonpkg\\";
+  ForceFolders(moon);
+  ASSERT_NO_FATAL_FAILURE(PackWithSetup(sample + "\\setup.zpk", moon));
+  ASSERT_NO_FATAL_FAILURE(Build());
+
+  const std::string dir = " /PASSWORD=demo /NAME=Ann \"/DIR=" + dest_ + "\"";
+  ASSERT_EQ(Setup("/VERYSILENT" + dir), kExitInstalled);
+  ASSERT_EQ(Run(moon + "setup.exe", "/VERYSILENT" + dir), kExitInstalled);
+  EXPECT_EQ(SplitLines(ReadWholeFile(dest_ + "\\uninstall.uni"))[1], "Sunrise Notes 2.1");
+  EXPECT_EQ(SplitLines(ReadWholeFile(dest_ + "\\uninstall-2.uni"))[1], "Moon Notes 1.0");
+
+  std::string program, arguments;
+  ASSERT_TRUE(EntryCommand(program, arguments));
+  EXPECT_EQ(Run(program, "/S " + arguments), kExitInstalled);
+  EXPECT_FALSE(FileExists(dest_ + "\\notes.txt"));
+  EXPECT_TRUE(FileExists(dest_ + "\\moon-notes.txt"));
+  EXPECT_TRUE(FileExists(dest_ + "\\moon-docs\\guide.txt"));
+  ASSERT_TRUE(EntryCommand(program, arguments, moonKey));
+  EXPECT_NE(arguments.find("uninstall-2.uni"), std::string::npos) << arguments;
+  EXPECT_EQ(Run(program, "/S " + arguments), kExitInstalled);
+  EXPECT_FALSE(DirExists(dest_));
+  clean();
 }
 
 }  // namespace

@@ -27,11 +27,14 @@ class CopyTest : public InstallRunTest {
     ForceFolders(Path("dest"));
     WriteWholeFile(Dest("a.txt"), "old");
     WriteWholeFile(Dest("b.txt"), "old");
+    DeleteFileAt(Dest("uninstall.uni"));  // a log of the case before would be a reinstall's
     Choose({"1"}, {"100"});
   }
+  // Aborted and undone: no undo log is left.
   void ExpectAborted() {
     EXPECT_EQ(outcome_, RunOutcome::Aborted);
     EXPECT_TRUE(runPending_);
+    EXPECT_FALSE(FileExists(Dest("uninstall.uni")));
     ASSERT_FALSE(ui_.events.empty());
     EXPECT_EQ(ui_.events.back(), "end:aborted");
     EXPECT_TRUE(ui_.Only({"stat:Updating"}).empty());  // nothing after copying
@@ -61,7 +64,8 @@ TEST_F(CopyTest, EachFileExistsAnswer) {
       {{ExistsChoice::OverwriteAll}, "new a", "new bb", {"a.txt", "b.txt"}, 0, false},
       {{ExistsChoice::SkipAll}, "old", "old", {}, 0, false},
       {{ExistsChoice::Cancel}, "old", "old", {}, 3, true},
-      {{ExistsChoice::Overwrite, ExistsChoice::Cancel}, "new a", "old", {"a.txt"}, 3, true},
+      // The file overwritten before the Cancel is restored.
+      {{ExistsChoice::Overwrite, ExistsChoice::Cancel}, "old", "old", {}, 3, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.a + std::string("/") + c.b + " after " + std::to_string(c.answers.size()) + " answers");
@@ -298,7 +302,7 @@ TEST_F(CopyTest, AnEntryMissingFromTheIndexIsAFatalExtractionError) {
   ExpectAborted();
   ASSERT_EQ(ui_.boxes.size(), 1u);
   ExpectBox(0, "Fatal File Extraction Error. Installation aborted.", BoxButtons::Ok, BoxIcon::Error, "Error");
-  EXPECT_EQ(Logged(), Events{Dest("a.txt")});
+  EXPECT_FALSE(FileExists(Dest("a.txt")));  // rolled back
 }
 
 TEST_F(CopyTest, ALeftOverWorkFileIsRemovedBeforeEachAttempt) {

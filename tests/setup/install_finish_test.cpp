@@ -76,8 +76,10 @@ TEST_F(FinishTest, TheUninstallerAndItsEntry) {
   EXPECT_EQ(system_.copies[0].first, Path("temp\\unzpk32.ex_"));
   EXPECT_EQ(system_.copies[0].second, Path("windows") + "\\unplenvast.exe");
   const std::string key = "software\\microsoft\\windows\\currentversion\\uninstall\\My App 2";
-  ASSERT_GE(system_.calls.size(), 3u);
-  EXPECT_EQ(Events(system_.calls.begin(), system_.calls.begin() + 3),
+  const auto first = std::find_if(system_.calls.begin(), system_.calls.end(),
+                                  [](const std::string& call) { return call.find(kJournalsKey) == std::string::npos; });
+  ASSERT_GE(system_.calls.end() - first, 3);
+  EXPECT_EQ(Events(first, first + 3),
             (Events{"create " + std::to_string(kHkeyLocalMachine) + " " + key,
                     "string " + std::to_string(kHkeyLocalMachine) + " " + key + " [DisplayName]",
                     "string " + std::to_string(kHkeyLocalMachine) + " " + key + " [UninstallString]"}));
@@ -201,13 +203,19 @@ TEST_F(CancelTest, ACancelDuringCopyingIsAskedAtTheFirstCheckAndNoGoesOn) {
   EXPECT_TRUE(system_.HasKey(kHkeyCurrentUser, "K"));
 }
 
-TEST_F(CancelTest, YesEndsTheRunAtOnceAndKeepsWhatWasDone) {
+// Mend: the run undoes what it did (a partial installation could not be
+// uninstalled, and the files it overwrote would be lost), then ends without
+// closing its window.
+TEST_F(CancelTest, YesEndsTheRunAndUndoesWhatWasDone) {
   ClickCancelAt("det:Copying " + Dest("b.txt") + " ...");
   ui_.cancelAnswers = {true};
   ASSERT_EQ(Run(), RunOutcome::Cancelled);
-  EXPECT_EQ(ui_.events.back(), "ask-cancel");  // nothing after it: no end, no close
-  EXPECT_EQ(Logged(), (Events{Dest("a.txt"), Dest("b.txt")}));
-  EXPECT_TRUE(system_.calls.empty());
+  const auto ask = std::find(ui_.events.begin(), ui_.events.end(), "ask-cancel");
+  ASSERT_NE(ask, ui_.events.end());
+  EXPECT_EQ(*(ask + 1), "stat:Rolling back changes...");
+  EXPECT_EQ(ui_.Count("end:aborted") + ui_.Count("end:closed"), 0u);
+  EXPECT_FALSE(DirExists(Path("dest")));  // the run made it, with everything in it
+  for (const std::string& call : system_.calls) EXPECT_NE(call.find(kJournalsKey), std::string::npos) << call;
   EXPECT_TRUE(runPending_);
 }
 
@@ -229,8 +237,9 @@ TEST_F(CancelTest, WithoutRegistryEntriesTheQuestionComesBeforeTheIniStep) {
   ClickCancelAt("det:Copying " + Dest("a.txt") + " ...");
   ui_.cancelAnswers = {true};
   ASSERT_EQ(Run(), RunOutcome::Cancelled);
-  const Events tail(ui_.events.end() - 3, ui_.events.end());
-  EXPECT_EQ(tail, (Events{"repaint", "check", "ask-cancel"}));
+  const auto ask = std::find(ui_.events.begin(), ui_.events.end(), "ask-cancel");
+  ASSERT_NE(ask, ui_.events.end());
+  EXPECT_EQ(Events(ask - 2, ask + 2), (Events{"repaint", "check", "ask-cancel", "stat:Rolling back changes..."}));
   EXPECT_EQ(ui_.Count("det:Creating INI-Files and applying new values..."), 0u);
   EXPECT_TRUE(system_.iniWrites.empty());
 }
@@ -252,7 +261,10 @@ TEST_F(CancelTest, APendingQuitRequestStopsTheRunAtTheNextFile) {
   EXPECT_FALSE(FileExists(Dest("a.txt")));
   EXPECT_TRUE(Logged().empty());
   EXPECT_EQ(ui_.cancelQuestions, 0);
-  EXPECT_EQ(ui_.events.back(), "pump");
+  const auto rolling = std::find(ui_.events.begin(), ui_.events.end(), "stat:Rolling back changes...");
+  ASSERT_NE(rolling, ui_.events.begin());
+  ASSERT_NE(rolling, ui_.events.end());
+  EXPECT_EQ(*(rolling - 1), "pump");
 }
 
 }  // namespace

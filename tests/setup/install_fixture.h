@@ -75,7 +75,11 @@ class InstallRunTest : public TempFolderTest {
   }
 
   std::string Dest(const std::string& name) const { return Path("dest\\" + name); }
-  std::vector<std::string> UndoLines() const { return SplitLines(ReadWholeFile(Dest("uninstall.uni"))); }
+  // The undo log's lines; none when the run left no log.
+  std::vector<std::string> UndoLines() const {
+    return FileExists(Dest("uninstall.uni")) ? SplitLines(ReadWholeFile(Dest("uninstall.uni")))
+                                             : std::vector<std::string>{};
+  }
   // The undo log's lines after "16" and AppName.
   std::vector<std::string> Logged() const {
     std::vector<std::string> lines = UndoLines();

@@ -38,11 +38,13 @@ class RegistryTest : public InstallRunTest {
     Package(script, {});
     return Run();
   }
-  // The registry calls of the script's entries (without the uninstall entry's).
+  // The registry calls of the script's entries (without the uninstall
+  // entry's, and the journal's name in HKLM).
   Events ScriptCalls() const {
     Events calls;
     for (const std::string& call : system_.calls)
-      if (call.find(kUninstallKey) == std::string::npos) calls.push_back(call);
+      if (call.find(kUninstallKey) == std::string::npos && call.find(kJournalsKey) == std::string::npos)
+        calls.push_back(call);
     return calls;
   }
   bool IniStepRan() const { return !system_.iniWrites.empty(); }
@@ -223,7 +225,11 @@ TEST_F(RegistryTest, AKeyThatCannotBeCreatedEndsTheRunWithTheAccessorsError) {
     EXPECT_STREQ(e.what(), "Failed to create key Software\\Locked");
   }
   EXPECT_FALSE(IniStepRan());
-  EXPECT_EQ(ui_.events.back(), "check");  // the entry's second check, before its method
+  // The entry's second check, before its method, was the last before the rollback.
+  const auto rolling = std::find(ui_.events.begin(), ui_.events.end(), "stat:Rolling back changes...");
+  ASSERT_NE(rolling, ui_.events.begin());
+  ASSERT_NE(rolling, ui_.events.end());
+  EXPECT_EQ(*(rolling - 1), "check");
 }
 
 TEST_F(RegistryTest, NoEntriesStillShowsTheStatusLines) {

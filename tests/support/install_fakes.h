@@ -222,6 +222,7 @@ class FakeSystem : public InstallSystem {
                      const std::string& value) override {
     if (failIni) throw Exception(Format("Unable to write to %s", file.c_str()));
     iniWrites.push_back({file, section, name, value});
+    ini[IniKey(file, section, name)] = value;
     if (!ExtractFilePath(file).empty() && !FileExists(file))
       WriteWholeFile(file, "[" + section + "]\r\n" + name + "=" + value + "\r\n");
   }
@@ -240,8 +241,50 @@ class FakeSystem : public InstallSystem {
     copies.emplace_back(from, to);
     return !failCopies;
   }
+  bool RegistryKeyExists(uint32_t root, const std::string& path) override { return HasKey(root, Strip(path)); }
+  bool ReadRegistryValue(uint32_t root, const std::string& path, const std::string& name, uint32_t& type,
+                         std::string& bytes) override {
+    const auto it = values.find(Key(root, Strip(path)) + "|" + LowerCaseAscii(name));
+    if (it == values.end()) return false;
+    type = it->second.type;
+    bytes = it->second.bytes;
+    return true;
+  }
+  bool DeleteRegistryValue(uint32_t root, const std::string& path, const std::string& name) override {
+    values.erase(Key(root, Strip(path)) + "|" + LowerCaseAscii(name));
+    return true;
+  }
+  // Refused while keys lie below it; its values go with it.
+  bool DeleteRegistryKey(uint32_t root, const std::string& path) override {
+    const std::string key = Key(root, Strip(path));
+    const auto below = keys.lower_bound(key + "\\");
+    if (below != keys.end() && below->compare(0, key.size() + 1, key + "\\") == 0) return false;
+    keys.erase(key);
+    for (auto it = values.lower_bound(key + "|"); it != values.end() && it->first.compare(0, key.size() + 1, key + "|") == 0;)
+      it = values.erase(it);
+    return true;
+  }
+  // INI values as the run reads them back: what was written, and `ini` set by a test.
+  bool ReadIniValue(const std::string& file, const std::string& section, const std::string& name,
+                    std::string& value) override {
+    const auto it = ini.find(IniKey(file, section, name));
+    if (it == ini.end()) return false;
+    value = it->second;
+    return true;
+  }
+  void DeleteIniValue(const std::string& file, const std::string& section, const std::string& name) override {
+    if (failIni) throw Exception(Format("Unable to write to %s", file.c_str()));
+    iniDeletes.push_back(file + " [" + section + "] " + name);
+    ini.erase(IniKey(file, section, name));
+  }
+  std::map<std::string, std::string> ini;  // IniKey -> value
+  std::vector<std::string> iniDeletes;
+  static std::string IniKey(const std::string& file, const std::string& section, const std::string& name) {
+    return LowerCaseAscii(file + "|" + section + "|" + name);
+  }
 
  private:
+  static std::string Strip(const std::string& path) { return path.size() && path[0] == '\\' ? path.substr(1) : path; }
   static std::string Key(uint32_t root, const std::string& path) {
     return std::to_string(root) + "|" + LowerCaseAscii(path);
   }
