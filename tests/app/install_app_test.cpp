@@ -220,8 +220,9 @@ TEST_F(InstallApp, CancelDuringCopyingIsAskedAtTheFirstRegistryEntryAndYesEndsTh
   EXPECT_TRUE(progress.CancelRequested);
   EXPECT_FALSE(progress.CloseAllowed);
   EXPECT_TRUE(progress.Visible());
-  // Every file was copied, nothing after them was written.
-  EXPECT_TRUE(FileExists(Dest("docs\\guide.txt")));
+  // Every file was copied, nothing after them was written, and the files
+  // are removed again: the cancelled run is rolled back.
+  EXPECT_FALSE(FileExists(Dest("docs\\guide.txt")));
   HKEY key = nullptr;
   EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, kTestKey.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
   EXPECT_FALSE(FileExists(Dest("new.ini")));
@@ -241,8 +242,9 @@ TEST_F(InstallApp, CancelInTheFileExistsDialogAbortsAndAsksTheProgramToEnd) {
   EXPECT_TRUE(boxes.Shown().empty());
   EXPECT_EQ(quit.Count(), 1);
   EXPECT_TRUE(Forms().Progress->CloseAllowed);
+  // The aborted run is undone: the user's file stays, no undo log is left.
   EXPECT_EQ(ReadWholeFile(Dest("app.txt")), "mine");
-  EXPECT_EQ(SplitLines(ReadWholeFile(Dest("uninstall.uni"))), (std::vector<std::string>{"16", kAppName}));
+  EXPECT_FALSE(FileExists(Dest("uninstall.uni")));
 }
 
 }  // namespace

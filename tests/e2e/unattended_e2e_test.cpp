@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -60,6 +61,13 @@ class UnattendedE2E : public ::testing::Test {
     for (const std::string& line : SplitLines(FileExists(path) ? ReadWholeFile(path) : std::string()))
       lines.push_back(line.size() > 24 ? line.substr(24) : line);
     return lines;
+  }
+  // What a folder still holds, for a failure's message.
+  static std::string Listing(const std::string& folder) {
+    std::string names;
+    for (const FolderEntry& entry : ListFolder(folder))
+      names += " " + entry.Name + (entry.IsFolder ? "\\{" + Listing(folder + "\\" + entry.Name) + " }" : "");
+    return names;
   }
   static bool Has(const std::vector<std::string>& lines, const std::string& line) {
     for (const std::string& l : lines)
@@ -439,8 +447,10 @@ TEST_F(UnattendedE2E, AReinstallUninstallsCompletely) {
   ASSERT_EQ(Setup(run), kExitInstalled);
   std::string program, arguments;
   ASSERT_TRUE(EntryCommand(program, arguments));
-  EXPECT_EQ(Run(program, "/S " + arguments), kExitInstalled);
-  EXPECT_FALSE(DirExists(dest_));
+  const std::string removal = folder_ + "uninstall.log";
+  EXPECT_EQ(Run(program, "/S \"/LOG=" + removal + "\" " + arguments), kExitInstalled);
+  // Only the settings stay, which the sample installs as never to be removed (COPY1).
+  EXPECT_EQ(Listing(dest_), " settings.ini") << ReadWholeFile(removal);
   EXPECT_FALSE(DirExists(UserProgramsFolder() + "Sunrise Notes"));
   EXPECT_EQ(RawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName").second, "(no key)");
 }
@@ -483,7 +493,11 @@ TEST_F(UnattendedE2E, TwoProductsInOneFolderEachUninstallTheirOwn) {
   ASSERT_TRUE(EntryCommand(program, arguments, moonKey));
   EXPECT_NE(arguments.find("uninstall-2.uni"), std::string::npos) << arguments;
   EXPECT_EQ(Run(program, "/S " + arguments), kExitInstalled);
-  EXPECT_FALSE(DirExists(dest_));
+  // Both products' settings stay (COPY1), nothing else.
+  std::vector<std::string> left;
+  for (const FolderEntry& entry : ListFolder(dest_)) left.push_back(entry.Name);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"moon-settings.ini", "settings.ini"})) << Listing(dest_);
   clean();
 }
 
