@@ -34,6 +34,12 @@ class WindowsInstallSystem : public InstallSystem {
   int64_t RunProgram(const std::string& commandLine, uint32_t timeoutMs,
                      const std::function<void()>& waiting) override;
   bool CopyFileReplacing(const std::string& from, const std::string& to) override;
+  // windows_system_files.cpp: through version.dll and the Restart Manager,
+  // both loaded from the system folder when first needed (a system without
+  // the Restart Manager names no holders).
+  std::optional<uint64_t> FileVersion(const std::string& path) override;
+  std::vector<std::string> FileHolders(const std::string& path) override;
+  std::string ReplaceAtRestart(const std::string& from, const std::string& to) override;
 };
 
 }  // namespace zpk
