@@ -167,5 +167,44 @@ TEST_F(UpgradeE2E, ALibraryInUseIsReplacedAtTheRestartAndNeverAHang) {
   EXPECT_EQ(restored.bytes, before.bytes);
 }
 
+// Windowed, the question names the file and offers Try Again, Cancel and
+// Continue; Try Again while the program still holds it asks again, and
+// once the program has let go, Try Again replaces the file at once.
+TEST_F(UpgradeE2E, TheWindowedQuestionTriesAgainOnceTheProgramHasLetGo) {
+  ASSERT_EQ(Install("1"), kExitInstalled);
+  HANDLE held = CreateFileW(LongPath(library_).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  DeleteFileAt(log_);
+  Process process;
+  ASSERT_TRUE(process.Start(folder_ + "v2\\setup.exe", "/SILENT /NORESTART \"/LOG=" + log_ + "\"", folder_ + "v2\\",
+                            temp_));
+  HWND exists = WaitForWindow(process.Id(), nullptr, "File Exists", kWait);
+  ASSERT_NE(exists, nullptr);
+  ASSERT_TRUE(PressButton(exists, "O&verwrite All"));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    HWND box = WaitForMessageBox(process.Id(), kWait);
+    ASSERT_NE(box, nullptr) << attempt;
+    EXPECT_EQ(TextOf(box), "File in Use");
+    EXPECT_NE(MessageBoxText(box).find(library_), std::string::npos) << MessageBoxText(box);
+    for (int id : {IDCANCEL, IDTRYAGAIN, IDCONTINUE}) EXPECT_NE(GetDlgItem(box, id), nullptr) << id;
+    if (attempt == 1) {
+      CloseHandle(held);
+      held = INVALID_HANDLE_VALUE;
+    }
+    ASSERT_TRUE(PressButtonId(box, IDTRYAGAIN));
+    ASSERT_TRUE(Eventually([box] { return !IsWindow(box); }, kWait));
+  }
+  if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+  EXPECT_EQ(process.WaitExit(kWait), kExitInstalled);
+  process.Kill();
+  EXPECT_EQ(ReadWholeFile(library_), Version("2"));
+  EXPECT_TRUE(Logged("Message: File in Use: Setup cannot replace the file " + library_ +
+                     " because another program uses it.  Close the program and press Try Again, press Continue to "
+                     "replace the file when the computer restarts, or Cancel to skip this file and keep the one "
+                     "there.; answered Try Again"));
+  EXPECT_FALSE(FileExists(dest_ + "\\~zpkrestart_versioned.dll.tmp"));
+}
+
 }  // namespace
 }  // namespace zpk::e2e
