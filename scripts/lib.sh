@@ -107,10 +107,14 @@ zpk_wine_start() {
   # The desktop held open, started with no pipes attached: otherwise the
   # first program of a test to need it after a pause starts it again with
   # that test's output, and CTest waits for the desktop's end (a time-out).
-  local drive=$ZPK_BUILD/windows/tests/e2e/zpkdrive.exe
+  # Waited for (10 s at most) until the desktop is up: a test started
+  # meanwhile could start it first, with its own output attached.
+  local drive=$ZPK_BUILD/windows/tests/e2e/zpkdrive.exe ready=$base/desktop.ready
   if [ -f "$drive" ]; then
-    wine "$drive" hold </dev/null >/dev/null 2>&1 &
+    rm -f "$ready"
+    wine "$drive" hold "Z:$ready" </dev/null >/dev/null 2>&1 &
     ZPK_HOLD_PID=$!
+    for i in $(seq 100); do [ -e "$ready" ] && break; sleep 0.1; done
   fi
 }
 

@@ -83,7 +83,7 @@ bool TfProgress::QuitPending() { return ui::QuitRequested(); }
 ExistsChoice TfProgress::AskFileExists() { return ExistsDialog ? ExistsDialog->Ask() : ExistsChoice::Cancel; }
 
 BoxAnswer TfProgress::ShowBox(const RunBox& box) {
-  constexpr UINT kButtons[] = {MB_OK, MB_OKCANCEL, MB_YESNO, MB_RETRYCANCEL};
+  constexpr UINT kButtons[] = {MB_OK, MB_OKCANCEL, MB_YESNO, MB_RETRYCANCEL, MB_CANCELTRYCONTINUE};
   UINT flags = kButtons[static_cast<int>(box.Buttons)];
   flags |= box.Icon == BoxIcon::Exclamation ? MB_ICONEXCLAMATION : MB_ICONERROR;
   if (box.SecondIsDefault) flags |= MB_DEFBUTTON2;

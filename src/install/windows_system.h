@@ -42,6 +42,12 @@ class WindowsInstallSystem : public InstallSystem {
   bool ReadIniValue(const std::string& file, const std::string& section, const std::string& name,
                     std::string& value) override;
   void DeleteIniValue(const std::string& file, const std::string& section, const std::string& name) override;
+  // windows_system_files.cpp: through version.dll and the Restart Manager,
+  // both loaded from the system folder when first needed (a system without
+  // the Restart Manager names no holders).
+  std::optional<uint64_t> FileVersion(const std::string& path) override;
+  std::vector<std::string> FileHolders(const std::string& path) override;
+  std::string ReplaceAtRestart(const std::string& from, const std::string& to) override;
 };
 
 }  // namespace zpk

@@ -9,6 +9,7 @@
 #include "package/archive.h"
 #include "package/index.h"
 #include "setup/install_run.h"
+#include "setup/install_versions.h"
 #include "setup/setup_log.h"
 
 namespace zpk {
@@ -129,7 +130,8 @@ InstallRun::Flow InstallRun::Extract(const std::string& entryName, const std::st
     kept = true;
     return Flow::Go;
   }
-  if (answer != 1) return Flow::Abort;
+  if (answer != 1 && answer != 4) return Flow::Abort;
+  onlyNewer_ = answer == 4;
   return Replace(entryName, dest, kept);
 }
 
@@ -171,9 +173,12 @@ InstallRun::Flow InstallRun::ExtractOnce(const std::string& entryName, const std
 
 // Overwrite: the new file is written beside the old one, which is replaced
 // only once the new one is complete, so a failure (a full disk, a damaged
-// volume) leaves the old file as it was. A file that still cannot be
-// replaced is asked about once per attempt (Retry, or Cancel: skipped);
-// without anyone to ask it is skipped, and the run fails for it.
+// volume) leaves the old file as it was. Under /OVERWRITE=older the new
+// file, once beside the old one, replaces it only when its version is newer
+// (install_versions.h). A file that another program holds is the in-use
+// question's (install_in_use.cpp); one that still cannot be replaced for
+// another cause is asked about once per attempt (Retry, or Cancel:
+// skipped); without anyone to ask it is skipped, and the run fails for it.
 InstallRun::Flow InstallRun::Replace(const std::string& entryName, const std::string& dest, bool& kept) {
   for (;;) {
     std::string side, cause;
@@ -195,8 +200,26 @@ InstallRun::Flow InstallRun::Replace(const std::string& entryName, const std::st
         DeleteFileAt(side);
         return Flow::Abort;
       }
+      // The new file's version is read where its bytes are: beside the old one.
+      if (onlyNewer_ && !NewerVersionReplaces(system_, dest, side)) {
+        DeleteFileAt(side);
+        kept = true;
+        return Flow::Go;
+      }
       cause = ReplaceKeepingOld(side, dest);
-      if (cause.empty()) return Flow::Go;
+      if (cause.empty()) {
+        DropWaitingFile(dest);
+        return Flow::Go;
+      }
+      if (cause == kFileInUse) {
+        const InUse inUse = ReplaceInUse(dest, side);
+        if (inUse == InUse::Scheduled) return Flow::Go;
+        DeleteFileAt(side);
+        if (inUse == InUse::Retry) continue;
+        NotDone("the file %s (%s)", dest.c_str(), cause.c_str());
+        kept = true;
+        return Flow::Go;
+      }
       DeleteFileAt(side);
     } else {
       cause = LastFileErrorCause();
@@ -227,6 +250,8 @@ int InstallRun::AnswerExists() {
       SkipAll = true;
       OverwriteAll = false;
       return 2;
+    case ExistsChoice::OverwriteOlder:
+      return ExistsAnswer = 4;
     case ExistsChoice::Cancel:
       break;
   }

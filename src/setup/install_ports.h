@@ -6,20 +6,38 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "setup/path_variables.h"
 
 namespace zpk {
 
 // The answer of the File Exists dialog: one of its five buttons. Closing the
-// dialog by its close box answers Cancel.
-enum class ExistsChoice { Overwrite, Skip, OverwriteAll, SkipAll, Cancel };
+// dialog by its close box answers Cancel. OverwriteOlder is no button: it is
+// the answer of /OVERWRITE=older when no one is asked (the existing file is
+// replaced unless its version is the same or newer).
+enum class ExistsChoice { Overwrite, Skip, OverwriteAll, SkipAll, Cancel, OverwriteOlder };
 
-enum class BoxButtons { Ok, OkCancel, YesNo, RetryCancel };
+// CancelTryContinue: a file in use (Cancel skips it, Try Again retries,
+// Continue replaces it at the next restart).
+enum class BoxButtons { Ok, OkCancel, YesNo, RetryCancel, CancelTryContinue };
 enum class BoxIcon { Error, Exclamation };
-// The platform's numbers of the answers (IDOK, IDCANCEL, IDRETRY, IDYES, IDNO).
-enum BoxAnswer : int { kBoxOk = 1, kBoxCancel = 2, kBoxRetry = 4, kBoxYes = 6, kBoxNo = 7 };
+// The platform's numbers of the answers (IDOK, IDCANCEL, IDRETRY, IDYES, IDNO,
+// IDTRYAGAIN, IDCONTINUE).
+enum BoxAnswer : int {
+  kBoxOk = 1,
+  kBoxCancel = 2,
+  kBoxRetry = 4,
+  kBoxYes = 6,
+  kBoxNo = 7,
+  kBoxTryAgain = 10,
+  kBoxContinue = 11
+};
+
+// ReplaceExisting's cause for a file that another program holds open.
+constexpr const char* kFileInUse = "another program uses it";
 
 // One message box of the run: text, caption, buttons, icon and whether the
 // second button (No, Cancel) is the default one.
@@ -146,6 +164,16 @@ class InstallSystem {
                             std::string& value) = 0;
   // Removes one INI value; Exception "Unable to write to %s" on failure.
   virtual void DeleteIniValue(const std::string& file, const std::string& section, const std::string& name) = 0;
+  // The fixed file version of a file's version resource (the four parts,
+  // most significant first, so that a larger number is a newer version);
+  // none when the file has no version resource or cannot be read.
+  virtual std::optional<uint64_t> FileVersion(const std::string& path) = 0;
+  // The programs that hold a file open, each as "name (process N)"; empty
+  // when none does or the system cannot tell.
+  virtual std::vector<std::string> FileHolders(const std::string& path) = 0;
+  // Schedules the complete new file `from` to replace `to` (the same
+  // folder) at the next restart. Empty on success, else the cause.
+  virtual std::string ReplaceAtRestart(const std::string& from, const std::string& to) = 0;
 };
 
 }  // namespace zpk

@@ -90,7 +90,7 @@ class InstallRun {
   bool RunPending = false;
   bool SkipAll = false;
   bool OverwriteAll = false;
-  int ExistsAnswer = 0;  // 1 overwrite, 2 skip, 3 cancel; also the disk prompts' answers
+  int ExistsAnswer = 0;  // 1 overwrite, 2 skip, 3 cancel, 4 overwrite older; also the disk prompts' answers
 
   // The gauge as the run keeps it (within 0 and GaugeMax, as the gauge does),
   // in bytes: the window's gauge gets it scaled into its 32-bit range.
@@ -101,6 +101,9 @@ class InstallRun {
   // The component sections in install order (step 10).
   const std::vector<std::string>& CmpList() const { return CmpList_; }
   const std::string& StartMenuFolder() const { return startMenuFolder_; }
+  // The files that another program held, scheduled to be replaced at the
+  // next restart (the run then needs one: the Setup state's AllowRestart).
+  const std::vector<std::string>& ReplacedAtRestart() const { return atRestart_; }
 
  private:
   // What a step tells the frame: go on, return at once (confirmed cancel),
@@ -120,6 +123,11 @@ class InstallRun {
   Flow ExtractOnce(const std::string& entryName, const std::string& dest, bool resume, int& result);
   Flow Replace(const std::string& entryName, const std::string& dest, bool& keep);
   int AnswerExists();
+  // A file in use (install_in_use.cpp): names its holders, asks, and
+  // schedules the new file `side` to replace `dest` at the next restart.
+  enum class InUse { Retry, Skipped, Scheduled };
+  InUse ReplaceInUse(const std::string& dest, const std::string& side);
+  void DropWaitingFile(const std::string& dest);
   int32_t UnpackedSizeOf(const std::string& entryName);
   // Step 14 (install_registry.cpp).
   Flow WriteRegistry();
@@ -177,6 +185,8 @@ class InstallRun {
   int gaugeShift_ = 0;  // the window's gauge counts units of 2^gaugeShift_ bytes
   int64_t installedBytes_ = 0;  // the files copied or kept, for the entry's EstimatedSize
   uint32_t root_ = 0;           // the registry accessor's root
+  bool onlyNewer_ = false;      // the replacement at hand follows /OVERWRITE=older
+  std::vector<std::string> atRestart_;
 };
 
 }  // namespace zpk

@@ -15,7 +15,8 @@ const char* const kSwitchesHelp =
     "/NOICONS\tno start-menu entries\r\n"
     "/PASSWORD=text  /NAME=text  /COMPANY=text  /SERIAL=text\r\n"
     "/SUPPRESSMSGBOXES\tno questions: each takes its documented answer\r\n"
-    "/OVERWRITE=always|never\tthe answer for existing files (default never)\r\n"
+    "/OVERWRITE=older|always|never\tthe answer for existing files (default older: a file with a version is "
+    "replaced only by a newer one)\r\n"
     "/LOG=\"file\"\ta log of everything done\r\n"
     "/NORESTART\tno restart, even when one is needed\r\n\r\n"
     "Exit codes: 0 installed, 1 failed, 2 bad switches, 3 package missing or damaged, 4 cancelled, "
@@ -81,8 +82,9 @@ std::string TakeArgument(const std::string& argument, SetupSwitches& s) {
   }
   if (name == "/overwrite") {
     const std::string mode = LowerCaseAscii(value);
-    if (mode != "always" && mode != "never") return argument + ": the value must be always or never";
-    s.Overwrite = mode == "always" ? OverwriteMode::Always : OverwriteMode::Never;
+    if (mode != "always" && mode != "never" && mode != "older")
+      return argument + ": the value must be older, always or never";
+    s.Overwrite = mode == "always" ? OverwriteMode::Always : mode == "never" ? OverwriteMode::Never : OverwriteMode::Older;
     return {};
   }
   for (const ValueSwitch& v : kValues) {

@@ -12,8 +12,10 @@
 
 namespace zpk {
 
-// The answer that File Exists takes when no one is asked.
-enum class OverwriteMode { Never, Always };
+// The answer that File Exists takes when no one is asked. Older (the
+// default): an existing file with a version resource is replaced only by a
+// newer version, one without is replaced.
+enum class OverwriteMode { Never, Always, Older };
 
 struct SetupSwitches {
   bool Debug = false;  // the first argument is exactly "/debug"
@@ -24,7 +26,7 @@ struct SetupSwitches {
   bool NoIcons = false;
   bool NoRestart = false;
   bool Help = false;
-  OverwriteMode Overwrite = OverwriteMode::Never;
+  OverwriteMode Overwrite = OverwriteMode::Older;
   std::optional<std::string> Dir, Type, Components, Group, Password, Name, Company, Serial, Log;
   std::string Error;  // the first bad argument and why; empty when all are good
 

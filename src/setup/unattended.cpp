@@ -142,6 +142,8 @@ void LogChoices(const SetupModel& model) {
 
 BoxAnswer UnaskedAnswer(const RunBox& box) {
   // Retrying without anyone to change anything would ask forever.
+  // A file in use is replaced at the next restart.
+  if (box.Buttons == BoxButtons::CancelTryContinue) return kBoxContinue;
   if (box.Caption == "Need Disk" || box.Text.rfind("Archiv File not found", 0) == 0 ||
       box.Buttons == BoxButtons::RetryCancel)
     return kBoxCancel;
@@ -151,6 +153,7 @@ BoxAnswer UnaskedAnswer(const RunBox& box) {
 }
 
 ExistsChoice UnaskedExistsAnswer(OverwriteMode mode) {
+  if (mode == OverwriteMode::Older) return ExistsChoice::OverwriteOlder;
   return mode == OverwriteMode::Always ? ExistsChoice::Overwrite : ExistsChoice::Skip;
 }
 
@@ -164,6 +167,10 @@ const char* AnswerName(int answer) {
       return "Yes";
     case kBoxNo:
       return "No";
+    case kBoxTryAgain:
+      return "Try Again";
+    case kBoxContinue:
+      return "Continue";
   }
   return "another button";
 }
@@ -174,7 +181,7 @@ void LogMessage(const std::string& caption, const std::string& text, int answer,
 }
 
 const char* ExistsChoiceName(ExistsChoice choice) {
-  constexpr const char* kNames[] = {"Overwrite", "Skip", "Overwrite All", "Skip All", "Cancel"};
+  constexpr const char* kNames[] = {"Overwrite", "Skip", "Overwrite All", "Skip All", "Cancel", "Overwrite Older"};
   return kNames[static_cast<int>(choice)];
 }
 

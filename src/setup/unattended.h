@@ -32,8 +32,9 @@ void LogChoices(const SetupModel& model);
 
 // The answer that a question of the run takes when it is not asked: Need
 // Disk and "Archiv File not found" fail (Cancel: retrying a missing volume
-// would ask forever), a registry error skips the rest of that step (Yes),
-// every other box its default button.
+// would ask forever), a registry error skips the rest of that step (Yes), a
+// file in use is replaced at the next restart (Continue), every other box
+// its default button.
 BoxAnswer UnaskedAnswer(const RunBox& box);
 ExistsChoice UnaskedExistsAnswer(OverwriteMode mode);
 

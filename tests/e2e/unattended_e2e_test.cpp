@@ -19,6 +19,7 @@
 #include "common/system.h"
 #include "driver.h"
 #include "packed_setup.h"
+#include "pending_renames.h"
 #include "sample_traces.h"
 #include "setup/exit_codes.h"
 #include "tests/support/temp_folder.h"
@@ -295,31 +296,42 @@ TEST_F(UnattendedE2E, DestinationsAndGroupsAsTheWizardTakesThem) {
 }
 
 // Overwrite means overwrite: a read-only file is replaced. A file that
-// another program holds open cannot be: the unattended run says which and
-// why, goes on, and ends with its own exit code instead of asking forever.
-TEST_F(UnattendedE2E, AReadOnlyFileIsReplacedAndOneInUseEndsTheRunIncomplete) {
+// another program holds open cannot be: the unattended run does not wait
+// for it, but schedules the new file to replace it at the next restart,
+// goes on, and with /NORESTART ends with the exit code that says a restart
+// is needed.
+TEST_F(UnattendedE2E, AReadOnlyFileIsReplacedAndOneInUseWaitsForTheRestart) {
   ASSERT_NO_FATAL_FAILURE(Build());
   ForceFolders(dest_);
   const std::string notes = dest_ + "\\notes.txt", readme = dest_ + "\\readme.txt";
   WriteWholeFile(notes, "mine");
   WriteWholeFile(readme, "mine");
   ASSERT_TRUE(SetFileAttributesA(notes.c_str(), FILE_ATTRIBUTE_READONLY));
-  const std::string run = "/VERYSILENT /OVERWRITE=always /PASSWORD=demo /NAME=Ann \"/DIR=" + dest_ + "\"";
+  const std::string run = "/VERYSILENT /OVERWRITE=always /NORESTART /PASSWORD=demo /NAME=Ann \"/DIR=" + dest_ + "\"";
+  const PendingRenames before = PendingRenames::Read();
   {
     // Held open without sharing its deletion, as a running program holds its files.
     const HANDLE held = CreateFileA(readme.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(Setup(run), kExitIncomplete);
+    EXPECT_EQ(Setup(run), kExitRestartSuppressed);
+    before.Restore();
     CloseHandle(held);
   }
   EXPECT_EQ(ReadWholeFile(notes), ReadWholeFile(HostPathToWindows(ZPK_SAMPLE_DIR "/files/notes.txt")));
   EXPECT_EQ(ReadWholeFile(readme), "mine");
   const std::vector<std::string> log = Log(log_);
-  EXPECT_TRUE(Has(log, "File " + readme + ": not replaced, another program uses it"));
-  EXPECT_TRUE(Has(log, "Not done: the file " + readme + " (another program uses it)"));
-  EXPECT_TRUE(Has(log, "Exit code 10"));
+  EXPECT_TRUE(Has(log, "File " + readme + ": not replaced, another program uses it (the system cannot tell which)"));
+  EXPECT_TRUE(Has(log, "A restart is needed; not done (/NORESTART)"));
+  EXPECT_TRUE(Has(log, "Exit code 8"));
   EXPECT_TRUE(FileExists(dest_ + "\\docs\\guide.txt"));  // the rest is installed
-  for (const FolderEntry& entry : ListFolder(dest_)) EXPECT_NE(entry.Name.rfind("~zpk", 0), 0u) << entry.Name;
+  // Only the new file that waits for the restart lies beside the old one.
+  std::vector<std::string> ours;
+  for (const FolderEntry& entry : ListFolder(dest_))
+    if (entry.Name.rfind("~zpk", 0) == 0) ours.push_back(entry.Name);
+  ASSERT_EQ(ours.size(), 1u);
+  EXPECT_EQ(ours[0].rfind("~zpkrestart_", 0), 0u) << ours[0];
+  EXPECT_TRUE(Has(log, "File " + readme + ": replaced at the next restart by " + dest_ + "\\" + ours[0]));
+  EXPECT_EQ(ReadWholeFile(dest_ + "\\" + ours[0]), ReadWholeFile(HostPathToWindows(ZPK_SAMPLE_DIR "/files/readme.txt")));
   // Free again, the second run replaces it.
   EXPECT_EQ(Setup(run), kExitInstalled);
   EXPECT_EQ(ReadWholeFile(readme), ReadWholeFile(HostPathToWindows(ZPK_SAMPLE_DIR "/files/readme.txt")));

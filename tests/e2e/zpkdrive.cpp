@@ -22,7 +22,8 @@ int Usage() {
       "  pixel X Y                  print the colour on screen there (0xBBGGRR)\n"
       "  list                       print every visible top-level window in z-order (top first):\n"
       "                             class and caption; the foreground window is marked with *\n"
-      "  hold                       keep the desktop in use until ended (a message-only window)");
+      "  hold [READY-FILE]          keep the desktop in use until ended (a message-only window);\n"
+      "                             READY-FILE is created once the desktop is up");
   return 2;
 }
 
@@ -46,6 +47,12 @@ int main(int argc, char** argv) {
     if (!CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "zpkdrive hold", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr,
                          nullptr))
       return 1;
+    // The desktop is up: the caller that waits for this file may start the
+    // tests now (started before, one of them could start the desktop first).
+    if (argc > 2) {
+      const HANDLE ready = CreateFileA(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      if (ready != INVALID_HANDLE_VALUE) CloseHandle(ready);
+    }
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
     return 0;

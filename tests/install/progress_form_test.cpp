@@ -114,6 +114,11 @@ TEST(Progress, TheRunsBoxesAsMessageBoxes) {
        MB_YESNO,
        MB_ICONERROR,
        MB_DEFBUTTON2},
+      {{"Setup cannot replace the file", "File in Use", BoxButtons::CancelTryContinue, BoxIcon::Exclamation, true},
+       IDCONTINUE,
+       MB_CANCELTRYCONTINUE,
+       MB_ICONEXCLAMATION,
+       MB_DEFBUTTON2},
   };
   for (const Case& c : cases) {
     ui::MessageBoxScript boxes({c.answer});

@@ -137,7 +137,7 @@ TEST_F(CopyTest, AKeptFileAddsItsOwnSizeToTheGauge) {
 // run incomplete.
 TEST_F(CopyTest, AFileThatCannotBeReplacedAsksRetryOrSkipAndNeverLoops) {
   TwoExisting();
-  system_.unreplaceable[Dest("b.txt")] = "another program uses it";
+  system_.unreplaceable[Dest("b.txt")] = "access is denied";
   ui_.existsAnswers = {ExistsChoice::OverwriteAll};
   ui_.boxAnswers = {kBoxRetry, kBoxCancel};
   ASSERT_EQ(Run(), RunOutcome::Incomplete);
@@ -145,7 +145,7 @@ TEST_F(CopyTest, AFileThatCannotBeReplacedAsksRetryOrSkipAndNeverLoops) {
   EXPECT_EQ(system_.replaced, (Events{Dest("a.txt"), Dest("b.txt"), Dest("b.txt")}));
   ASSERT_EQ(ui_.boxes.size(), 2u);
   EXPECT_EQ(ui_.boxes[0].Text, "Setup cannot replace the file\r\n" + Dest("b.txt") +
-                                   "\r\nbecause another program uses it.\r\n\r\nPress Retry to try again, or Cancel "
+                                   "\r\nbecause access is denied.\r\n\r\nPress Retry to try again, or Cancel "
                                    "to skip this file and keep the one there.");
   EXPECT_EQ(ui_.boxes[0].Buttons, BoxButtons::RetryCancel);
   EXPECT_EQ(ReadWholeFile(Dest("a.txt")), "new a");
@@ -153,6 +153,65 @@ TEST_F(CopyTest, AFileThatCannotBeReplacedAsksRetryOrSkipAndNeverLoops) {
   EXPECT_EQ(Logged(), Events{Dest("a.txt")});
   // The new files written beside the old ones are gone either way.
   for (const FolderEntry& entry : ListFolder(Path("dest"))) EXPECT_NE(entry.Name.rfind("~zpk", 0), 0u) << entry.Name;
+}
+
+// A file that another program holds: the question names the programs that
+// hold it (or only the file, where the system cannot tell) and offers Try
+// Again, Skip (Cancel) and the replacement at the next restart (Continue).
+// Try Again after the program has let go replaces it at once.
+TEST_F(CopyTest, AFileInUseAsksTryAgainSkipOrReplaceAtRestart) {
+  const std::string question = "Setup cannot replace the file\r\n" + Dest("b.txt") +
+                               "\r\nbecause another program uses it%s.\r\n\r\nClose the program and press Try "
+                               "Again, press Continue to replace the file when the computer restarts, or Cancel to "
+                               "skip this file and keep the one there.";
+  const struct {
+    std::vector<std::string> holders;
+    std::deque<BoxAnswer> answers;
+    bool letGo;  // the program ends while the question is shown
+    RunOutcome outcome;
+    const char* b;  // its contents afterwards
+    size_t scheduled;
+    const char* by;
+  } cases[] = {
+      {{"Notes (process 42)"}, {kBoxTryAgain, kBoxContinue}, false, RunOutcome::Completed, "old", 1,
+       ": Notes (process 42)"},
+      {{}, {kBoxTryAgain, kBoxCancel}, false, RunOutcome::Incomplete, "old", 0, ""},
+      {{"Notes (process 42)"}, {kBoxTryAgain}, true, RunOutcome::Completed, "new bb", 0, ": Notes (process 42)"},
+  };
+  for (const auto& c : cases) {
+    RemoveTree(Path("dest"));
+    ResetFakes();
+    state_.AllowRestart = false;
+    TwoExisting();
+    system_.unreplaceable[Dest("b.txt")] = kFileInUse;
+    system_.holders[Dest("b.txt")] = c.holders;
+    ui_.existsAnswers = {ExistsChoice::OverwriteAll};
+    ui_.boxAnswers = c.answers;
+    if (c.letGo)
+      ui_.OnEvent = [this](const std::string& event) {
+        if (event == "box:File in Use") system_.unreplaceable.clear();
+      };
+    ASSERT_EQ(Run(), c.outcome) << c.by;
+    ASSERT_EQ(ui_.boxes.size(), c.answers.size()) << c.by;
+    for (const RunBox& box : ui_.boxes) {
+      EXPECT_EQ(box.Text, Format(question.c_str(), c.by));
+      EXPECT_EQ(box.Caption, "File in Use");
+      EXPECT_EQ(box.Buttons, BoxButtons::CancelTryContinue);
+      EXPECT_TRUE(box.SecondIsDefault);  // Try Again
+    }
+    // a.txt, then b.txt once before each answer (and once more after the program let go)
+    EXPECT_EQ(system_.replaced.size(), 2 + c.answers.size() - (c.letGo ? 0 : 1)) << c.by;
+    EXPECT_EQ(ReadWholeFile(Dest("b.txt")), c.b) << c.by;
+    ASSERT_EQ(system_.atRestart.size(), c.scheduled) << c.by;
+    EXPECT_EQ(state_.AllowRestart, c.scheduled > 0) << c.by;
+    // Only the file that waits for the restart stays beside the old one.
+    size_t ours = 0;
+    for (const FolderEntry& entry : ListFolder(Path("dest"))) ours += entry.Name.rfind("~zpk", 0) == 0;
+    EXPECT_EQ(ours, c.scheduled) << c.by;
+    if (c.scheduled) {
+      EXPECT_EQ(ReadWholeFile(system_.atRestart[0].first), "new bb");
+    }
+  }
 }
 
 // Side files of our name whose process has ended are removed from a folder

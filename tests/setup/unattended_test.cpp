@@ -5,6 +5,7 @@
 
 #include "install_fixture.h"
 #include "common/system.h"
+#include "package/archive.h"
 #include "setup/exit_codes.h"
 #include "setup/setup_log.h"
 #include "setup/unattended.h"
@@ -28,6 +29,7 @@ TEST(SetupSwitches, ParsedOrRefused) {
       {"/VERYSILENT /DIR=", "/DIR=: needs a value", true},
       {"/VERYSILENT /TYPE=full", "/TYPE=full: the value must be", true},
       {"/VERYSILENT /OVERWRITE=sometimes", "/OVERWRITE=sometimes: the value must be", true},
+      {"/VERYSILENT /OVERWRITE=OLDER", "", true},
       {"/SILENT /debug", "/debug: unknown switch", true},  // only as the first argument
       {"/PASSWORD= /NAME=", "", true},                     // empty texts are texts
   };
@@ -57,7 +59,10 @@ TEST(SetupSwitches, ParsedOrRefused) {
   // /VERYSILENT asks nothing even without /SUPPRESSMSGBOXES; /SILENT asks.
   EXPECT_TRUE(ParseSetupSwitches("/VERYSILENT").AnswerQuestions());
   EXPECT_FALSE(ParseSetupSwitches("/SILENT").AnswerQuestions());
-  EXPECT_EQ(ParseSetupSwitches("/SILENT").Overwrite, OverwriteMode::Never);
+  // An upgrade replaces what is older: the default.
+  EXPECT_EQ(ParseSetupSwitches("/SILENT").Overwrite, OverwriteMode::Older);
+  EXPECT_EQ(ParseSetupSwitches("/SILENT /OVERWRITE=never").Overwrite, OverwriteMode::Never);
+  EXPECT_EQ(ParseSetupSwitches("/SILENT /OVERWRITE=never /OVERWRITE=older").Overwrite, OverwriteMode::Older);
 }
 
 // Three components: Program (required; in every type), Help (Typical and,
@@ -231,10 +236,15 @@ TEST(UnaskedAnswers, EachQuestionHasItsDocumentedAnswer) {
       {{.Text = "Fatal File Extraction Error.", .Caption = "Error"}, kBoxOk},
       // Retrying with no one to change anything would ask forever: skipped.
       {{.Text = "Setup cannot replace the file", .Caption = "File Exists", .Buttons = BoxButtons::RetryCancel}, kBoxCancel},
+      // A file in use is never waited for: it is replaced at the next restart.
+      {{.Text = "Setup cannot replace the file", .Caption = "File in Use", .Buttons = BoxButtons::CancelTryContinue,
+        .SecondIsDefault = true},
+       kBoxContinue},
   };
   for (const auto& c : cases) EXPECT_EQ(UnaskedAnswer(c.box), c.answer) << c.box.Caption << ": " << c.box.Text;
   EXPECT_EQ(UnaskedExistsAnswer(OverwriteMode::Never), ExistsChoice::Skip);
   EXPECT_EQ(UnaskedExistsAnswer(OverwriteMode::Always), ExistsChoice::Overwrite);
+  EXPECT_EQ(UnaskedExistsAnswer(OverwriteMode::Older), ExistsChoice::OverwriteOlder);
 }
 
 TEST(ExitCodeNotes, TheFirstFailureStaysAndAnInstallationWins) {
@@ -286,7 +296,7 @@ TEST_F(LoggedRunTest, EveryLineHasItsTimeAndExistingFilesTakeTheOverwriteSwitch)
       "\"%appfolder%\\a.txt\"=\r\n\"%appfolder%\\b.txt\"=\r\n"
       "[Registry]\r\nRegs=1\r\n[Reg1]\r\nRoot=HKEY_CURRENT_USER\r\nMethod=ADDKEY\r\nPath=Software\\T\r\n"
       "Name=Dir\r\nValue=%appfolder%\r\n";
-  for (const char* line : {"/VERYSILENT", "/VERYSILENT /OVERWRITE=always"}) {
+  for (const char* line : {"/VERYSILENT /OVERWRITE=never", "/VERYSILENT /OVERWRITE=always"}) {
     Package(OneComponent(script), {{"%appfolder%\\a.txt", "new a"}, {"%appfolder%\\b.txt", "new b"}});
     ForceFolders(Path("dest"));
     WriteWholeFile(Dest("a.txt"), "old");
@@ -318,8 +328,8 @@ TEST_F(LoggedRunTest, AMissingVolumeFailsWithoutAsking) {
 }
 
 // Work skipped for another reason than the switches' choice fails the
-// run, with a line naming each part: here a file that another program
-// holds and a shortcut that cannot be saved. The run still goes to its end.
+// run, with a line naming each part: here a file that cannot be replaced
+// and a shortcut that cannot be saved. The run still goes to its end.
 TEST_F(LoggedRunTest, WorkLeftUndoneFailsTheRunWithALineForEachPart) {
   Package(OneComponent("\"%appfolder%\\a.txt\"=\r\n\"%appfolder%\\b.txt\"=\r\n",
                        "[Startmenu]\r\nsms=1\r\n[sm1]\r\nto=%appfolder%\\b.txt\r\nname=B\r\n"),
@@ -327,19 +337,149 @@ TEST_F(LoggedRunTest, WorkLeftUndoneFailsTheRunWithALineForEachPart) {
   ForceFolders(Path("dest"));
   WriteWholeFile(Dest("a.txt"), "old");
   Choose({"1"}, {"100"});
-  system_.unreplaceable[Dest("a.txt")] = "another program uses it";
+  system_.unreplaceable[Dest("a.txt")] = "access is denied";
   system_.failingLinks = {Path("programs\\Test Group\\B.lnk")};
   EXPECT_EQ(RunWith("/VERYSILENT /OVERWRITE=always"), RunOutcome::Incomplete);
   EXPECT_EQ(ExitCodeOf(outcome_), kExitIncomplete);
   EXPECT_EQ(system_.replaced, std::vector<std::string>{Dest("a.txt")});  // one attempt: nobody to retry for
   EXPECT_EQ(ReadWholeFile(Dest("a.txt")), "old");
   EXPECT_TRUE(Logged("Message: File Exists: Setup cannot replace the file " + Dest("a.txt") +
-                     " because another program uses it.  Press Retry to try again, or Cancel to skip this file and "
+                     " because access is denied.  Press Retry to try again, or Cancel to skip this file and "
                      "keep the one there.; not shown, taken Cancel"));
-  EXPECT_TRUE(Logged("Not done: the file " + Dest("a.txt") + " (another program uses it)"));
+  EXPECT_TRUE(Logged("Not done: the file " + Dest("a.txt") + " (access is denied)"));
   EXPECT_TRUE(Logged("Not done: the shortcut " + Path("programs\\Test Group\\B.lnk")));
   EXPECT_TRUE(Logged("File " + Dest("b.txt") + ": extracted (5 bytes)"));
   EXPECT_TRUE(Logged("Run complete"));
+}
+
+const char* const kAandB = "\"%appfolder%\\a.txt\"=\r\n\"%appfolder%\\b.txt\"=\r\n";
+
+// The unattended default replaces what is older and never what is newer:
+// the version resources of both files decide (a numeric comparison, part by
+// part), and a file without one is replaced. The log names the rule and
+// both versions for every existing file.
+TEST_F(LoggedRunTest, TheDefaultRuleReplacesOnlyWhatIsOlder) {
+  const struct {
+    std::string installed, incoming;
+    bool replaced;
+    const char* line;  // the end of the rule's log line
+  } cases[] = {
+      {"version 1.0.0.0 old", "version 2.0.0.0 new", true, "installed version 1.0.0.0, new version 2.0.0.0: newer, replaced"},
+      {"version 1.2.0.0 old", "version 1.10.0.0 new", true, "installed version 1.2.0.0, new version 1.10.0.0: newer, replaced"},
+      {"version 2.0.0.0 old", "version 1.0.0.0 new", false,
+       "installed version 2.0.0.0, new version 1.0.0.0: not newer, the installed file stays"},
+      {"version 1.0.0.1 old", "version 1.0.0.0 new", false,
+       "installed version 1.0.0.1, new version 1.0.0.0: not newer, the installed file stays"},
+      {"version 2.0.0.0 old", "version 2.0.0.0 new", false,
+       "installed version 2.0.0.0, new version 2.0.0.0: not newer, the installed file stays"},
+      {"version 1.0.0.0 old", "new, without a version", false,
+       "installed version 1.0.0.0, new version none: the new file has no version, the installed file stays"},
+      {"old, without a version", "version 1.0.0.0 new", true,
+       "installed version none, new version 1.0.0.0: the installed file has no version, replaced"},
+      {"old, without a version", "new, without a version", true,
+       "installed version none, new version none: the installed file has no version, replaced"},
+  };
+  for (const auto& c : cases) {
+    RemoveTree(Path("dest"));
+    ForceFolders(Path("dest"));
+    Package(OneComponent("\"%appfolder%\\lib.dll\"=\r\n"), {{"%appfolder%\\lib.dll", c.incoming}});
+    WriteWholeFile(Dest("lib.dll"), c.installed);
+    Choose({"1"}, {"100"});
+    ResetFakes();
+    EXPECT_EQ(RunWith("/VERYSILENT"), RunOutcome::Completed) << c.line;
+    EXPECT_EQ(ReadWholeFile(Dest("lib.dll")), c.replaced ? c.incoming : c.installed) << c.line;
+    EXPECT_TRUE(Logged("Question: File Exists; not asked, taken Overwrite Older")) << c.line;
+    EXPECT_TRUE(Logged("File " + Dest("lib.dll") + ": overwrite rule older; " + c.line)) << c.line;
+    EXPECT_EQ(system_.replaced.size(), c.replaced ? 1u : 0u) << c.line;
+    // The new file read beside the old one is gone either way.
+    for (const FolderEntry& entry : ListFolder(Path("dest"))) EXPECT_NE(entry.Name.rfind("~zpk", 0), 0u) << entry.Name;
+  }
+}
+
+// A file that another program holds is never waited for: unattended, the
+// new file waits beside it, scheduled to replace it at the next restart;
+// the run needs a restart then, and the log names the holder and the file.
+// The waiting file is no side file of a killed run: the next run into the
+// folder keeps it.
+TEST_F(LoggedRunTest, AFileInUseIsReplacedAtTheNextRestart) {
+  for (const char* line : {"/VERYSILENT /OVERWRITE=always", "/VERYSILENT"}) {
+    RemoveTree(Path("dest"));
+    ForceFolders(Path("dest"));
+    Package(OneComponent(kAandB), {{"%appfolder%\\a.txt", "new a"}, {"%appfolder%\\b.txt", "new b"}});
+    WriteWholeFile(Dest("a.txt"), "old");
+    Choose({"1"}, {"100"});
+    ResetFakes();
+    state_.AllowRestart = false;
+    system_.unreplaceable[Dest("a.txt")] = kFileInUse;
+    system_.holders[Dest("a.txt")] = {"Notes (process 42)", "Viewer (process 7)"};
+    EXPECT_EQ(RunWith(line), RunOutcome::Completed) << line;
+    EXPECT_TRUE(state_.AllowRestart) << line;
+    EXPECT_EQ(system_.replaced, std::vector<std::string>{Dest("a.txt")}) << line;  // asked once, never again
+    ASSERT_EQ(system_.atRestart.size(), 1u) << line;
+    const std::string waiting = system_.atRestart[0].first;
+    EXPECT_EQ(system_.atRestart[0].second, Dest("a.txt"));
+    EXPECT_EQ(waiting, Path("dest\\~zpkrestart_a.txt.tmp"));
+    EXPECT_EQ(ReadWholeFile(waiting), "new a");
+    EXPECT_EQ(ReadWholeFile(Dest("a.txt")), "old");
+    EXPECT_EQ(ReadWholeFile(Dest("b.txt")), "new b");
+    EXPECT_TRUE(Logged("File " + Dest("a.txt") +
+                       ": not replaced, another program uses it: Notes (process 42), Viewer (process 7)"))
+        << line;
+    EXPECT_TRUE(Logged("Message: File in Use: Setup cannot replace the file " + Dest("a.txt") +
+                       " because another program uses it: Notes (process 42), Viewer (process 7).  Close the program "
+                       "and press Try Again, press Continue to replace the file when the computer restarts, or Cancel "
+                       "to skip this file and keep the one there.; not shown, taken Continue"))
+        << line;
+    EXPECT_TRUE(Logged("File " + Dest("a.txt") + ": replaced at the next restart by " + waiting)) << line;
+    EXPECT_EQ(InstallRunTest::Logged(), (std::vector<std::string>{Dest("a.txt"), Dest("b.txt")})) << line;  // the undo log
+    RemoveStaleSideFiles(Path("dest"));
+    EXPECT_TRUE(FileExists(waiting)) << line;
+  }
+}
+
+// What waits for the restart is the newest run's file: a second run that
+// meets the file in use puts its own file in the waiting one's place (the
+// rename already scheduled moves it), and a run that replaces the file at
+// once removes the waiting file, so that the restart puts no older file back.
+TEST_F(LoggedRunTest, OnlyTheLatestRunsFileWaitsForTheRestart) {
+  const char* const contents[] = {"version 2", "version 3", "version 4"};
+  const std::string waiting = Path("dest\\~zpkrestart_a.txt.tmp");
+  for (size_t i = 0; i < 3; ++i) {
+    Package(OneComponent(kAandB), {{"%appfolder%\\a.txt", contents[i]}, {"%appfolder%\\b.txt", "b"}});
+    ForceFolders(Path("dest"));
+    if (i == 0) WriteWholeFile(Dest("a.txt"), "version 1");
+    Choose({"1"}, {"100"});
+    ResetFakes();
+    if (i < 2) system_.unreplaceable[Dest("a.txt")] = kFileInUse;  // the third run finds it free
+    EXPECT_EQ(RunWith("/VERYSILENT /OVERWRITE=always"), RunOutcome::Completed) << i;
+    if (i < 2) {
+      EXPECT_EQ(ReadWholeFile(waiting), contents[i]);
+      EXPECT_EQ(system_.atRestart, (std::vector<std::pair<std::string, std::string>>{{waiting, Dest("a.txt")}}));
+    }
+  }
+  EXPECT_EQ(ReadWholeFile(Dest("a.txt")), "version 4");
+  EXPECT_FALSE(FileExists(waiting));
+  EXPECT_TRUE(Logged("File " + Dest("a.txt") + ": the replacement an earlier run left for the restart is dropped (" +
+                     waiting + ")"));
+}
+
+// Where the restart cannot take the file either, it is skipped: the run
+// fails for it, nothing waits beside it, and no restart is asked for.
+TEST_F(LoggedRunTest, AFileInUseThatCannotWaitForTheRestartIsSkipped) {
+  Package(OneComponent(kAandB), {{"%appfolder%\\a.txt", "new a"}, {"%appfolder%\\b.txt", "new b"}});
+  ForceFolders(Path("dest"));
+  WriteWholeFile(Dest("a.txt"), "old");
+  Choose({"1"}, {"100"});
+  system_.unreplaceable[Dest("a.txt")] = kFileInUse;
+  system_.atRestartCause = "access is denied";
+  EXPECT_EQ(RunWith("/VERYSILENT"), RunOutcome::Incomplete);
+  EXPECT_FALSE(state_.AllowRestart);
+  EXPECT_TRUE(system_.atRestart.empty());
+  EXPECT_EQ(ReadWholeFile(Dest("a.txt")), "old");
+  EXPECT_TRUE(Logged("File " + Dest("a.txt") + ": not replaced, another program uses it (the system cannot tell which)"));
+  EXPECT_TRUE(Logged("File " + Dest("a.txt") + ": cannot be replaced at the next restart either, access is denied"));
+  EXPECT_TRUE(Logged("Not done: the file " + Dest("a.txt") + " (another program uses it)"));
+  for (const FolderEntry& entry : ListFolder(Path("dest"))) EXPECT_NE(entry.Name.rfind("~zpk", 0), 0u) << entry.Name;
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -94,6 +96,7 @@ class FakeReporter : public InstallReporter {
     if (box.Buttons == BoxButtons::Ok) return kBoxOk;
     if (box.Buttons == BoxButtons::OkCancel) return box.SecondIsDefault ? kBoxCancel : kBoxOk;
     if (box.Buttons == BoxButtons::RetryCancel) return box.SecondIsDefault ? kBoxCancel : kBoxRetry;
+    if (box.Buttons == BoxButtons::CancelTryContinue) return box.SecondIsDefault ? kBoxTryAgain : kBoxCancel;
     return box.SecondIsDefault ? kBoxNo : kBoxYes;
   }
   void ShowBillboard(const std::string& path) override { Add("bill:" + path); }
@@ -159,6 +162,9 @@ class FakeSystem : public InstallSystem {
   std::vector<std::pair<std::string, std::string>> copies;
   std::vector<std::string> forced;  // ForceFolders calls
   std::vector<std::string> calls;   // every registry call, in order
+  std::map<std::string, std::vector<std::string>> holders;  // FileHolders' answers by path
+  std::vector<std::pair<std::string, std::string>> atRestart;  // ReplaceAtRestart's (from, to)
+  std::string atRestartCause;  // what ReplaceAtRestart answers (empty: scheduled)
 
   PathValues SystemPathValues() override { return system; }
   std::string WindowsFolder() override { return windowsFolder; }
@@ -281,6 +287,24 @@ class FakeSystem : public InstallSystem {
   std::vector<std::string> iniDeletes;
   static std::string IniKey(const std::string& file, const std::string& section, const std::string& name) {
     return LowerCaseAscii(file + "|" + section + "|" + name);
+  }
+  // A file's version is in its bytes: a file that begins "version a.b.c.d"
+  // has that version, any other has none.
+  std::optional<uint64_t> FileVersion(const std::string& path) override {
+    if (!FileExists(path)) return std::nullopt;
+    const std::string data = ReadWholeFile(path);
+    unsigned a, b, c, d;
+    if (data.rfind("version ", 0) != 0 || std::sscanf(data.c_str() + 8, "%u.%u.%u.%u", &a, &b, &c, &d) != 4)
+      return std::nullopt;
+    return (uint64_t{a} << 48) | (uint64_t{b} << 32) | (uint64_t{c} << 16) | d;
+  }
+  std::vector<std::string> FileHolders(const std::string& path) override {
+    const auto it = holders.find(path);
+    return it == holders.end() ? std::vector<std::string>{} : it->second;
+  }
+  std::string ReplaceAtRestart(const std::string& from, const std::string& to) override {
+    if (atRestartCause.empty()) atRestart.emplace_back(from, to);
+    return atRestartCause;
   }
 
  private:
