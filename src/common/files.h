@@ -36,6 +36,8 @@ std::vector<FolderEntry> ListFolder(const std::string& path);
 bool RemoveTree(const std::string& path);
 
 bool DeleteFileAt(const std::string& path);
+// Takes the read-only mark off a file; true when it is writable afterwards.
+bool ClearReadOnly(const std::string& path);
 // Copies, replacing an existing destination.
 bool CopyFileTo(const std::string& from, const std::string& to);
 // Renames, replacing an existing destination.

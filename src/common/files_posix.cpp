@@ -84,6 +84,12 @@ bool RemoveTree(const std::string& path) {
   return !DirExists(path);
 }
 
+bool ClearReadOnly(const std::string& path) {
+  struct stat info {};
+  if (stat(NativePath(path).c_str(), &info) != 0) return false;
+  return (info.st_mode & S_IWUSR) || chmod(NativePath(path).c_str(), info.st_mode | S_IWUSR) == 0;
+}
+
 bool DeleteFileAt(const std::string& path) { return FileExists(path) && unlink(NativePath(path).c_str()) == 0; }
 
 bool CopyFileTo(const std::string& from, const std::string& to) {

@@ -153,6 +153,14 @@ bool RemoveTree(const std::string& path) {
   return !DirExists(folder);
 }
 
+bool ClearReadOnly(const std::string& path) {
+  const std::wstring wide = LongPath(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  return !(attributes & FILE_ATTRIBUTE_READONLY) ||
+         SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 bool DeleteFileAt(const std::string& path) { return DeleteFileW(LongPath(path).c_str()) != 0; }
 
 bool CopyFileTo(const std::string& from, const std::string& to) {

@@ -66,14 +66,7 @@ bool WindowsInstallSystem::DirExists(const std::string& path) { return zpk::DirE
 bool WindowsInstallSystem::ForceFolders(const std::string& path) { return zpk::ForceFolders(path); }
 
 bool WindowsInstallSystem::RemoveFile(const std::string& path) {
-  if (!DeleteFileAt(path)) {
-    // A read-only file (the user's, kept aside while it was replaced) goes too.
-    const std::wstring wide = LongPath(path);
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
-        SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY))
-      DeleteFileAt(path);
-  }
+  DeleteFileAt(path);
   return !FileExists(path);
 }
 

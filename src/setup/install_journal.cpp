@@ -200,7 +200,9 @@ void UndoJournal(const std::vector<JournalEntry>& entries, InstallSystem& system
     const JournalEntry& e = entries[i];
     if (committed) {
       // The run completed: the old files it kept aside are not needed.
-      if (e.What == JournalEntry::SetAside && FileExists(e.Name) && !system.RemoveFile(e.Name))
+      // (One the user had made read-only is no longer wanted either.)
+      if (e.What == JournalEntry::SetAside && FileExists(e.Name) && !system.RemoveFile(e.Name) &&
+          !(ClearReadOnly(e.Name) && system.RemoveFile(e.Name)))
         failed("the old file " + e.Name);
     } else {
       switch (e.What) {

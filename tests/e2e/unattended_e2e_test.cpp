@@ -438,8 +438,9 @@ TEST_F(UnattendedE2E, TheNextRunRollsBackARunThatWasKilled) {
   EXPECT_EQ(aside, 1);
   EXPECT_TRUE(FileExists(dest_ + "\\docs\\guide.txt"));  // made by the killed run
 
-  // The unattended default keeps existing files: what stays is what was there.
-  EXPECT_EQ(Setup("/VERYSILENT /COMPONENTS=\"Program Files\" /PASSWORD=demo /NAME=Ann \"/DIR=" + dest_ + "\""),
+  // A run that keeps existing files: what stays is what was there.
+  EXPECT_EQ(Setup("/VERYSILENT /OVERWRITE=never /COMPONENTS=\"Program Files\" /PASSWORD=demo /NAME=Ann \"/DIR=" +
+                  dest_ + "\""),
             kExitInstalled);
   const std::vector<std::string> log = Log(log_);
   EXPECT_TRUE(Has(log, "Rolled back: restored " + dest_ + "\\notes.txt"));
