@@ -63,6 +63,9 @@ InstallRun::InUse InstallRun::ReplaceInUse(const std::string& dest, const std::s
   } else {
     cause = system_.ReplaceAtRestart(waiting, dest);
     if (cause.empty()) {
+      // A run that is rolled back removes it: the scheduled rename then
+      // finds nothing to move at the restart.
+      journal_.Record({.What = JournalEntry::NewFile, .Path = waiting});
       atRestart_.push_back(dest);
       state_.AllowRestart = true;
       LogFormat("File %s: replaced at the next restart by %s", dest.c_str(), waiting.c_str());

@@ -437,6 +437,22 @@ TEST_F(LoggedRunTest, AFileInUseIsReplacedAtTheNextRestart) {
   }
 }
 
+// A run that ends early takes back what it scheduled: the waiting file goes,
+// so the rename scheduled for the restart finds nothing to move.
+TEST_F(LoggedRunTest, ARolledBackRunLeavesNothingWaitingForTheRestart) {
+  ForceFolders(Path("dest"));
+  // b.txt is not in the package: its extraction fails after a.txt was scheduled.
+  Package(OneComponent(kAandB), {{"%appfolder%\\a.txt", "new a"}});
+  WriteWholeFile(Dest("a.txt"), "old");
+  Choose({"1"}, {"100"});
+  ResetFakes();
+  system_.unreplaceable[Dest("a.txt")] = kFileInUse;
+  EXPECT_NE(RunWith("/VERYSILENT /OVERWRITE=always"), RunOutcome::Completed);
+  ASSERT_EQ(system_.atRestart.size(), 1u);
+  EXPECT_FALSE(FileExists(system_.atRestart[0].first));
+  EXPECT_EQ(ReadWholeFile(Dest("a.txt")), "old");
+}
+
 // What waits for the restart is the newest run's file: a second run that
 // meets the file in use puts its own file in the waiting one's place (the
 // rename already scheduled moves it), and a run that replaces the file at
