@@ -58,9 +58,18 @@ class Cli : public zpk::PackageTest {
     return "[Files]\r\nDefaultFolder=%programfiles%\\App\r\nComponents=1\r\nC1=Main\r\n" + files +
            "[Main]\r\nSize=5\r\n\"%appfolder%\\a.txt\",a.txt=\r\n" + main + more;
   }
+  FILE* Scratch() {
+    FILE* file = std::fopen(zpk::NativePath(Path("cli-" + std::to_string(++scratch_) + ".txt")).c_str(), "w+b");
+    EXPECT_NE(file, nullptr);
+    return file;
+  }
+  int scratch_ = 0;
   Outcome Zpkbuild(std::vector<std::string> args) {
-    FILE* out = std::tmpfile();
-    FILE* err = std::tmpfile();
+    // Files of the test's own folder, not std::tmpfile: under Wine that one
+    // names its files by a counter that test programs running side by side
+    // share, and a clash gave a null stream.
+    FILE* out = Scratch();
+    FILE* err = Scratch();
     Outcome run;
     run.code = RunCommandLine(args, out, err);
     run.out = Drain(out);
