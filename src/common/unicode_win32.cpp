@@ -25,6 +25,12 @@ std::wstring LongPath(std::string_view path) {
   // CreateDirectory's plain limit (MAX_PATH less room for an 8.3 name) is
   // the lowest of the file functions'.
   constexpr size_t kPlainLimit = MAX_PATH - 12;
+  // Making a full path absolute never lengthens it: a short one, the run's
+  // usual case, needs no question to the system on every file call.
+  const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  const bool absolute = (wide.size() > 2 && wide[1] == L':' && separator(wide[2])) ||
+                        (wide.size() > 1 && separator(wide[0]) && separator(wide[1]));
+  if (absolute && wide.size() < kPlainLimit) return wide;
   const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (size == 0) return wide;
   std::wstring full(size, L'\0');

@@ -1,5 +1,7 @@
 #include "setup/undo_log.h"
 
+#include <algorithm>
+
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/strings.h"
@@ -11,21 +13,19 @@ namespace zpk {
 void UndoLog::Start(const std::string& appName, const std::vector<std::string>& previous) {
   lines_.clear();
   named_.clear();
-  ascii_ = true;
   lines_.push_back("16");
   lines_.push_back(appName);
-  ascii_ = IsAscii(appName);
   for (const std::string& path : previous) Add(path);
 }
 
 void UndoLog::Add(const std::string& line) {
   if (lines_.empty() || !named_.insert(LowerCaseAscii(line)).second) return;
   lines_.push_back(line);
-  if (ascii_ && !IsAscii(line)) ascii_ = false;
 }
 
 std::string UndoLog::Bytes() const {
-  std::string bytes = ascii_ ? std::string() : std::string(kUtf8Bom);
+  const bool ascii = std::all_of(lines_.begin(), lines_.end(), [](const std::string& line) { return IsAscii(line); });
+  std::string bytes = ascii ? std::string() : std::string(kUtf8Bom);
   for (const std::string& line : lines_) bytes += line + "\r\n";
   return bytes;
 }

@@ -31,7 +31,6 @@ class UndoLog {
  private:
   std::vector<std::string> lines_;
   std::set<std::string> named_;  // the paths so far, lower case
-  bool ascii_ = true;
 };
 
 // The log's file for this product in its folder: `name` itself unless the
