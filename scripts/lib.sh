@@ -66,7 +66,9 @@ ZPK_WINE_STARTED=
 ZPK_HOLD_PID=
 
 # Starts Xvfb on a free display (unless ZPK_USE_DISPLAY is set and DISPLAY
-# names a display), and a persistent wineserver on a private prefix.
+# names a display), and a persistent wineserver on a private prefix. The
+# screen and Wine's desktop are 1024x768, or ZPK_SCREEN (WIDTHxHEIGHT) when
+# set (the desktop's size goes back to 1024x768 at zpk_wine_stop).
 zpk_wine_start() {
   local base=$ZPK_BUILD/wine
   export WINEPREFIX=$base/prefix WINEARCH=win64 WINEDEBUG=-all
@@ -80,7 +82,7 @@ zpk_wine_start() {
     for n in $(seq 90 199); do
       [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] || break
     done
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 "${ZPK_SCREEN:-1024x768}x24" -nolisten tcp </dev/null >/dev/null 2>&1 &
     ZPK_XVFB_PID=$!
     export DISPLAY=:$n
     local i
@@ -103,6 +105,8 @@ zpk_wine_start() {
     wineserver -p </dev/null >/dev/null 2>&1
     touch "$base/.ready"
   fi
+  [ -n "${ZPK_SCREEN:-}" ] &&
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d "$ZPK_SCREEN" /f </dev/null >/dev/null 2>&1
   wine wineboot </dev/null >/dev/null 2>&1
   # The desktop held open, started with no pipes attached: otherwise the
   # first program of a test to need it after a pause starts it again with
@@ -120,6 +124,8 @@ zpk_wine_start() {
 
 zpk_wine_stop() {
   if [ -n "$ZPK_WINE_STARTED" ]; then
+    [ -n "${ZPK_SCREEN:-}" ] &&
+      wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 1024x768 /f </dev/null >/dev/null 2>&1
     wineserver -k </dev/null >/dev/null 2>&1
     wineserver -w </dev/null >/dev/null 2>&1
     ZPK_WINE_STARTED=

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "app/setup_app.h"
+#include "ui/dpi.h"
 
 namespace {
 
@@ -25,5 +26,6 @@ void RestrictDllSearchToSystemFolder() {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   RestrictDllSearchToSystemFolder();
+  zpk::ui::DeclareDpiAwareness();
   return zpk::RunGuarded([] { return zpk::RunSetup(__argc, __argv); });
 }

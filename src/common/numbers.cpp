@@ -89,4 +89,19 @@ int32_t ScriptIntDef(std::string_view text, int32_t fallback) {
   return StrToIntDef(text, fallback);
 }
 
+int ScaleForDpi(int designPixels, int dpi) {
+  if (dpi <= 0) dpi = 96;
+  const int64_t product = int64_t(designPixels) * dpi;
+  const int64_t magnitude = ((product < 0 ? -product : product) + 48) / 96;
+  return static_cast<int>(product < 0 ? -magnitude : magnitude);
+}
+
+int DesignForDpi(int devicePixels, int dpi) {
+  if (dpi <= 0) dpi = 96;
+  const int64_t product = int64_t(devicePixels) * 96;
+  // Rounded up: the scaled design length must not fall short of the device's.
+  const int64_t design = product >= 0 ? (product + dpi - 1) / dpi : -((-product) / dpi);
+  return static_cast<int>(design);
+}
+
 }  // namespace zpk

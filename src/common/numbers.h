@@ -24,4 +24,13 @@ int64_t StrToInt64(std::string_view text);
 // begins with "0x" or "0X" has those replaced by "$"; then StrToIntDef.
 int32_t ScriptIntDef(std::string_view text, int32_t fallback);
 
+// Window geometry is designed at 96 dots per inch. A design length or
+// offset at `dpi`: designPixels * dpi / 96, rounded to the nearest pixel,
+// halves away from zero (as the platform's MulDiv), so that an offset and
+// its negative scale alike. A dpi of 0 or less is taken as 96.
+int ScaleForDpi(int designPixels, int dpi);
+// The smallest design length whose scaled length covers `devicePixels` (a
+// measured text, say): ScaleForDpi(DesignForDpi(n, dpi), dpi) >= n for n >= 0.
+int DesignForDpi(int devicePixels, int dpi);
+
 }  // namespace zpk

@@ -19,6 +19,6 @@ void TNewBevel::SetStyle(TNewDrawEdgeStyle style) {
   Invalidate();
 }
 
-void TNewBevel::Paint(HDC dc) { NewDrawEdge(dc, RECT{0, 0, Width(), Height()}, style_); }
+void TNewBevel::Paint(HDC dc) { NewDrawEdge(dc, RECT{0, 0, DeviceWidth(), DeviceHeight()}, style_); }
 
 }  // namespace zpk

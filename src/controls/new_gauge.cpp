@@ -103,12 +103,12 @@ std::string TNewGauge::PercentText() const {
 int TNewGauge::FillWidth(int faceWidth) const { return max_ == min_ ? 0 : static_cast<int>(Scaled(faceWidth)); }
 
 void TNewGauge::Paint(HDC dc) {
-  int width = Width(), height = Height();
+  int width = DeviceWidth(), height = DeviceHeight();
   NewDrawEdge(dc, RECT{0, 0, width, height}, deSunken);
   int w = width - 4, h = height - 4;
   if (w <= 0 || h <= 0) return;
   std::string caption = PercentText();
-  HFONT font = ui::GetFont(FontOf());
+  HFONT font = ui::GetFont(FontOf(), Dpi());
   // Both images carry the text at the same place, so the text reads whole
   // and changes colour exactly at the edge of the fill.
   ui::MemoryDc filledDc(dc), emptyDc(dc);

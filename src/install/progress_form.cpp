@@ -31,14 +31,14 @@ void TfProgress::btnCncClick() { CancelRequested = true; }
 
 void TfProgress::ShowForRun() {
   const ui::Form* main = ui::Form::MainForm();
-  const int top = main ? main->Top() + main->Height() - Height() - 40 : Top();
+  const int top = main ? main->Top() + main->Height() - Height() - Scale(40) : Top();
   SetBounds(32000, top, Width(), Height());
   Show();
 }
 
 void TfProgress::ShowAlone() {
-  SetBounds(GetSystemMetrics(SM_CXSCREEN) - Width() - 40, GetSystemMetrics(SM_CYSCREEN) - Height() - 40, Width(),
-            Height());
+  SetBounds(GetSystemMetrics(SM_CXSCREEN) - Width() - Scale(40), GetSystemMetrics(SM_CYSCREEN) - Height() - Scale(40),
+            Width(), Height());
   Show();
 }
 
@@ -99,7 +99,7 @@ void TfProgress::HideBillboard() {
 }
 
 void TfProgress::MoveToWorkingPlace() {
-  if (const ui::Form* main = ui::Form::MainForm()) SetLeft(main->Left() + main->Width() - Width() - 40);
+  if (const ui::Form* main = ui::Form::MainForm()) SetLeft(main->Left() + main->Width() - Width() - Scale(40));
   Refresh();
 }
 

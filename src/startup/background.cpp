@@ -65,7 +65,7 @@ void TBackground::Changed() {
 }
 
 void TBackground::RebuildBuffer() {
-  const int width = std::max(Width(), 0), height = std::max(Height(), 0);
+  const int width = std::max(DeviceWidth(), 0), height = std::max(DeviceHeight(), 0);
   if (!bufferDC_) {
     HDC screen = GetDC(nullptr);
     bufferDC_ = CreateCompatibleDC(screen);
@@ -96,10 +96,10 @@ void TBackground::RebuildBuffer() {
 }
 
 HDC TBackground::BufferDC() {
-  if (!bufferDC_ || bufferWidth_ != Width() || bufferHeight_ != Height()) RebuildBuffer();
+  if (!bufferDC_ || bufferWidth_ != DeviceWidth() || bufferHeight_ != DeviceHeight()) RebuildBuffer();
   return bufferDC_;
 }
 
-void TBackground::Paint(HDC dc) { BitBlt(dc, 0, 0, Width(), Height(), BufferDC(), 0, 0, SRCCOPY); }
+void TBackground::Paint(HDC dc) { BitBlt(dc, 0, 0, DeviceWidth(), DeviceHeight(), BufferDC(), 0, 0, SRCCOPY); }
 
 }  // namespace zpk

@@ -162,8 +162,9 @@ void TfMain::ApplyLook() {
 }
 
 void TfMain::FormResize() {
-  grBk.SetBounds(0, 0, ClientWidth(), ClientHeight());
-  lblCr.SetTop(Height() - 50);
+  // The window's sizes are the screen's, in device pixels.
+  grBk.SetBounds(0, 0, Unscale(ClientWidth()), Unscale(ClientHeight()));
+  lblCr.SetTop(Unscale(Height()) - 50);
 }
 
 void TfMain::TTimer() {

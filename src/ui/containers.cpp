@@ -13,7 +13,8 @@ Panel::Panel(Container* parent, const Place& place, PanelArgs args)
 void Panel::PaintBackground(HDC dc, const RECT& area) {
   Container::PaintBackground(dc, area);
   if (bevel_ == PanelBevel::None) return;
-  RECT r{0, 0, Width(), Height()};
+  RECT r{};
+  GetClientRect(Handle(), &r);
   DrawEdge(dc, &r, bevel_ == PanelBevel::Raised ? BDR_RAISEDINNER : BDR_SUNKENOUTER, BF_RECT);
 }
 
@@ -27,12 +28,15 @@ void GroupBox::PaintBackground(HDC dc, const RECT& area) {
   TEXTMETRICW tm{};
   GetTextMetricsW(dc, &tm);
   // The frame runs through the middle of the caption's line.
-  RECT frame{0, tm.tmHeight / 2, Width(), Height()};
+  RECT frame{};
+  GetClientRect(Handle(), &frame);
+  frame.top = tm.tmHeight / 2;
   DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
   if (caption.empty()) return;
   SIZE s{};
   GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &s);
-  RECT text{8, 0, 8 + s.cx + 4, tm.tmHeight};
+  const int indent = Scale(8);
+  RECT text{indent, 0, indent + s.cx + 4, tm.tmHeight};
   FillRect(dc, &text, CachedBrush(Color()));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(Enabled() ? COLOR_BTNTEXT : COLOR_GRAYTEXT));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/numbers.h"
 #include "common/wide.h"
 #include "ui/form.h"
 #include "ui/graphic.h"
@@ -57,6 +58,18 @@ void Container::SetColor(COLORREF color) {
   if (HWND h = ContainerHandle()) InvalidateRect(h, nullptr, TRUE);
 }
 
+int Container::Unscale(int devicePixels) const { return DesignForDpi(devicePixels, Dpi()); }
+
+RECT Container::DeviceRect(const Place& p) const {
+  return RECT{Scale(p.left), Scale(p.top), Scale(p.left + p.width), Scale(p.top + p.height)};
+}
+
+void Container::ApplyDpiToChildren() {
+  for (Control* c : std::vector<Control*>(children_)) c->ApplyDpi();
+  for (GraphicControl* g : graphics_) g->ApplyDpi();
+  if (HWND h = ContainerHandle()) InvalidateRect(h, nullptr, TRUE);
+}
+
 void Container::PaintBackground(HDC dc, const RECT& area) { FillRect(dc, &area, CachedBrush(Color())); }
 
 void Container::PaintSurface(HDC dc, int dx, int dy, const RECT& area) {
@@ -65,12 +78,13 @@ void Container::PaintSurface(HDC dc, int dx, int dy, const RECT& area) {
   PaintBackground(dc, area);
   for (GraphicControl* g : graphics_) {
     if (!g->Visible()) continue;
-    RECT bounds{g->Left(), g->Top(), g->Left() + g->Width(), g->Top() + g->Height()}, common;
+    const RECT bounds = g->DeviceBounds();
+    RECT common;
     if (!IntersectRect(&common, &bounds, &area)) continue;
     SavedDc inner(dc);
-    OffsetViewportOrgEx(dc, g->Left(), g->Top(), nullptr);
-    IntersectClipRect(dc, common.left - g->Left(), common.top - g->Top(), common.right - g->Left(),
-                      common.bottom - g->Top());
+    OffsetViewportOrgEx(dc, bounds.left, bounds.top, nullptr);
+    IntersectClipRect(dc, common.left - bounds.left, common.top - bounds.top, common.right - bounds.left,
+                      common.bottom - bounds.top);
     Guarded([&] { g->Paint(dc); });
   }
 }
@@ -183,8 +197,9 @@ Control::~Control() {
 
 void Control::CreateHandle() {
   DWORD style = CreateStyle() | WS_CHILD | (visible_ ? WS_VISIBLE : 0);
-  hwnd_ = CreateWindowExW(exStyle_, class_, Wide(text_).c_str(), style, Px(place_.left), Px(place_.top),
-                          Px(place_.width), Px(place_.height), parent_->ContainerHandle(),
+  const RECT r = DeviceBounds();
+  hwnd_ = CreateWindowExW(exStyle_, class_, Wide(text_).c_str(), style, r.left, r.top, r.right - r.left,
+                          r.bottom - r.top, parent_->ContainerHandle(),
                           reinterpret_cast<HMENU>(INT_PTR(id_)), GetModuleHandleW(nullptr), nullptr);
   SetPropW(hwnd_, kControlProp, this);
   SetWindowSubclass(hwnd_, SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this));
@@ -230,7 +245,14 @@ LRESULT Control::DefaultProc(UINT msg, WPARAM wp, LPARAM lp) { return DefSubclas
 
 void Control::SetBounds(int left, int top, int width, int height) {
   place_ = {left, top, width, height};
-  SetWindowPos(hwnd_, nullptr, Px(left), Px(top), Px(width), Px(height), SWP_NOZORDER | SWP_NOACTIVATE);
+  const RECT r = DeviceBounds();
+  SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Control::ApplyDpi() {
+  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(WindowFont()), FALSE);
+  SetBounds(place_.left, place_.top, place_.width, place_.height);
+  InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 bool Control::Visible() const { return (GetWindowLongW(hwnd_, GWL_STYLE) & WS_VISIBLE) != 0; }
@@ -257,7 +279,7 @@ void Control::SetFont(const FontInfo& font) {
   SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(WindowFont()), TRUE);
 }
 
-HFONT Control::WindowFont() const { return GetFont(allScripts_ ? WithAllScripts(font_) : font_); }
+HFONT Control::WindowFont() const { return GetFont(allScripts_ ? WithAllScripts(font_) : font_, parent_->Dpi()); }
 
 void Control::NoteText(std::string_view text) {
   if (allScripts_ || ShowsText(font_, text)) return;
@@ -288,6 +310,11 @@ ContainerControl::ContainerControl(Container* parent, const Place& place, DWORD 
               exStyle | WS_EX_CONTROLPARENT, std::move(text), font, visible),
       Container(FontOf()) {
   color_ = parent->RawColor();  // a child container takes its parent's colour
+}
+
+void ContainerControl::ApplyDpi() {
+  Control::ApplyDpi();
+  ApplyDpiToChildren();
 }
 
 LRESULT ContainerControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {

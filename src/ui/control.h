@@ -41,6 +41,16 @@ class Container {
   virtual Form& OwnerForm() = 0;
 
   const FontInfo& ChildFont() const { return font_; }
+
+  // The DPI the container is shown at (its form's), and its design pixels
+  // (96 dots per inch) there: every Place is scaled by this one rule.
+  virtual int Dpi() const = 0;
+  int Scale(int designPixels) const { return Px(designPixels, Dpi()); }
+  // The smallest design length covering a measured device length.
+  int Unscale(int devicePixels) const;
+  // A place in device pixels: its edges scaled, so that neighbours stay
+  // neighbours.
+  RECT DeviceRect(const Place& place) const;
   COLORREF Color() const { return ResolveColor(color_); }
   COLORREF RawColor() const { return color_; }
   void SetColor(COLORREF color);
@@ -56,6 +66,8 @@ class Container {
   bool HandleContainerMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
   // Paints the background below the windowless controls.
   virtual void PaintBackground(HDC dc, const RECT& clientArea);
+  // Places, sizes and fonts every child anew at the container's DPI.
+  void ApplyDpiToChildren();
 
   FontInfo font_;
   COLORREF color_ = kDefaultColor;
@@ -86,6 +98,10 @@ class Control {
   void SetBounds(int left, int top, int width, int height);
   void SetLeft(int left) { SetBounds(left, place_.top, place_.width, place_.height); }
   void SetTop(int top) { SetBounds(place_.left, top, place_.width, place_.height); }
+  // Where the window is, in its parent's device pixels.
+  RECT DeviceBounds() const { return parent_->DeviceRect(place_); }
+  // Places, sizes and fonts the window anew at its container's DPI.
+  virtual void ApplyDpi();
 
   bool Visible() const;
   void SetVisible(bool visible);
@@ -159,6 +175,8 @@ class ContainerControl : public Control, public Container {
  public:
   HWND ContainerHandle() const override { return Handle(); }
   Form& OwnerForm() override { return Parent().OwnerForm(); }
+  int Dpi() const override { return Parent().Dpi(); }
+  void ApplyDpi() override;
 
  protected:
   ContainerControl(Container* parent, const Place& place, DWORD style, DWORD exStyle, std::string text,

@@ -1,11 +1,13 @@
-// Fonts by face and size, one cached font object per distinct description,
-// and the one pixel-scaling function of the layer.
+// Fonts by face and size, one cached font object per distinct description
+// and DPI.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 #include <string_view>
+
+#include "ui/dpi.h"
 
 namespace zpk::ui {
 
@@ -42,8 +44,11 @@ inline FontInfo FontHeight(std::string face, int height, bool bold = false) {
   return f;
 }
 
-// The cached font object for a description; it lives until the process ends.
-HFONT GetFont(const FontInfo& info);
+// The cached font object for a description at a DPI (its height for that
+// DPI, rounded towards zero); it lives until the process ends. Above 96 DPI
+// the raster "MS Sans Serif", which has no letters of those sizes, is drawn
+// in its TrueType twin, the dialog face.
+HFONT GetFont(const FontInfo& info, int dpi);
 
 // Whether `info`'s face has the letters of `text`: the raster "MS Sans
 // Serif" holds only those of the ANSI code page; the other faces are
@@ -53,11 +58,7 @@ bool ShowsText(const FontInfo& info, std::string_view text);
 // Microsoft Sans Serif, the raster face's twin, with the other scripts).
 FontInfo WithAllScripts(FontInfo info);
 // The font for showing `text`: `info`, or its twin in the dialog face.
-HFONT GetFontFor(const FontInfo& info, std::string_view text);
-
-// Design pixels (96 dots per inch) to device pixels: the one place where
-// high-DPI scaling would be switched on. Identity for now.
-int Px(int designPixels);
+HFONT GetFontFor(const FontInfo& info, std::string_view text, int dpi);
 
 // Width and height of a text in a font.
 SIZE TextExtent(HFONT font, const std::string& text);

@@ -62,13 +62,23 @@ Form::Form(const FormArgs& args) : Container(args.font) {
   DWORD style = 0, exStyle = 0;
   StylesFor(args.border, style, exStyle);
   if (args.stayOnTop) exStyle |= WS_EX_TOPMOST;
-  RECT r{0, 0, Px(args.clientWidth), Px(args.clientHeight)};
-  AdjustWindowRectEx(&r, style, FALSE, exStyle);
+  // Made at the system DPI; a form that the system puts on a monitor of
+  // another DPI takes that one's size at once.
+  dpi_ = SystemDpi();
+  const auto frame = [&] {
+    return FrameForClient(RECT{0, 0, Scale(args.clientWidth), Scale(args.clientHeight)}, style, exStyle, dpi_);
+  };
+  RECT r = frame();
   // Forms made after the main form are owned by it: an owned window always
   // lies in front of its owner, so a click on the main form cannot bury them.
   HWND owner = g_mainForm ? g_mainForm->hwnd_ : ApplicationWindow();
   CreateWindowExW(exStyle, kFormClass, Wide(args.caption).c_str(), style, args.left, args.top, r.right - r.left,
                   r.bottom - r.top, owner, nullptr, GetModuleHandleW(nullptr), this);
+  if (const int shown = WindowDpi(hwnd_); shown != dpi_) {
+    dpi_ = shown;
+    r = frame();
+    SetBounds(Left(), Top(), r.right - r.left, r.bottom - r.top);
+  }
   if (args.position == Position::ScreenCenter) CenterOnScreen();
 }
 
@@ -116,6 +126,9 @@ LRESULT Form::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE:
       Guarded([&] { FormResize(); });
       break;
+    case WM_DPICHANGED:
+      ChangeDpi(HIWORD(wp), *reinterpret_cast<const RECT*>(lp));
+      return 0;
     case DM_GETDEFID:
       if (defaultButton_ && defaultButton_->Enabled() && defaultButton_->Visible())
         return MAKELRESULT(defaultButton_->Id(), DC_HASDEFID);
@@ -166,6 +179,15 @@ void Form::Show() {
 void Form::Hide() { ShowWindow(hwnd_, SW_HIDE); }
 
 bool Form::Visible() const { return IsWindowVisible(hwnd_) != FALSE; }
+
+void Form::ChangeDpi(int dpi, const RECT& proposed) {
+  if (dpi <= 0) return;
+  dpi_ = dpi;
+  ApplyDpiToChildren();
+  SetWindowPos(hwnd_, nullptr, proposed.left, proposed.top, proposed.right - proposed.left,
+               proposed.bottom - proposed.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  Guarded([&] { FormResize(); });
+}
 
 bool Form::RunCloseQuery() {
   bool canClose = true;

@@ -75,6 +75,8 @@ class Form : public Container {
   HWND Handle() const { return hwnd_; }
   HWND ContainerHandle() const override { return hwnd_; }
   Form& OwnerForm() override { return *this; }
+  // The DPI of the monitor the form is on (as the system last told it).
+  int Dpi() const override { return dpi_; }
   static Form* FromHandle(HWND hwnd);
 
   // Showing and closing.
@@ -102,7 +104,8 @@ class Form : public Container {
   // forms turn their own closes into the main form's question.
   static void CloseMainForm();
 
-  // Outer bounds in pixels, and the client area.
+  // Outer bounds in pixels, and the client area (device pixels; a design
+  // length from them through Unscale).
   int Left() const;
   int Top() const;
   int Width() const;
@@ -147,8 +150,12 @@ class Form : public Container {
   // A visible, enabled form owned by this one (the last active first), or null.
   HWND ActiveOwnedForm() const;
   bool RunCloseQuery();
+  // WM_DPICHANGED: everything placed and sized anew at `dpi`, the form
+  // moved to the rectangle the system proposes.
+  void ChangeDpi(int dpi, const RECT& proposed);
 
   HWND hwnd_ = nullptr;
+  int dpi_ = 96;
   int modalResult_ = mrNone;
   bool modal_ = false;
   Button* defaultButton_ = nullptr;

@@ -26,6 +26,16 @@ void GraphicControl::SetBounds(int left, int top, int width, int height) {
   Invalidate();
 }
 
+int GraphicControl::DeviceWidth() const {
+  const RECT r = DeviceBounds();
+  return r.right - r.left;
+}
+
+int GraphicControl::DeviceHeight() const {
+  const RECT r = DeviceBounds();
+  return r.bottom - r.top;
+}
+
 void GraphicControl::SetVisible(bool visible) {
   if (visible_ == visible) return;
   visible_ = visible;
@@ -47,7 +57,7 @@ void GraphicControl::BringToFront() {
 void GraphicControl::Invalidate() {
   HWND h = parent_->ContainerHandle();
   if (!h) return;
-  RECT r{Px(place_.left), Px(place_.top), Px(place_.left + place_.width), Px(place_.top + place_.height)};
+  const RECT r = DeviceBounds();
   InvalidateRect(h, &r, FALSE);
 }
 
@@ -61,8 +71,9 @@ void GraphicControl::Repaint() {
   }
   WindowDc dc(h);
   SavedDc saved(dc.Get());
-  SetViewportOrgEx(dc.Get(), Px(place_.left), Px(place_.top), nullptr);
-  IntersectClipRect(dc.Get(), 0, 0, Px(place_.width), Px(place_.height));
+  const RECT r = DeviceBounds();
+  SetViewportOrgEx(dc.Get(), r.left, r.top, nullptr);
+  IntersectClipRect(dc.Get(), 0, 0, r.right - r.left, r.bottom - r.top);
   Paint(dc.Get());
 }
 
@@ -74,8 +85,15 @@ ShadowLabel::ShadowLabel(Container* parent, const Place& place, ShadowLabelArgs 
 
 void ShadowLabel::Fit() {
   if (!args_.autoSize) return;
-  SIZE s = TextExtent(GetFontFor(FontOf(), args_.text), args_.text);
-  SetBounds(Left(), Top(), s.cx + 1, s.cy + 1);
+  // Measured at the container's DPI, kept in design pixels that cover it;
+  // the shadow's offset is one device pixel.
+  SIZE s = TextExtent(GetFontFor(FontOf(), args_.text, Dpi()), args_.text);
+  SetBounds(Left(), Top(), Parent().Unscale(s.cx + 1), Parent().Unscale(s.cy + 1));
+}
+
+void ShadowLabel::ApplyDpi() {
+  Fit();
+  Invalidate();
 }
 
 void ShadowLabel::SetText(const std::string& text) {
@@ -96,7 +114,7 @@ void ShadowLabel::SetLabelFont(const FontInfo& font) {
 }
 
 void ShadowLabel::Paint(HDC dc) {
-  Selection sel(dc, GetFontFor(FontOf(), args_.text));
+  Selection sel(dc, GetFontFor(FontOf(), args_.text, Dpi()));
   SetBkMode(dc, TRANSPARENT);
   const std::wstring text = Wide(args_.text);
   const int n = static_cast<int>(text.size());

@@ -30,6 +30,15 @@ class GraphicControl {
   void SetBounds(int left, int top, int width, int height);
   void SetLeft(int left) { SetBounds(left, place_.top, place_.width, place_.height); }
   void SetTop(int top) { SetBounds(place_.left, top, place_.width, place_.height); }
+  // Where the control is, and its size, in its container's device pixels;
+  // Paint draws at that size, with fonts for Dpi().
+  RECT DeviceBounds() const { return parent_->DeviceRect(place_); }
+  int DeviceWidth() const;
+  int DeviceHeight() const;
+  int Dpi() const { return parent_->Dpi(); }
+  // The container's DPI has changed: the control is painted anew (and
+  // measures itself again where it fits its size to a text).
+  virtual void ApplyDpi() { Invalidate(); }
   bool Visible() const { return visible_; }
   void SetVisible(bool visible);
   bool Opaque() const { return opaque_; }
@@ -76,6 +85,7 @@ class ShadowLabel : public GraphicControl {
   void SetText(const std::string& text);
   void SetColors(COLORREF color, COLORREF shadowColor);
   void SetLabelFont(const FontInfo& font);
+  void ApplyDpi() override;
 
  private:
   void Fit();

@@ -62,16 +62,25 @@ void ListBox::OnCommand(WORD code) {
 
 CheckListBox::CheckListBox(Container* parent, const Place& place, ListBoxArgs args)
     : ListBox(parent, place, LBS_OWNERDRAWFIXED, args) {
+  FitItemHeight();
+}
+
+void CheckListBox::FitItemHeight() {
   // The owner-drawn height is set here: the parent's WM_MEASUREITEM comes
   // during creation, before the control is known to it.
   TEXTMETRICW tm{};
   {
     MemoryDc dc;
-    Selection sel(dc.Get(), GetFont(FontOf()));
+    Selection sel(dc.Get(), WindowFont());
     GetTextMetricsW(dc.Get(), &tm);
   }
   itemHeight_ = tm.tmHeight + 2;
   SendMessageW(Handle(), LB_SETITEMHEIGHT, 0, itemHeight_);
+}
+
+void CheckListBox::ApplyDpi() {
+  Control::ApplyDpi();
+  FitItemHeight();
 }
 
 bool CheckListBox::Checked(int index) const { return SendMessageW(Handle(), LB_GETITEMDATA, index, 0) == 1; }

@@ -55,13 +55,16 @@ class CheckListBox : public ListBox {
   void SetChecked(int index, bool checked);
   std::function<void()> OnClickCheck;
   void OnDrawItem(const DRAWITEMSTRUCT& item) override;
+  void ApplyDpi() override;
 
  protected:
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
   void Toggle(int index);
-  int itemHeight_;
+  // The items' height from the window's font.
+  void FitItemHeight();
+  int itemHeight_ = 0;
 };
 
 struct ComboBoxArgs {

@@ -109,16 +109,32 @@ bool Picture::LoadFromFile(const std::string& path, Kind kind) {
   return false;
 }
 
-bool Picture::LoadDecoded(const std::string& path, bool allFrames) {
+bool Picture::LoadFromResource(const wchar_t* name) {
+  Clear();
+  HMODULE module = GetModuleHandleW(nullptr);
+  HRSRC found = FindResourceW(module, name, reinterpret_cast<LPCWSTR>(RT_RCDATA));
+  HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+  const void* data = loaded ? LockResource(loaded) : nullptr;
+  return data && LoadDecoded("", false, data, SizeofResource(module, found));
+}
+
+bool Picture::LoadDecoded(const std::string& path, bool allFrames, const void* data, DWORD size) {
   ComScope com;
   Com<IWICImagingFactory> factory;
   if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                               factory.Out())))
     return false;
   Com<IWICBitmapDecoder> decoder;
-  if (FAILED(factory->CreateDecoderFromFilename(LongPath(path).c_str(), nullptr, GENERIC_READ,
-                                                WICDecodeMetadataCacheOnLoad, &decoder)))
+  Com<IWICStream> stream;
+  if (data) {
+    if (FAILED(factory->CreateStream(&stream)) ||
+        FAILED(stream->InitializeFromMemory(static_cast<BYTE*>(const_cast<void*>(data)), size)) ||
+        FAILED(factory->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnLoad, &decoder)))
+      return false;
+  } else if (FAILED(factory->CreateDecoderFromFilename(LongPath(path).c_str(), nullptr, GENERIC_READ,
+                                                       WICDecodeMetadataCacheOnLoad, &decoder))) {
     return false;
+  }
   UINT count = 0;
   decoder->GetFrameCount(&count);
   if (count == 0) return false;
@@ -218,6 +234,94 @@ void Picture::Draw(HDC dc, int x, int y, int frame) const {
   AlphaBlend(dc, x, y, width_, height_, source.Get(), 0, 0, width_, height_, blend);
 }
 
+void Picture::DrawScaled(HDC dc, int x, int y, int width, int height, int frame) const {
+  if (width == width_ && height == height_) return Draw(dc, x, y, frame);
+  if (metafile_) {
+    RECT r{x, y, x + width, y + height};
+    PlayEnhMetaFile(dc, metafile_, &r);
+    return;
+  }
+  if (frames_.empty() || width <= 0 || height <= 0) return;
+  HBITMAP bitmap = frames_[frame < 0 || frame >= static_cast<int>(frames_.size()) ? 0 : frame];
+  DIBSECTION dib{};
+  if (GetObjectW(bitmap, sizeof(dib), &dib) != sizeof(dib) || !dib.dsBm.bmBits) return;
+  const auto* bits = static_cast<const DWORD*>(dib.dsBm.bmBits);
+  const std::vector<DWORD> source(bits, bits + size_t(width_) * height_);
+  Bitmap scaled(MakeBitmap(width, height, ResamplePixels(source, width_, height_, width, height)));
+  if (!scaled.Get()) return;
+  MemoryDc sourceDc(dc);
+  Selection sel(sourceDc.Get(), scaled.Get());
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  AlphaBlend(dc, x, y, width, height, sourceDc.Get(), 0, 0, width, height, blend);
+}
+
+namespace {
+
+// The source pixels (and their weights) that make each of `to` pixels from
+// `from` along one axis: when enlarging, the two nearest, linearly (the
+// edges repeat the border pixel); when shrinking, every source pixel by the
+// share of it that the target pixel covers.
+struct Tap {
+  int index;
+  int weight;  // of 1 << 16 in all
+};
+
+std::vector<std::vector<Tap>> FilterTaps(int from, int to) {
+  std::vector<std::vector<Tap>> taps(static_cast<size_t>(to));
+  const double ratio = double(from) / to;
+  for (int i = 0; i < to; ++i) {
+    std::vector<std::pair<int, double>> raw;
+    if (ratio > 1) {
+      const double lo = i * ratio, hi = (i + 1) * ratio;
+      for (int k = static_cast<int>(lo); k < hi && k < from; ++k)
+        raw.emplace_back(k, (hi < k + 1 ? hi : k + 1) - (lo > k ? lo : k));
+    } else {
+      const double center = (i + 0.5) * ratio - 0.5;
+      const int k = center < 0 ? -1 : static_cast<int>(center);
+      const double f = center - k;
+      raw.emplace_back(k < 0 ? 0 : k, 1 - f);
+      raw.emplace_back(k + 1 >= from ? from - 1 : k + 1, f);
+    }
+    double total = 0;
+    for (const auto& r : raw) total += r.second;
+    for (const auto& [k, w] : raw)
+      if (w > 0) taps[size_t(i)].push_back({k, static_cast<int>(w / total * 65536 + 0.5)});
+  }
+  return taps;
+}
+
+// One target pixel from a line of source pixels `stride` apart, each of the
+// four 8-bit channels weighted alike.
+DWORD Filtered(const std::vector<Tap>& taps, const DWORD* line, size_t stride) {
+  uint32_t sum[4] = {0, 0, 0, 0};
+  for (const Tap& t : taps) {
+    const DWORD p = line[size_t(t.index) * stride];
+    for (int c = 0; c < 4; ++c) sum[c] += ((p >> (8 * c)) & 0xFF) * uint32_t(t.weight);
+  }
+  DWORD out = 0;
+  for (int c = 0; c < 4; ++c) {
+    uint32_t v = (sum[c] + 32768) >> 16;
+    out |= (v > 255 ? 255 : v) << (8 * c);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<DWORD> ResamplePixels(const std::vector<DWORD>& pixels, int width, int height, int toWidth,
+                                  int toHeight) {
+  if (width <= 0 || height <= 0 || toWidth <= 0 || toHeight <= 0) return {};
+  const auto across = FilterTaps(width, toWidth), down = FilterTaps(height, toHeight);
+  std::vector<DWORD> rows(size_t(toWidth) * height), out(size_t(toWidth) * toHeight);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < toWidth; ++x)
+      rows[size_t(y) * toWidth + x] = Filtered(across[size_t(x)], &pixels[size_t(y) * width], 1);
+  for (int y = 0; y < toHeight; ++y)
+    for (int x = 0; x < toWidth; ++x)
+      out[size_t(y) * toWidth + x] = Filtered(down[size_t(y)], &rows[size_t(x)], size_t(toWidth));
+  return out;
+}
+
 PictureBox::PictureBox(Container* parent, const Place& place, PictureBoxArgs args)
     : GraphicControl(parent, place, false), args_(args), timer_(parent, {.interval = 100, .enabled = false}) {
   SetVisible(args.visible);
@@ -253,9 +357,11 @@ void PictureBox::Restart() {
 }
 
 void PictureBox::Paint(HDC dc) {
-  int x = args_.center ? (Width() - picture_.Width()) / 2 : 0;
-  int y = args_.center ? (Height() - picture_.Height()) / 2 : 0;
-  picture_.Draw(dc, x, y, frame_);
+  // The picture's pixels are design pixels: at another DPI it is resampled.
+  const int w = Parent().Scale(picture_.Width()), h = Parent().Scale(picture_.Height());
+  int x = args_.center ? (DeviceWidth() - w) / 2 : 0;
+  int y = args_.center ? (DeviceHeight() - h) / 2 : 0;
+  picture_.DrawScaled(dc, x, y, w, h, frame_);
 }
 
 }  // namespace zpk::ui

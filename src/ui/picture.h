@@ -32,6 +32,9 @@ class Picture {
   // than 4096 pixels. A GIF whose frames would take more than 64 MB, or
   // that has more than 1000 frames, keeps its first frame only.
   bool LoadFromFile(const std::string& path, Kind kind = Kind::ByExtension);
+  // A picture stored with the program: an RCDATA resource holding a PNG
+  // (or any still picture the platform decodes).
+  bool LoadFromResource(const wchar_t* name);
   void Clear();
 
   bool Empty() const { return frames_.empty() && !metafile_; }
@@ -43,9 +46,13 @@ class Picture {
 
   // Draws a frame with its transparency at (x, y), in its own size.
   void Draw(HDC dc, int x, int y, int frame = 0) const;
+  // The same in another size: a metafile drawn there, a bitmap resampled
+  // smoothly (its own size drawn as Draw does).
+  void DrawScaled(HDC dc, int x, int y, int width, int height, int frame = 0) const;
 
  private:
-  bool LoadDecoded(const std::string& path, bool allFrames);
+  // From the file at `path`, or from `size` bytes at `data` when given.
+  bool LoadDecoded(const std::string& path, bool allFrames, const void* data = nullptr, DWORD size = 0);
   bool LoadMetafile(const std::string& path);
 
   int width_ = 0, height_ = 0;
@@ -53,6 +60,12 @@ class Picture {
   std::vector<UINT> delays_;
   HENHMETAFILE metafile_ = nullptr;
 };
+
+// Premultiplied 32-bit pixels (width x height, top row first) resampled to
+// another size: linear between pixels when enlarging, the average over each
+// target pixel's span when shrinking.
+std::vector<DWORD> ResamplePixels(const std::vector<DWORD>& pixels, int width, int height, int toWidth,
+                                  int toHeight);
 
 struct PictureBoxArgs {
   bool autoSize = true;  // the control takes the picture's size

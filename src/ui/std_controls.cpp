@@ -6,6 +6,7 @@
 #include "common/wide.h"
 #include "ui/form.h"
 #include "ui/handles.h"
+#include "ui/picture.h"
 
 namespace zpk::ui {
 
@@ -25,7 +26,12 @@ void Label::Fit() {
   RECT r{0, 0, 0, 0};
   const std::wstring text = Wide(Text());
   DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_LEFT);
-  SetBounds(Left(), Top(), r.right, r.bottom);
+  SetBounds(Left(), Top(), Parent().Unscale(r.right), Parent().Unscale(r.bottom));
+}
+
+void Label::ApplyDpi() {
+  Control::ApplyDpi();
+  Fit();
 }
 
 void Label::SetCaption(const std::string& caption) {
@@ -51,8 +57,8 @@ HBRUSH Label::OnCtlColor(HDC dc) {
   }
   // The parent's own surface (background and windowless controls) is drawn
   // behind the text; the static then fills nothing.
-  RECT area{Left(), Top(), Left() + Width(), Top() + Height()};
-  Parent().PaintSurface(dc, -Left(), -Top(), area);
+  const RECT area = DeviceBounds();
+  Parent().PaintSurface(dc, -area.left, -area.top, area);
   SetBkMode(dc, TRANSPARENT);
   return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
 }
@@ -210,23 +216,30 @@ Image::~Image() { Drop(); }
 
 void Image::Drop() {
   if (icon_ && ownsIcon_) DestroyIcon(icon_);
+  if (scaledIcon_) DestroyIcon(scaledIcon_);
   if (bitmap_) DeleteObject(bitmap_);
-  icon_ = nullptr;
+  icon_ = scaledIcon_ = nullptr;
   bitmap_ = nullptr;
   ownsIcon_ = false;
+  iconName_ = largerName_ = nullptr;
+  scaledIconSize_ = 0;
 }
 
 bool Image::LoadIconResource(const wchar_t* name) {
-  auto icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), name, IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
+  // The design size is the standard icon's 32 pixels (a size of 0 would take
+  // the system's icon size, which already follows the system DPI).
+  auto icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), name, IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
   if (!icon) return false;
   SetIcon(icon, true);
+  iconName_ = name;
   return true;
 }
 
-bool Image::LoadBitmapResource(const wchar_t* name) {
+bool Image::LoadBitmapResource(const wchar_t* name, const wchar_t* twiceAsLargePng) {
   auto bitmap = static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), name, IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
   if (!bitmap) return false;
   SetBitmap(bitmap);
+  largerName_ = twiceAsLargePng;
   return true;
 }
 
@@ -258,15 +271,48 @@ void Image::OnDrawItem(const DRAWITEMSTRUCT& item) {
       if (info.hbmColor) DeleteObject(info.hbmColor);
       if (info.hbmMask) DeleteObject(info.hbmMask);
     }
-    DrawIconEx(dc, (r.right - w) / 2, (r.bottom - h) / 2, icon_, w, h, 0, nullptr, DI_NORMAL);
+    HICON shown = icon_;
+    // An icon of the program comes in the size for the DPI, from the
+    // resource's images (the system picks the nearest and scales that).
+    if (const int size = Parent().Scale(w); iconName_ && (size != w || size != h)) {
+      if (scaledIconSize_ != size) {
+        if (scaledIcon_) DestroyIcon(scaledIcon_);
+        scaledIcon_ = static_cast<HICON>(
+            LoadImageW(GetModuleHandleW(nullptr), iconName_, IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+        scaledIconSize_ = size;
+      }
+      // Without one (a system without PNG icons), the 32-pixel image stretched.
+      if (scaledIcon_) shown = scaledIcon_;
+      w = h = size;
+    }
+    DrawIconEx(dc, (r.right - w) / 2, (r.bottom - h) / 2, shown, w, h, 0, nullptr, DI_NORMAL);
   } else if (bitmap_) {
-    BITMAP bm{};
-    GetObjectW(bitmap_, sizeof(bm), &bm);
-    MemoryDc source(dc);
-    Selection sel(source.Get(), bitmap_);
-    BitBlt(dc, (r.right - bm.bmWidth) / 2, (r.bottom - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight, source.Get(), 0, 0,
-           SRCCOPY);
+    DrawBitmap(dc, r);
   }
+}
+
+void Image::DrawBitmap(HDC dc, const RECT& area) {
+  BITMAP bm{};
+  GetObjectW(bitmap_, sizeof(bm), &bm);
+  const int w = Parent().Scale(bm.bmWidth), h = Parent().Scale(bm.bmHeight);
+  const int x = (area.right - w) / 2, y = (area.bottom - h) / 2;
+  MemoryDc source(dc);
+  if (w == bm.bmWidth && h == bm.bmHeight) {
+    Selection sel(source.Get(), bitmap_);
+    BitBlt(dc, x, y, w, h, source.Get(), 0, 0, SRCCOPY);
+    return;
+  }
+  // Larger: from the twice-as-large picture where there is one (exact at
+  // 200 %, shrunk smoothly below), else the picture itself, stretched.
+  Picture larger;
+  if (largerName_ && larger.LoadFromResource(largerName_)) {
+    larger.DrawScaled(dc, x, y, w, h);
+    return;
+  }
+  Selection sel(source.Get(), bitmap_);
+  SetStretchBltMode(dc, HALFTONE);
+  SetBrushOrgEx(dc, 0, 0, nullptr);
+  StretchBlt(dc, x, y, w, h, source.Get(), 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
 }
 
 }  // namespace zpk::ui

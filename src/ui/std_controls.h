@@ -33,6 +33,7 @@ class Label : public Control {
   void SetTextColor(COLORREF color);
   void SetLabelFont(const FontInfo& font);
   HBRUSH OnCtlColor(HDC dc) override;
+  void ApplyDpi() override;
 
  private:
   void Fit();
@@ -161,14 +162,17 @@ class HorizontalRule : public Control {
 };
 
 // A bitmap or icon stored with the program (a resource of the executable,
-// by name or number) or given as a handle; centred in the control.
+// by name or number) or given as a handle; centred in the control, at the
+// window's scale: an icon resource in its size for that DPI, a bitmap
+// resource from its larger twin (a PNG resource of twice its size) where
+// one is given, else stretched smoothly.
 class Image : public Control {
  public:
   Image(Container* parent, const Place& place);
   ~Image() override;
   // Resources of the program: true when found.
   bool LoadIconResource(const wchar_t* name);
-  bool LoadBitmapResource(const wchar_t* name);
+  bool LoadBitmapResource(const wchar_t* name, const wchar_t* twiceAsLargePng = nullptr);
   // A handle the control takes over (icons of the system are shared: not taken).
   void SetIcon(HICON icon, bool owned);
   void SetBitmap(HBITMAP bitmap);
@@ -176,9 +180,14 @@ class Image : public Control {
 
  private:
   void Drop();
+  void DrawBitmap(HDC dc, const RECT& area);
   HICON icon_ = nullptr;
   bool ownsIcon_ = false;
+  const wchar_t* iconName_ = nullptr;
+  HICON scaledIcon_ = nullptr;  // the resource's icon in the size for the DPI
+  int scaledIconSize_ = 0;
   HBITMAP bitmap_ = nullptr;
+  const wchar_t* largerName_ = nullptr;
 };
 
 }  // namespace zpk::ui

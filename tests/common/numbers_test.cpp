@@ -124,3 +124,49 @@ TEST(Format, UnknownConversionsStayAsWritten) {
 
 }  // namespace
 }  // namespace zpk
+
+namespace zpk {
+namespace {
+
+// The wizard's own figures (458 x 323 client, the 75 x 23 buttons, the
+// side picture at 11, 18) and the edge cases of the rounding.
+TEST(Numbers, ScaleForDpi) {
+  struct Case {
+    int design;
+    int dpi;
+    int scaled;
+  } cases[] = {
+      {458, 96, 458},   {458, 120, 573},  {458, 144, 687},  {458, 168, 802},  {458, 192, 916},  {458, 288, 1374},
+      {323, 120, 404},  {323, 144, 485},  {323, 168, 565},  {75, 120, 94},    {75, 144, 113},   {75, 168, 131},
+      {23, 144, 35},    {11, 144, 17},    {1, 120, 1},      {1, 144, 2},      {1, 168, 2},      {3, 144, 5},
+      {0, 192, 0},      {2, 96, 2},       {-3, 144, -5},    {-4, 144, -6},    {-11, 120, -14},  {-11, 144, -17},
+      {-16, 168, -28},  {-1, 144, -2},    {-65000, 288, -195000},
+      {10, 0, 10},      {10, -5, 10},  // no DPI known: design pixels
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ScaleForDpi(c.design, c.dpi), c.scaled) << c.design << " at " << c.dpi;
+    // An offset and its negative move alike, so a layout mirrors exactly.
+    EXPECT_EQ(ScaleForDpi(-c.design, c.dpi), -c.scaled) << -c.design << " at " << c.dpi;
+  }
+  // The product passes 32 bits before the division.
+  EXPECT_EQ(ScaleForDpi(1000000000, 192), 2000000000);
+  EXPECT_EQ(ScaleForDpi(-1000000000, 192), -2000000000);
+}
+
+TEST(Numbers, DesignForDpiCoversTheMeasuredLength) {
+  for (int dpi : {96, 120, 144, 168, 192, 288})
+    for (int device = 0; device <= 400; ++device) {
+      const int design = DesignForDpi(device, dpi);
+      EXPECT_GE(ScaleForDpi(design, dpi), device) << device << " at " << dpi;
+      // The smallest such length: one less falls short.
+      if (design > 0) {
+        EXPECT_LT(ScaleForDpi(design - 1, dpi), device) << device << " at " << dpi;
+      }
+    }
+  EXPECT_EQ(DesignForDpi(687, 144), 458);
+  EXPECT_EQ(DesignForDpi(17, 144), 12);  // 11.33 design pixels: 12 cover it
+  EXPECT_EQ(DesignForDpi(-17, 144), -11);
+}
+
+}  // namespace
+}  // namespace zpk

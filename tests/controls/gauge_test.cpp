@@ -68,7 +68,7 @@ TEST(TNewGauge, PaintsTheFillAndTheTextInInvertedColours) {
     gauge.Paint(s.Dc());
     GdiFlush();
     const int w = c.width - 4, h = 16;
-    SIZE text = ui::TextExtent(ui::GetFont(gauge.FontOf()), c.text);
+    SIZE text = ui::TextExtent(ui::GetFont(gauge.FontOf(), 96), c.text);
     const int tx = w / 2 - text.cx / 2, ty = h / 2 - text.cy / 2;
     int inkOnFill = 0, inkOnEmpty = 0;
     for (int y = 0; y < h; ++y)

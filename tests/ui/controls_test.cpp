@@ -25,10 +25,10 @@ TEST(Fonts, PointSizesBecomePixelHeightsAndEachFontIsMadeOnce) {
   } cases[] = {{8, -11}, {9, -12}, {16, -21}, {10, -13}};
   for (const Case& c : cases) EXPECT_EQ(FontPoints("Arial", c.points).PixelHeight(), c.height) << c.points;
   EXPECT_EQ(FontHeight("Arial", -16, true).PixelHeight(), -16);
-  EXPECT_EQ(GetFont(FontPoints("Arial", 8)), GetFont(FontPoints("Arial", 8)));
-  EXPECT_NE(GetFont(FontPoints("Arial", 8)), GetFont(FontPoints("Arial", 8, true)));
+  EXPECT_EQ(GetFont(FontPoints("Arial", 8), 96), GetFont(FontPoints("Arial", 8), 96));
+  EXPECT_NE(GetFont(FontPoints("Arial", 8), 96), GetFont(FontPoints("Arial", 8, true), 96));
   LOGFONTA lf{};
-  GetObjectA(GetFont(FontPoints("Arial", 9, true)), sizeof(lf), &lf);
+  GetObjectA(GetFont(FontPoints("Arial", 9, true), 96), sizeof(lf), &lf);
   EXPECT_EQ(lf.lfHeight, -12);
   EXPECT_EQ(lf.lfWeight, FW_BOLD);
   EXPECT_STREQ(lf.lfFaceName, "Arial");
@@ -149,7 +149,7 @@ TEST(Label, AutoSizeFollowsTheCaption) {
   label.SetCaption("A much longer caption");
   EXPECT_GT(label.Width(), shortWidth);
   EXPECT_GT(label.Height(), 0);
-  SIZE s = TextExtent(GetFont(label.FontOf()), "A much longer caption");
+  SIZE s = TextExtent(GetFont(label.FontOf(), 96), "A much longer caption");
   EXPECT_EQ(label.Width(), s.cx);
 }
 

@@ -158,7 +158,7 @@ TEST(WideText, MeasuredAndDrawnAsItsOwnLetters) {
   for (const TextCase& c : Cases()) {
     SCOPED_TRACE(c.name);
     Label label(&host, {10, 10, 0, 0}, {.caption = c.utf8, .autoSize = true});
-    const HFONT font = GetFont(label.FontOf());
+    const HFONT font = GetFont(label.FontOf(), 96);
     EXPECT_EQ(label.Width(), PlatformWidth(font, c.wide));
     EXPECT_EQ(TextExtent(font, c.utf8).cx, PlatformWidth(font, c.wide));
   }
@@ -171,12 +171,12 @@ TEST(WideText, MeasuredAndDrawnAsItsOwnLetters) {
   ShadowLabel title(&host, {0, 0, 0, 0}, {.text = cyrillic.utf8, .font = titleFont, .shadowColor = RGB(0, 0, 255)});
   ShadowLabel asMarks(&host, {0, 0, 0, 0},
                       {.text = Questioned(cyrillic.wide), .font = titleFont, .shadowColor = RGB(0, 0, 255)});
-  EXPECT_EQ(title.Width(), PlatformWidth(GetFont(titleFont), cyrillic.wide) + 1);
+  EXPECT_EQ(title.Width(), PlatformWidth(GetFont(titleFont, 96), cyrillic.wide) + 1);
   EXPECT_GT(title.Width(), asMarks.Width());
   const int w = title.Width() + 2, h = title.Height() + 2;
   const std::vector<DWORD> drawn = Painted(w, h, [&](HDC dc) { title.Paint(dc); });
   const std::vector<DWORD> expected = Painted(w, h, [&](HDC dc) {
-    Selection sel(dc, GetFont(titleFont));
+    Selection sel(dc, GetFont(titleFont, 96));
     SetBkMode(dc, TRANSPARENT);
     const int n = static_cast<int>(cyrillic.wide.size());
     ::SetTextColor(dc, RGB(0, 0, 255));
@@ -192,7 +192,7 @@ TEST(WideText, MeasuredAndDrawnAsItsOwnLetters) {
 TEST(WideText, AFontFaceOutsideTheCodePageIsAskedForByItsName) {
   const std::string face = "\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF";
   LOGFONTW lf{};
-  ASSERT_NE(GetObjectW(GetFont(FontPoints(face, 9)), sizeof(lf), &lf), 0);
+  ASSERT_NE(GetObjectW(GetFont(FontPoints(face, 9), 96), sizeof(lf), &lf), 0);
   EXPECT_STREQ(lf.lfFaceName, L"\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF");
   EXPECT_EQ(lf.lfHeight, -12);
 }
