@@ -100,7 +100,9 @@ int DesignForDpi(int devicePixels, int dpi) {
   if (dpi <= 0) dpi = 96;
   const int64_t product = int64_t(devicePixels) * 96;
   // Rounded up: the scaled design length must not fall short of the device's.
-  const int64_t design = product >= 0 ? (product + dpi - 1) / dpi : -((-product) / dpi);
+  int64_t design = product >= 0 ? (product + dpi - 1) / dpi : -((-product) / dpi);
+  // The exact quotient's ceiling; one less may still reach it once rounded.
+  if (design > 0 && ScaleForDpi(static_cast<int>(design - 1), dpi) >= devicePixels) --design;
   return static_cast<int>(design);
 }
 

@@ -31,6 +31,7 @@ int32_t ScriptIntDef(std::string_view text, int32_t fallback);
 int ScaleForDpi(int designPixels, int dpi);
 // The smallest design length whose scaled length covers `devicePixels` (a
 // measured text, say): ScaleForDpi(DesignForDpi(n, dpi), dpi) >= n for n >= 0.
+// Below 0, the exact quotient rounded towards zero.
 int DesignForDpi(int devicePixels, int dpi);
 
 }  // namespace zpk

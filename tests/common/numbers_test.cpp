@@ -164,7 +164,8 @@ TEST(Numbers, DesignForDpiCoversTheMeasuredLength) {
       }
     }
   EXPECT_EQ(DesignForDpi(687, 144), 458);
-  EXPECT_EQ(DesignForDpi(17, 144), 12);  // 11.33 design pixels: 12 cover it
+  EXPECT_EQ(DesignForDpi(17, 144), 11);  // 11 design pixels are 16.5, rounded 17
+  EXPECT_EQ(DesignForDpi(18, 144), 12);
   EXPECT_EQ(DesignForDpi(-17, 144), -11);
 }
 

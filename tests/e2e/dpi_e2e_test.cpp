@@ -114,10 +114,10 @@ class DpiE2E : public ::testing::TestWithParam<int> {
     const SIZE client = ClientSize(wizard);
     EXPECT_EQ(client.cx, Scaled(458)) << page;
     EXPECT_EQ(client.cy, Scaled(323)) << page;
-    HWND next = FindChild(wizard, "Button", "&Next >");
-    ASSERT_NE(next, nullptr) << page;
-    EXPECT_EQ(WindowSize(next).cx, Scaled(75)) << page;
-    EXPECT_EQ(WindowSize(next).cy, Scaled(23)) << page;
+    HWND back = FindChild(wizard, "Button", "< &Back");  // the one button of every page
+    ASSERT_NE(back, nullptr) << page;
+    EXPECT_EQ(WindowSize(back).cx, Scaled(75)) << page;
+    EXPECT_EQ(WindowSize(back).cy, Scaled(23)) << page;
     for (const std::string& line : PageControlsOutside(wizard)) ADD_FAILURE() << page << ": " << line;
   }
 };
