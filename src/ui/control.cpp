@@ -61,7 +61,10 @@ void Container::SetColor(COLORREF color) {
 int Container::Unscale(int devicePixels) const { return DesignForDpi(devicePixels, Dpi()); }
 
 RECT Container::DeviceRect(const Place& p) const {
-  return RECT{Scale(p.left), Scale(p.top), Scale(p.left + p.width), Scale(p.top + p.height)};
+  const POINT o = DesignOrigin();
+  const int x = Scale(o.x), y = Scale(o.y);
+  return RECT{Scale(o.x + p.left) - x, Scale(o.y + p.top) - y, Scale(o.x + p.left + p.width) - x,
+              Scale(o.y + p.top + p.height) - y};
 }
 
 void Container::ApplyDpiToChildren() {
@@ -310,6 +313,11 @@ ContainerControl::ContainerControl(Container* parent, const Place& place, DWORD 
               exStyle | WS_EX_CONTROLPARENT, std::move(text), font, visible),
       Container(FontOf()) {
   color_ = parent->RawColor();  // a child container takes its parent's colour
+}
+
+POINT ContainerControl::DesignOrigin() const {
+  const POINT o = Parent().DesignOrigin();
+  return POINT{o.x + Left(), o.y + Top()};
 }
 
 void ContainerControl::ApplyDpi() {

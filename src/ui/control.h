@@ -48,9 +48,12 @@ class Container {
   int Scale(int designPixels) const { return Px(designPixels, Dpi()); }
   // The smallest design length covering a measured device length.
   int Unscale(int devicePixels) const;
-  // A place in device pixels: its edges scaled, so that neighbours stay
-  // neighbours.
+  // A place in device pixels: its edges scaled where they lie in the form,
+  // so that neighbours stay neighbours and a child as large as its
+  // container fills it exactly, at any depth.
   RECT DeviceRect(const Place& place) const;
+  // Where the container's client area lies in its form, in design pixels.
+  virtual POINT DesignOrigin() const { return POINT{0, 0}; }
   COLORREF Color() const { return ResolveColor(color_); }
   COLORREF RawColor() const { return color_; }
   void SetColor(COLORREF color);
@@ -176,6 +179,7 @@ class ContainerControl : public Control, public Container {
   HWND ContainerHandle() const override { return Handle(); }
   Form& OwnerForm() override { return Parent().OwnerForm(); }
   int Dpi() const override { return Parent().Dpi(); }
+  POINT DesignOrigin() const override;
   void ApplyDpi() override;
 
  protected:

@@ -114,10 +114,11 @@ class DpiE2E : public ::testing::TestWithParam<int> {
     const SIZE client = ClientSize(wizard);
     EXPECT_EQ(client.cx, Scaled(458)) << page;
     EXPECT_EQ(client.cy, Scaled(323)) << page;
-    HWND back = FindChild(wizard, "Button", "< &Back");  // the one button of every page
+    // The one button of every page, at 217, 293, 75 x 23: its edges scaled.
+    HWND back = FindChild(wizard, "Button", "< &Back");
     ASSERT_NE(back, nullptr) << page;
-    EXPECT_EQ(WindowSize(back).cx, Scaled(75)) << page;
-    EXPECT_EQ(WindowSize(back).cy, Scaled(23)) << page;
+    EXPECT_EQ(WindowSize(back).cx, Scaled(217 + 75) - Scaled(217)) << page;
+    EXPECT_EQ(WindowSize(back).cy, Scaled(293 + 23) - Scaled(293)) << page;
     for (const std::string& line : PageControlsOutside(wizard)) ADD_FAILURE() << page << ": " << line;
   }
 };

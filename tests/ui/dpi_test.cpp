@@ -62,11 +62,11 @@ TEST(FormDpi, AChangedDpiPlacesSizesAndFontsEverythingAnewAndTakesTheProposedRec
 
   struct Case {
     const Control* control;
-    RECT expected;  // 1.5 times the design place, each edge rounded
+    RECT expected;  // 1.5 times the design place, each edge rounded where it lies in the form
   } cases[] = {
       {&form.btn, {15, 255, 128, 290}},
       {&form.panel, {150, 15, 435, 240}},
-      {&form.edt, {-8, 30, 113, 62}},  // a negative offset scales as its positive twin
+      {&form.edt, {-7, 30, 113, 62}},  // reaching out to the left as designed (its edges scaled in the form)
       {&form.list, {12, 135, 267, 210}},
   };
   for (const Case& c : cases) {
