@@ -254,6 +254,10 @@ LRESULT AnswerGetObject(HWND hwnd, WPARAM wp, LPARAM lp) {
   if (!source || (!source->AccessibleSelf(facts) && source->AccessibleParts() == 0)) return 0;
   static const OleaccCalls oleacc;
   if (!oleacc.Create || !oleacc.Result) return 0;
+  // The object goes to the reader through COM, which the uninstaller's
+  // window thread has not started (a thread that has keeps its apartment).
+  static const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  (void)com;
   IAccessible* standard = nullptr;
   if (FAILED(oleacc.Create(hwnd, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&standard))) || !standard)
     return 0;

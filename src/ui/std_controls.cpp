@@ -209,17 +209,6 @@ void RadioButton::OnCommand(WORD code) {
   if (code == BN_CLICKED && OnClick) OnClick();
 }
 
-LRESULT RadioButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
-  const LRESULT result = DefaultProc(msg, wp, lp);
-  // The tab stop goes with the check mark, set by code, a click or the
-  // arrow keys (the group's buttons send each other BM_SETCHECK).
-  if (msg == BM_SETCHECK) {
-    const LONG style = GetWindowLongW(Handle(), GWL_STYLE);
-    SetWindowLongW(Handle(), GWL_STYLE, wp == BST_CHECKED ? style | WS_TABSTOP : style & ~WS_TABSTOP);
-  }
-  return result;
-}
-
 // --- HorizontalRule ----------------------------------------------------------
 
 HorizontalRule::HorizontalRule(Container* parent, const Place& place)

@@ -146,7 +146,9 @@ struct RadioButtonArgs {
 };
 
 // A group of options is one stop in the tab order, the checked one (or the
-// first while none is), as in a dialog; the arrow keys move within it.
+// first while none is), as in a dialog; the arrow keys move within it. The
+// platform's button moves the stop with the check mark (BM_SETCHECK); the
+// options after the first start without one.
 class RadioButton : public Control {
  public:
   RadioButton(Container* parent, const Place& place, RadioButtonArgs args = {});
@@ -155,9 +157,6 @@ class RadioButton : public Control {
   void SetChecked(bool checked);
   void OnCommand(WORD code) override;
   std::function<void()> OnClick;
-
- protected:
-  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
   int group_;

@@ -240,3 +240,4 @@ TEST_F(AccessibilityTest, AChangedSettingRedrawsTheWindowAndItsControls) {
 
 }  // namespace
 }  // namespace zpk
+
