@@ -15,8 +15,7 @@ namespace zpk::ui {
 
 Label::Label(Container* parent, const Place& place, LabelArgs args)
     : Control(parent, place, L"STATIC", WS_GROUP | SS_NOPREFIX | (args.wordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP), 0,
-              args.caption,
-              args.font, args.visible),
+              args.caption, args.font, args.visible),
       args_(std::move(args)) {
   Fit();
 }
@@ -51,7 +50,7 @@ HBRUSH Label::OnCtlColor(HDC dc) {
   // readable in every scheme, high contrast included.
   const bool buttonFace = Parent().RawColor() == kDefaultColor || Parent().RawColor() == kButtonFaceColor;
   ::SetTextColor(dc, args_.textColor != kDefaultColor ? args_.textColor
-                                                       : GetSysColor(buttonFace ? COLOR_BTNTEXT : COLOR_WINDOWTEXT));
+                                                      : GetSysColor(buttonFace ? COLOR_BTNTEXT : COLOR_WINDOWTEXT));
   if (!args_.transparent) {
     SetBkColor(dc, Parent().Color());
     return CachedBrush(Parent().Color());

@@ -4,9 +4,8 @@
 // take in high contrast.
 #include <windows.h>
 
-#include <oleacc.h>
-
 #include <gtest/gtest.h>
+#include <oleacc.h>
 
 #include <string>
 
@@ -240,4 +239,3 @@ TEST_F(AccessibilityTest, AChangedSettingRedrawsTheWindowAndItsControls) {
 
 }  // namespace
 }  // namespace zpk
-
