@@ -1,5 +1,7 @@
 #include "controls/new_gauge.h"
 
+#include <oleacc.h>
+
 #include <climits>
 #include <cstdint>
 
@@ -115,11 +117,21 @@ void TNewGauge::Paint(HDC dc) {
   ui::Bitmap filled(CreateCompatibleBitmap(dc, w, h)), empty(CreateCompatibleBitmap(dc, w, h));
   ui::Selection selFilled(filledDc.Get(), filled.Get());
   ui::Selection selEmpty(emptyDc.Get(), empty.Get());
-  PaintImage(filledDc.Get(), w, h, foreColor_, backColor_, caption, showText_, font);
-  PaintImage(emptyDc.Get(), w, h, backColor_, foreColor_, caption, showText_, font);
+  const bool system = ui::HighContrast();
+  PaintImage(filledDc.Get(), w, h, system ? GetSysColor(COLOR_HIGHLIGHT) : foreColor_,
+             system ? GetSysColor(COLOR_HIGHLIGHTTEXT) : backColor_, caption, showText_, font);
+  PaintImage(emptyDc.Get(), w, h, system ? GetSysColor(COLOR_WINDOW) : backColor_,
+             system ? GetSysColor(COLOR_WINDOWTEXT) : foreColor_, caption, showText_, font);
   int f = FillWidth(w);
   if (f > 0) BitBlt(dc, 2, 2, f, h, filledDc.Get(), 0, 0, SRCCOPY);
   if (f < w) BitBlt(dc, 2 + f, 2, w - f, h, emptyDc.Get(), f, 0, SRCCOPY);
+}
+
+bool TNewGauge::Describe(ui::AccessibleFacts& facts) const {
+  facts.role = ROLE_SYSTEM_PROGRESSBAR;
+  facts.state = STATE_SYSTEM_READONLY;
+  facts.value = max_ == min_ ? std::string() : std::to_string(Scaled(100)) + "%";
+  return true;
 }
 
 }  // namespace zpk

@@ -1,5 +1,6 @@
 // TNewGauge: the horizontal progress gauge with the percentage written in
-// inverted colours across the edge of the fill.
+// inverted colours across the edge of the fill. In high contrast it takes
+// the system's highlight and window colours instead of its own.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,8 @@ class TNewGauge : public ui::GraphicControl {
   int FillWidth(int faceWidth) const;
 
   void Paint(HDC dc) override;
+  // A progress bar whose value is the percentage ("42%").
+  bool Describe(ui::AccessibleFacts& facts) const override;
 
  private:
   // (Progress - MinValue) * scale / (MaxValue - MinValue), truncated; the

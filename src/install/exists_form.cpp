@@ -14,8 +14,8 @@ constexpr const char* kExistsText =
 
 }  // namespace
 
-// The buttons are declared in tab order (Overwrite, Skip, Cancel, Overwrite
-// All, Skip All); their places follow the dialog's row.
+// The buttons are declared in tab order, which is the order they are read
+// in, left to right along the row.
 TfExists::TfExists()
     : Form({.caption = "File Exists",
             .clientWidth = 488,
@@ -26,9 +26,9 @@ TfExists::TfExists()
       Label1(this, {8, 8, 478, 70}, {.caption = kExistsText}),
       b1(this, {10, 90, 90, 23}, {.caption = "&Overwrite", .isDefault = true, .modalResult = ui::mrOk}),
       b2(this, {103, 90, 90, 23}, {.caption = "&Skip", .modalResult = ui::mrOk}),
-      b5(this, {385, 90, 90, 23}, {.caption = "&Cancel", .modalResult = ui::mrOk}),
       b3(this, {197, 90, 90, 23}, {.caption = "O&verwrite All", .modalResult = ui::mrOk}),
-      b4(this, {291, 90, 90, 23}, {.caption = "S&kip All", .modalResult = ui::mrOk}) {
+      b4(this, {291, 90, 90, 23}, {.caption = "S&kip All", .modalResult = ui::mrOk}),
+      b5(this, {385, 90, 90, 23}, {.caption = "&Cancel", .modalResult = ui::mrOk}) {
   b1.OnClick = [this] { choice_ = ExistsChoice::Overwrite; };
   b2.OnClick = [this] { choice_ = ExistsChoice::Skip; };
   b3.OnClick = [this] { choice_ = ExistsChoice::OverwriteAll; };

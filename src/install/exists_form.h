@@ -21,9 +21,9 @@ class TfExists : public ui::Form {
   ui::Label Label1;
   ui::Button b1;  // "&Overwrite"
   ui::Button b2;  // "&Skip"
-  ui::Button b5;  // "&Cancel"
   ui::Button b3;  // "O&verwrite All"
   ui::Button b4;  // "S&kip All"
+  ui::Button b5;  // "&Cancel"
 
  protected:
   void FormCloseQuery(bool& canClose) override;

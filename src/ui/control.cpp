@@ -27,7 +27,9 @@ std::string WindowText(HWND hwnd) {
   return Narrow(text);
 }
 
-COLORREF ResolveColor(COLORREF color) { return color == kDefaultColor ? GetSysColor(COLOR_BTNFACE) : color; }
+COLORREF ResolveColor(COLORREF color) {
+  return color == kDefaultColor || color == kButtonFaceColor ? GetSysColor(COLOR_BTNFACE) : color;
+}
 
 HBRUSH CachedBrush(COLORREF color) {
   static std::vector<std::pair<COLORREF, Brush>> cache;
@@ -92,9 +94,27 @@ void Container::PaintSurface(HDC dc, int dx, int dy, const RECT& area) {
   }
 }
 
+int Container::AccessibleParts() const {
+  int count = 0;
+  AccessibleFacts facts;
+  for (const GraphicControl* g : graphics_) count += g->Visible() && g->Describe(facts);
+  return count;
+}
+
+void Container::AccessiblePart(int index, AccessibleFacts& facts) const {
+  for (const GraphicControl* g : graphics_)
+    if (g->Visible() && g->Describe(facts) && index-- == 0) {
+      facts.bounds = {Px(g->Left()), Px(g->Top()), Px(g->Left() + g->Width()), Px(g->Top() + g->Height())};
+      return;
+    }
+}
+
 bool Container::HandleContainerMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   HWND self = ContainerHandle();
   switch (msg) {
+    case WM_GETOBJECT:
+      result = AnswerGetObject(self, wp, lp);
+      return result != 0;
     case WM_COMMAND: {
       Control* c = Control::FromHandle(reinterpret_cast<HWND>(lp));
       if (!c && lp == 0) {
@@ -238,7 +258,10 @@ LRESULT CALLBACK Control::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
   if (self->hwnd_ != hwnd) return DefSubclassProc(hwnd, msg, wp, lp);
   LRESULT result = 0;
   // No exception may cross the platform's window procedure.
-  Guarded([&] { result = self->WndProc(msg, wp, lp); });
+  Guarded([&] {
+    if (msg == WM_GETOBJECT) result = AnswerGetObject(hwnd, wp, lp);
+    if (!result) result = self->WndProc(msg, wp, lp);
+  });
   return result;
 }
 

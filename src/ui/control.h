@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/accessible.h"
 #include "ui/fonts.h"
 
 namespace zpk::ui {
@@ -27,15 +28,19 @@ struct Place {
 
 // A colour in 0x00BBGGRR; the button-face colour of the system by default.
 inline constexpr COLORREF kDefaultColor = 0xFFFFFFFF;
+// The system's button-face colour as it is when drawn (it changes with the
+// high-contrast setting), where a control's default is another colour.
+inline constexpr COLORREF kButtonFaceColor = 0xFFFFFFFE;
 COLORREF ResolveColor(COLORREF color);
 // A window's text (WM_GETTEXT through the wide function) as UTF-8.
 std::string WindowText(HWND hwnd);
 // A solid brush per colour, kept until the process ends.
 HBRUSH CachedBrush(COLORREF color);
 
-class Container {
+// A container tells screen readers of its windowless controls (its parts).
+class Container : public AccessibleSource {
  public:
-  virtual ~Container() = default;
+  ~Container() override = default;
   virtual HWND ContainerHandle() const = 0;
   // The form this container belongs to (itself for a form).
   virtual Form& OwnerForm() = 0;
@@ -62,6 +67,9 @@ class Container {
   // coordinates) into `dc`, whose origin is the client's (0, 0) moved by
   // (dx, dy). Transparent windowed labels paint their back through this.
   void PaintSurface(HDC dc, int dx, int dy, const RECT& area);
+
+  int AccessibleParts() const override;
+  void AccessiblePart(int index, AccessibleFacts& facts) const override;
 
  protected:
   explicit Container(FontInfo font) : font_(std::move(font)) {}

@@ -129,6 +129,12 @@ LRESULT Form::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DPICHANGED:
       ChangeDpi(HIWORD(wp), *reinterpret_cast<const RECT*>(lp));
       return 0;
+    // Colours or the high-contrast setting changed: everything is drawn
+    // anew in the colours now in force.
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+      RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+      break;
     case DM_GETDEFID:
       if (defaultButton_ && defaultButton_->Enabled() && defaultButton_->Visible())
         return MAKELRESULT(defaultButton_->Id(), DC_HASDEFID);

@@ -21,6 +21,8 @@ class GraphicControl {
   // Draws the control; the origin is its top-left corner and drawing is
   // clipped to its bounds.
   virtual void Paint(HDC dc) = 0;
+  // What the control tells screen readers; false: nothing (a decoration).
+  virtual bool Describe(AccessibleFacts& /*facts*/) const { return false; }
 
   Container& Parent() const { return *parent_; }
   int Left() const { return place_.left; }

@@ -1,5 +1,7 @@
 #include "ui/list_controls.h"
 
+#include <oleacc.h>
+
 #include "common/wide.h"
 #include "ui/handles.h"
 
@@ -83,13 +85,52 @@ void CheckListBox::ApplyDpi() {
   FitItemHeight();
 }
 
-bool CheckListBox::Checked(int index) const { return SendMessageW(Handle(), LB_GETITEMDATA, index, 0) == 1; }
+namespace {
+constexpr LRESULT kMarked = 1;
+constexpr LRESULT kFixed = 2;
+}  // namespace
+
+LRESULT CheckListBox::Flags(int index) const {
+  const LRESULT data = SendMessageW(Handle(), LB_GETITEMDATA, index, 0);
+  return data == LB_ERR ? 0 : data;
+}
+
+void CheckListBox::SetFlag(int index, LRESULT flag, bool on) {
+  const LRESULT data = Flags(index);
+  if (SendMessageW(Handle(), LB_SETITEMDATA, index, on ? data | flag : data & ~flag) == LB_ERR) return;
+  NotifyAccessibleChange(Handle(), EVENT_OBJECT_STATECHANGE, index);
+}
+
+bool CheckListBox::Checked(int index) const { return (Flags(index) & kMarked) != 0; }
 
 void CheckListBox::SetChecked(int index, bool checked) {
-  SendMessageW(Handle(), LB_SETITEMDATA, index, checked ? 1 : 0);
+  SetFlag(index, kMarked, checked);
   RECT r;
   if (SendMessageW(Handle(), LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&r)) != LB_ERR)
     InvalidateRect(Handle(), &r, FALSE);
+}
+
+bool CheckListBox::Fixed(int index) const { return (Flags(index) & kFixed) != 0; }
+void CheckListBox::SetFixed(int index, bool fixed) { SetFlag(index, kFixed, fixed); }
+
+bool CheckListBox::AccessibleSelf(AccessibleFacts& facts) const {
+  facts.role = ROLE_SYSTEM_LIST;
+  return true;
+}
+
+void CheckListBox::AccessiblePart(int index, AccessibleFacts& facts) const {
+  facts.role = ROLE_SYSTEM_CHECKBUTTON;
+  facts.name = Item(index);
+  facts.state = STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_SELECTABLE;
+  if (Checked(index)) facts.state |= STATE_SYSTEM_CHECKED;
+  if (Fixed(index)) facts.state |= STATE_SYSTEM_READONLY;
+  if (index == ItemIndex()) facts.state |= STATE_SYSTEM_SELECTED | (Focused() ? STATE_SYSTEM_FOCUSED : 0);
+  RECT r{}, client{};
+  SendMessageW(Handle(), LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&r));
+  GetClientRect(Handle(), &client);
+  RECT shown;
+  if (!IntersectRect(&shown, &r, &client)) facts.state |= STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_OFFSCREEN;
+  facts.bounds = r;
 }
 
 void CheckListBox::Toggle(int index) {

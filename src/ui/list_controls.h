@@ -47,15 +47,24 @@ class ListBox : public Control {
 
 // A list box with a check mark in front of each item. A click on the mark
 // or the space bar toggles it and runs OnClickCheck; assign one handler to
-// OnClick and OnClickCheck to hear about both.
-class CheckListBox : public ListBox {
+// OnClick and OnClickCheck to hear about both. Screen readers see each item
+// as a check box with its mark; a fixed item's mark is read-only there (the
+// owner keeps it set).
+class CheckListBox : public ListBox, public AccessibleSource {
  public:
   CheckListBox(Container* parent, const Place& place, ListBoxArgs args = {});
   bool Checked(int index) const;
   void SetChecked(int index, bool checked);
+  bool Fixed(int index) const;
+  void SetFixed(int index, bool fixed);
   std::function<void()> OnClickCheck;
   void OnDrawItem(const DRAWITEMSTRUCT& item) override;
   void ApplyDpi() override;
+
+  bool AccessibleSelf(AccessibleFacts& facts) const override;
+  int AccessibleParts() const override { return Count(); }
+  void AccessiblePart(int index, AccessibleFacts& facts) const override;
+  bool PartsAreChildren() const override { return true; }
 
  protected:
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -65,6 +74,9 @@ class CheckListBox : public ListBox {
   // The items' height from the window's font.
   void FitItemHeight();
   int itemHeight_ = 0;
+  // The item's data: the mark and the fixed flag.
+  LRESULT Flags(int index) const;
+  void SetFlag(int index, LRESULT flag, bool on);
 };
 
 struct ComboBoxArgs {

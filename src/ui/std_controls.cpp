@@ -1,5 +1,7 @@
 #include "ui/std_controls.h"
 
+#include <oleacc.h>
+
 #include "common/files.h"
 #include "common/strings.h"
 #include "common/unicode.h"
@@ -13,8 +15,8 @@ namespace zpk::ui {
 // --- Label -------------------------------------------------------------------
 
 Label::Label(Container* parent, const Place& place, LabelArgs args)
-    : Control(parent, place, L"STATIC", WS_GROUP | (args.wordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP), 0, args.caption,
-              args.font, args.visible),
+    : Control(parent, place, L"STATIC", WS_GROUP | SS_NOPREFIX | (args.wordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP), 0,
+              args.caption, args.font, args.visible),
       args_(std::move(args)) {
   Fit();
 }
@@ -50,7 +52,11 @@ void Label::SetLabelFont(const FontInfo& font) {
 }
 
 HBRUSH Label::OnCtlColor(HDC dc) {
-  ::SetTextColor(dc, args_.textColor == kDefaultColor ? GetSysColor(COLOR_WINDOWTEXT) : args_.textColor);
+  // The system's text colour for the surface below: the pair stays
+  // readable in every scheme, high contrast included.
+  const bool buttonFace = Parent().RawColor() == kDefaultColor || Parent().RawColor() == kButtonFaceColor;
+  ::SetTextColor(dc, args_.textColor != kDefaultColor ? args_.textColor
+                                                      : GetSysColor(buttonFace ? COLOR_BTNTEXT : COLOR_WINDOWTEXT));
   if (!args_.transparent) {
     SetBkColor(dc, Parent().Color());
     return CachedBrush(Parent().Color());
@@ -125,7 +131,7 @@ LRESULT Memo::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
 HBRUSH Memo::OnCtlColor(HDC dc) {
   COLORREF color = args_.color == kDefaultColor ? GetSysColor(COLOR_WINDOW) : ResolveColor(args_.color);
   SetBkColor(dc, color);
-  ::SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  ::SetTextColor(dc, GetSysColor(args_.color == kButtonFaceColor ? COLOR_BTNTEXT : COLOR_WINDOWTEXT));
   return CachedBrush(color);
 }
 
@@ -170,6 +176,12 @@ void CheckBox::OnCommand(WORD code) {
   if (code == BN_CLICKED && OnClick) OnClick();
 }
 
+bool CheckBox::AccessibleSelf(AccessibleFacts& facts) const {
+  facts.role = ROLE_SYSTEM_CHECKBUTTON;
+  facts.state = Checked() ? STATE_SYSTEM_CHECKED : 0;
+  return true;
+}
+
 // --- RadioButton -------------------------------------------------------------
 
 RadioButton::RadioButton(Container* parent, const Place& place, RadioButtonArgs args)
@@ -180,8 +192,8 @@ RadioButton::RadioButton(Container* parent, const Place& place, RadioButtonArgs 
   auto* previous = siblings.size() >= 2 ? dynamic_cast<RadioButton*>(siblings[siblings.size() - 2]) : nullptr;
   if (previous && !args.newGroup) {
     group_ = previous->group_;
-    style_ &= ~WS_GROUP;
-    SetWindowLongW(Handle(), GWL_STYLE, GetWindowLongW(Handle(), GWL_STYLE) & ~WS_GROUP);
+    style_ &= ~(WS_GROUP | WS_TABSTOP);
+    SetWindowLongW(Handle(), GWL_STYLE, GetWindowLongW(Handle(), GWL_STYLE) & ~(WS_GROUP | WS_TABSTOP));
   } else {
     group_ = nextGroup++;
   }

@@ -24,7 +24,8 @@ struct LabelArgs {
   bool visible = true;
 };
 
-// Static text. Line breaks ("\r\n") in the caption start new lines.
+// Static text. Line breaks ("\r\n") in the caption start new lines; an "&"
+// is shown as it is (names and paths hold them), never as a mnemonic.
 class Label : public Control {
  public:
   Label(Container* parent, const Place& place, LabelArgs args = {});
@@ -117,14 +118,17 @@ struct CheckBoxArgs {
   bool visible = true;
 };
 
-// A check box. Setting Checked in code does not run OnClick.
-class CheckBox : public Control {
+// A check box. Setting Checked in code does not run OnClick. Screen
+// readers learn its role and mark from it (not every platform's standard
+// object reads them from the button).
+class CheckBox : public Control, public AccessibleSource {
  public:
   CheckBox(Container* parent, const Place& place, CheckBoxArgs args = {});
   bool Checked() const;
   void SetChecked(bool checked);
   void OnCommand(WORD code) override;
   std::function<void()> OnClick;
+  bool AccessibleSelf(AccessibleFacts& facts) const override;
 
  protected:
   void SaveState() override { savedChecked_ = Checked(); }
@@ -142,6 +146,10 @@ struct RadioButtonArgs {
   bool visible = true;
 };
 
+// A group of options is one stop in the tab order, the checked one (or the
+// first while none is), as in a dialog; the arrow keys move within it. The
+// platform's button moves the stop with the check mark (BM_SETCHECK); the
+// options after the first start without one.
 class RadioButton : public Control {
  public:
   RadioButton(Container* parent, const Place& place, RadioButtonArgs args = {});

@@ -37,7 +37,7 @@ SummaryPage::SummaryPage(ui::Page& page)
       lblPressNext(&page, {8, 50, 305, 16}, {.caption = "Press Next to begin with copying files."}),
       lblSummary(&page, {8, 72, 100, 13}, {.caption = "Summary:"}),
       mSum(&page, {8, 88, 300, 163},
-           {.readOnly = true, .vertScroll = true, .wordWrap = true, .color = GetSysColor(COLOR_BTNFACE)}) {}
+           {.readOnly = true, .vertScroll = true, .wordWrap = true, .color = ui::kButtonFaceColor}) {}
 
 CompletePage::CompletePage(ui::Page& page)
     : lblInstalled(&page, {8, 32, 305, 28},

@@ -7,7 +7,7 @@ namespace {
 ui::FontInfo WelcomeFont() { return ui::FontHeight("MS Sans Serif", -11); }
 
 ui::MemoArgs TextMemo() {
-  return {.readOnly = true, .vertScroll = true, .wordWrap = true, .color = GetSysColor(COLOR_BTNFACE)};
+  return {.readOnly = true, .vertScroll = true, .wordWrap = true, .color = ui::kButtonFaceColor};
 }
 
 }  // namespace

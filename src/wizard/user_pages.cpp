@@ -42,7 +42,8 @@ DestinationPage::DestinationPage(ui::Page& page)
                 {.caption = "You can also chose not to install %APPNAME% now by clicking Cancel to exit Setup."}),
       grpFolder(&page, {8, 172, 305, 58}, {.caption = "Destination Folder"}),
       edtDest(&grpFolder, {10, 22, 200, 21}),
-      btnDestFolder(&grpFolder, {218, 21, 78, 23}, {.caption = "&Browse..."}) {}
+      // Alt+B is the Back button's.
+      btnDestFolder(&grpFolder, {218, 21, 78, 23}, {.caption = "B&rowse..."}) {}
 
 // The steps of these pages.
 

@@ -202,7 +202,11 @@ void TfWizard::ShowModel() {
   ui::CheckListBox& list = pgCustomsetup.lbCps;
   list.Clear();
   const ComponentLists& lists = model.Components;
-  for (size_t i = 0; i < lists.Names.size(); ++i) list.SetChecked(list.Add(lists.Names[i]), lists.Checked[i]);
+  for (size_t i = 0; i < lists.Names.size(); ++i) {
+    const int index = list.Add(lists.Names[i]);
+    list.SetChecked(index, lists.Checked[i]);
+    list.SetFixed(index, i < lists.lbReq.size() && lists.lbReq[i] == "1");
+  }
 }
 
 bool TfWizard::LeavePage(WizardPage page) {
