@@ -91,7 +91,11 @@ void ReadAhead::Start(size_t first) {
   if (first >= jobs_.size()) return;
   {
     Entered held(monitor_);
-    for (size_t i = first; i < slots_.size(); ++i) slots_[i] = Slot{};
+    // Stop has given up every slot's bytes.
+    for (size_t i = first; i < slots_.size(); ++i) {
+      slots_[i].state = State::Pending;
+      slots_[i].done = false;
+    }
     first_ = first;
     consumer_ = std::max(consumer_, first);
     running_ = true;
