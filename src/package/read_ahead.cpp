@@ -64,8 +64,8 @@ class ReadAhead::ChunkSink : public ByteWriter {
  private:
   void Hand() {
     Entered held(owner_.monitor_);
-    Slot& slot = owner_.slots_[k_];
-    slot.chunks.push_back(std::move(chunk_));
+    // A caller gone past the job has given up its bytes already.
+    if (k_ >= owner_.consumer_) owner_.slots_[k_].chunks.push_back(std::move(chunk_));
     chunk_ = std::string();
     open_ = false;
     owner_.monitor_.WakeAll();
