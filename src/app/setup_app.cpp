@@ -15,6 +15,7 @@
 #include "common/wide.h"
 #include "install/exists_form.h"
 #include "install/progress_form.h"
+#include "package/read_ahead.h"
 #include "setup/exit_codes.h"
 #include "setup/install_run.h"
 #include "setup/setup_log.h"
@@ -170,6 +171,7 @@ int RunSetup(int argc, char** argv) {
   AddLogSecret(switches.Password.value_or(""));
   AddLogSecret(switches.Serial.value_or(""));
   LogFormat("Command line: %s", MaskedCommandLine(line).c_str());
+  if (switches.Cpus != 0) LimitCpus(switches.Cpus);
   WatchMessageBoxes(switches);
   const int code = RunSetupWith(switches, IsDebugSwitch(argc, argv));
   // After the windows are gone, so that no picture holds a file open.

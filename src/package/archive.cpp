@@ -1,4 +1,5 @@
 #include "package/archive.h"
+#include "package/extract_steps.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,18 +20,6 @@ namespace zpk {
 
 namespace {
 
-// The inflate passes of an extraction: whole pages, so that the file system
-// never merges a partly written page, and few enough calls to cost next to
-// nothing (32000-byte passes made extraction a fifth slower).
-constexpr size_t kIoBufferSize = 256 * 1024;
-
-// The folder part of DestFile, where the unchecked output lies until every
-// check has passed (a rename within one folder replaces at once).
-std::string FolderOf(const std::string& dest) {
-  const size_t cut = dest.find_last_of("\\/:");
-  return cut == std::string::npos ? std::string() : dest.substr(0, cut + 1);
-}
-
 // Writes the packed bytes of `spans` to TempFile as they are (scrambled):
 // a new extraction starts it afresh, a resumed one appends.
 void CopySpansTo(const std::vector<FileSpan>& spans, const std::string& temp_file, bool append) {
@@ -42,28 +31,36 @@ void CopySpansTo(const std::vector<FileSpan>& spans, const std::string& temp_fil
   temp.Flush();
 }
 
+// The process id in a side file's name, when the name is one of ours:
+// "~zpk" + hex id + "_" + four hex digits + ".tmp".
+bool SideFileOwner(const std::string& name, uint32_t& owner) {
+  char* end = nullptr;
+  const char* id = name.c_str() + 4;
+  if (name.size() < 15 || name.compare(0, 4, "~zpk") != 0 || !std::isxdigit(static_cast<unsigned char>(*id)))
+    return false;
+  owner = static_cast<uint32_t>(std::strtoul(id, &end, 16));
+  for (int i = 1; i <= 4; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(end[i]))) return false;
+  return *end == '_' && SameTextAscii(end + 5, ".tmp");
+}
+
+}  // namespace
+
+namespace extraction {
+
+// The folder part of DestFile, where the unchecked output lies until every
+// check has passed (a rename within one folder replaces at once).
+std::string FolderOf(const std::string& dest) {
+  const size_t cut = dest.find_last_of("\\/:");
+  return cut == std::string::npos ? std::string() : dest.substr(0, cut + 1);
+}
+
 // The entry's packed bytes, descrambled and inflated into `writer`, every
 // check made on the way.
 void InflateSpans(std::vector<FileSpan> spans, int32_t unpacked_size, ByteWriter& writer) {
   SpanReader packed(std::move(spans));
   DescramblingReader plain(packed);
   InflateEntry(plain, writer, unpacked_size, kIoBufferSize);
-}
-
-// Fills the newly created file and closes it; on any failure the file at
-// `path` is closed and removed, so that nothing partly written remains. A
-// failed write names `shown`, the file the user knows of, not a side file.
-template <typename Fill>
-void FillOrRemove(File& out, const std::string& path, const std::string& shown, Fill fill) {
-  try {
-    fill();
-    out.Flush();
-    out.Close();
-  } catch (...) {
-    out.Close();
-    DeleteFileAt(path);
-    RethrowNaming(path, shown);
-  }
 }
 
 // The TempFile that an interrupted entry left (empty: none). An entry that
@@ -84,20 +81,9 @@ EFCreateError CannotCreate(const std::string& path) {
   return EFCreateError(Format("Cannot create file %s: %s", path.c_str(), LastFileErrorCause().c_str()));
 }
 
-// The process id in a side file's name, when the name is one of ours:
-// "~zpk" + hex id + "_" + four hex digits + ".tmp".
-bool SideFileOwner(const std::string& name, uint32_t& owner) {
-  char* end = nullptr;
-  const char* id = name.c_str() + 4;
-  if (name.size() < 15 || name.compare(0, 4, "~zpk") != 0 || !std::isxdigit(static_cast<unsigned char>(*id)))
-    return false;
-  owner = static_cast<uint32_t>(std::strtoul(id, &end, 16));
-  for (int i = 1; i <= 4; ++i)
-    if (!std::isxdigit(static_cast<unsigned char>(end[i]))) return false;
-  return *end == '_' && SameTextAscii(end + 5, ".tmp");
-}
+}  // namespace extraction
 
-}  // namespace
+using namespace extraction;
 
 void RethrowNaming(const std::string& path, const std::string& shown) {
   try {

@@ -63,6 +63,7 @@ class StringWriter : public ByteWriter {
   explicit StringWriter(size_t expected) { text_.reserve(expected); }
   void Write(const void* buffer, size_t size) override { text_.append(static_cast<const char*>(buffer), size); }
   const std::string& Text() const { return text_; }
+  std::string Take() { return std::move(text_); }
 
  private:
   std::string text_;

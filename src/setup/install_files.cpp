@@ -1,5 +1,6 @@
 // Step 13 of the run: copying the chosen components' files, with
 // the File Exists answers, the disk prompt and the extraction errors.
+#include <memory>
 #include <string>
 
 #include "common/errors.h"
@@ -8,6 +9,7 @@
 #include "common/unicode.h"
 #include "package/archive.h"
 #include "package/index.h"
+#include "package/read_ahead.h"
 #include "setup/install_run.h"
 #include "setup/install_versions.h"
 #include "setup/setup_log.h"
@@ -43,14 +45,62 @@ const RunBox kNeedDisk{.Text = "Please insert the next disk.",
 
 }  // namespace
 
+// With a second processor, a reader thread inflates the entries ahead of
+// the one being written (package/read_ahead.h): the list of entries it
+// reads is the one the walk below meets, in its order.
 InstallRun::Flow InstallRun::CopyFiles() {
-  Flow flow = Flow::Go;
-  for (const std::string& section : CmpList_) {
-    flow = CopyComponent(section);
-    if (flow != Flow::Go) break;
+  std::unique_ptr<ReadAhead> ahead;
+  if (UsableCpus() >= 2) {
+    std::vector<ReadAheadJob> jobs;
+    for (const std::string& section : CmpList_) {
+      const std::vector<std::string> FileList = script_.ReadSectionKeys(section);
+      const std::vector<std::string> FileListOld = original_.ReadSectionKeys(section);
+      for (size_t i = 0; i < FileList.size(); ++i) {
+        std::string V, D, E;
+        if (FileEntry(section, FileList[i], i < FileListOld.size() ? FileListOld[i] : std::string(), V, D, E) ==
+            EntryKind::File)
+          jobs.push_back({E, D});
+      }
+    }
+    if (jobs.size() > 1) {
+      ahead = std::make_unique<ReadAhead>(state_.TempFolder + "Data.idx", state_.SourceFolder, std::move(jobs));
+      ahead->Start(0);
+    }
   }
+  ahead_ = ahead.get();
+  job_ = 0;
+  Flow flow = Flow::Go;
+  try {
+    for (const std::string& section : CmpList_) {
+      flow = CopyComponent(section);
+      if (flow != Flow::Go) break;
+    }
+  } catch (...) {
+    ahead_ = nullptr;
+    throw;
+  }
+  // The reader ends before the volumes are let go (and before a rollback):
+  // nothing it read ahead is written.
+  ahead_ = nullptr;
+  ahead.reset();
   ReleaseVolumes();
   return flow;
+}
+
+// What a file entry of a component section is: an attribute or "NOT" to
+// leave alone, one without a quoted destination, or a file to copy, with
+// its value V, destination D and entry name E.
+InstallRun::EntryKind InstallRun::FileEntry(const std::string& section, const std::string& key,
+                                            const std::string& oldKey, std::string& V, std::string& D,
+                                            std::string& E) const {
+  if (IsAttributeKey(key)) return EntryKind::None;
+  V = script_.ReadString(section, key, "NOT");
+  if (V == "NOT") return EntryKind::None;
+  if (!FileEntryPath(key, D) || !FileEntryPath(oldKey, E)) return EntryKind::Unquoted;
+  // The index spells names as the packed script did: an old script without
+  // the UTF-8 mark, and its index, in the ANSI code page.
+  if (!original_.IsUtf8()) E = Utf8ToCodePage(E, 0);
+  return EntryKind::File;
 }
 
 // FileList and FileListOld: the section's keys in the expanded and in the
@@ -59,7 +109,6 @@ InstallRun::Flow InstallRun::CopyComponent(const std::string& section) {
   const std::vector<std::string> FileList = script_.ReadSectionKeys(section);
   const std::vector<std::string> FileListOld = original_.ReadSectionKeys(section);
   for (size_t i = 0; i < FileList.size(); ++i) {
-    if (IsAttributeKey(FileList[i])) continue;
     const Flow flow = CopyEntry(section, FileList[i], i < FileListOld.size() ? FileListOld[i] : std::string());
     if (flow != Flow::Go) return flow;
   }
@@ -67,22 +116,20 @@ InstallRun::Flow InstallRun::CopyComponent(const std::string& section) {
 }
 
 InstallRun::Flow InstallRun::CopyEntry(const std::string& section, const std::string& key, const std::string& oldKey) {
-  const std::string V = script_.ReadString(section, key, "NOT");
-  if (V == "NOT") return Flow::Go;
+  std::string V, D, E;
+  const EntryKind kind = FileEntry(section, key, oldKey, V, D, E);
+  if (kind == EntryKind::None) return Flow::Go;
   // An entry without a quoted first field has no destination (or no name in
   // the package): it is skipped with a line in the Debug memo, never
   // installed under another entry's name.
-  std::string D, E;
-  if (!FileEntryPath(key, D) || !FileEntryPath(oldKey, E)) {
+  if (kind == EntryKind::Unquoted) {
     const std::string line = "File entry skipped, no quoted destination: [" + section + "] " + key;
     model_.DebugLines.push_back(line);
     ui_.AddDebugLine(line);
     NotDone("the file entry [%s] %s (no quoted destination)", section.c_str(), key.c_str());
     return Flow::Go;
   }
-  // The index spells names as the packed script did: an old script without
-  // the UTF-8 mark, and its index, in the ANSI code page.
-  if (!original_.IsUtf8()) E = Utf8ToCodePage(E, 0);
+  ++job_;  // the read-ahead's job of this entry is job_ - 1
   ui_.SetDetail("Copying " + D + " ...");
   if (V == "SELF") model_.RegSvrList.push_back(D);
   bool keepOutOfLog = V == "COPY1";
@@ -126,6 +173,9 @@ InstallRun::Flow InstallRun::Extract(const std::string& entryName, const std::st
   if (flow != Flow::Go || result == kExtracted) return flow;
   // The destination exists.
   const int answer = AnswerExists();
+  // Files kept so far tell the read-ahead to leave existing ones alone
+  // (their bytes are read after all when one of them is overwritten).
+  if (ahead_) ahead_->SkipExisting(answer == 2);
   if (answer == 2) {
     kept = true;
     return Flow::Go;
@@ -142,7 +192,9 @@ InstallRun::Flow InstallRun::ExtractOnce(const std::string& entryName, const std
   const std::string& temp = state_.TempFolder;
   for (;;) {
     if (FileExists(temp + "_zpktmp.fl")) system_.RemoveFile(temp + "_zpktmp.fl");
-    result = ExtractPackedFile(temp + "Data.idx", state_.SourceFolder, entryName, temp + "_zpktmp.~", dest, resume);
+    result = ahead_ ? ahead_->Extract(job_ - 1, entryName, temp + "_zpktmp.~", dest, resume)
+                    : ExtractPackedFile(temp + "Data.idx", state_.SourceFolder, entryName, temp + "_zpktmp.~", dest,
+                                        resume);
     if (result != kExtracted) LogFormat("File %s: %s", dest.c_str(), DescribeExtractionResult(result).c_str());
     switch (result) {
       case kExtracted:

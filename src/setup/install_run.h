@@ -22,6 +22,8 @@
 
 namespace zpk {
 
+class ReadAhead;
+
 // The status texts of the run, in the order they appear.
 namespace run_text {
 constexpr const char* kInitializing = "Initializing copying...";
@@ -119,6 +121,9 @@ class InstallRun {
   Flow CopyFiles();
   Flow CopyComponent(const std::string& section);
   Flow CopyEntry(const std::string& section, const std::string& key, const std::string& oldKey);
+  enum class EntryKind { None, Unquoted, File };
+  EntryKind FileEntry(const std::string& section, const std::string& key, const std::string& oldKey, std::string& V,
+                      std::string& D, std::string& E) const;
   Flow Extract(const std::string& entryName, const std::string& dest, bool& keep);
   Flow ExtractOnce(const std::string& entryName, const std::string& dest, bool resume, int& result);
   Flow Replace(const std::string& entryName, const std::string& dest, bool& keep);
@@ -187,6 +192,8 @@ class InstallRun {
   uint32_t root_ = 0;           // the registry accessor's root
   bool onlyNewer_ = false;      // the replacement at hand follows /OVERWRITE=older
   std::vector<std::string> atRestart_;
+  ReadAhead* ahead_ = nullptr;  // the entries read ahead while copying, or none
+  size_t job_ = 0;              // copying: the entries met so far (the one at hand is job_ - 1)
 };
 
 }  // namespace zpk

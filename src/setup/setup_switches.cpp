@@ -1,5 +1,7 @@
 #include "setup/setup_switches.h"
 
+#include <cstdlib>
+
 #include "common/strings.h"
 
 namespace zpk {
@@ -18,7 +20,8 @@ const char* const kSwitchesHelp =
     "/OVERWRITE=older|always|never\tthe answer for existing files (default older: a file with a version is "
     "replaced only by a newer one)\r\n"
     "/LOG=\"file\"\ta log of everything done\r\n"
-    "/NORESTART\tno restart, even when one is needed\r\n\r\n"
+    "/NORESTART\tno restart, even when one is needed\r\n"
+    "/CPUS=n\tthe processors the copying may use (1: one, no reading ahead)\r\n\r\n"
     "Exit codes: 0 installed, 1 failed, 2 bad switches, 3 package missing or damaged, 4 cancelled, "
     "5 aborted at a question, 6 wrong password or user data missing, 7 not enough space, "
     "8 installed, restart needed.";
@@ -87,6 +90,13 @@ std::string TakeArgument(const std::string& argument, SetupSwitches& s) {
     s.Overwrite = mode == "always" ? OverwriteMode::Always : mode == "never" ? OverwriteMode::Never : OverwriteMode::Older;
     return {};
   }
+  if (name == "/cpus") {
+    const unsigned long count = std::strtoul(value.c_str(), nullptr, 10);
+    if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos || count < 1 || count > 64)
+      return argument + ": the value must be a number of processors from 1 to 64";
+    s.Cpus = static_cast<unsigned>(count);
+    return {};
+  }
   for (const ValueSwitch& v : kValues) {
     if (name != v.name) continue;
     if (equals == std::string::npos || (value.empty() && !v.mayBeEmpty)) return argument + ": needs a value after =";
@@ -98,7 +108,7 @@ std::string TakeArgument(const std::string& argument, SetupSwitches& s) {
 
 bool IsSwitchName(const std::string& argument) {
   const std::string name = LowerCaseAscii(argument.substr(0, argument.find('=')));
-  if (name == "/overwrite") return true;
+  if (name == "/overwrite" || name == "/cpus") return true;
   for (const FlagSwitch& flag : kFlags)
     if (name == flag.name) return true;
   for (const ValueSwitch& v : kValues)

@@ -27,6 +27,7 @@ struct SetupSwitches {
   bool NoRestart = false;
   bool Help = false;
   OverwriteMode Overwrite = OverwriteMode::Older;
+  unsigned Cpus = 0;  // /CPUS=n: the processors the copying may use (0: all)
   std::optional<std::string> Dir, Type, Components, Group, Password, Name, Company, Serial, Log;
   std::string Error;  // the first bad argument and why; empty when all are good
 

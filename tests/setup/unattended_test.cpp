@@ -32,6 +32,11 @@ TEST(SetupSwitches, ParsedOrRefused) {
       {"/VERYSILENT /OVERWRITE=OLDER", "", true},
       {"/SILENT /debug", "/debug: unknown switch", true},  // only as the first argument
       {"/PASSWORD= /NAME=", "", true},                     // empty texts are texts
+      {"/CPUS=1", "", true},
+      {"/VERYSILENT /CPUS=0", "/CPUS=0: the value must be a number of processors", true},
+      {"/VERYSILENT /CPUS=2x", "/CPUS=2x: the value must be", true},
+      {"/VERYSILENT /CPUS=-1", "/CPUS=-1: the value must be", true},
+      {"/VERYSILENT /CPUS", "/CPUS: the value must be", true},
   };
   for (const Case& c : cases) {
     const SetupSwitches s = ParseSetupSwitches(c.line);
@@ -63,6 +68,9 @@ TEST(SetupSwitches, ParsedOrRefused) {
   EXPECT_EQ(ParseSetupSwitches("/SILENT").Overwrite, OverwriteMode::Older);
   EXPECT_EQ(ParseSetupSwitches("/SILENT /OVERWRITE=never").Overwrite, OverwriteMode::Never);
   EXPECT_EQ(ParseSetupSwitches("/SILENT /OVERWRITE=never /OVERWRITE=older").Overwrite, OverwriteMode::Older);
+  // All processors unless limited.
+  EXPECT_EQ(ParseSetupSwitches("/SILENT").Cpus, 0u);
+  EXPECT_EQ(ParseSetupSwitches("/SILENT /cpus=2").Cpus, 2u);
 }
 
 // Three components: Program (required; in every type), Help (Typical and,

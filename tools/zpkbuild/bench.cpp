@@ -1,9 +1,13 @@
 // zpkbench: the measuring half of scripts/bench (native only).
 //   zpkbench gen DIR                 writes a mixed package source (script + files)
-//   zpkbench throughput PKG OUT      ExtractPackedFile over every Data.idx entry
-//                                    against plain zlib inflate + write of the same streams
+//   zpkbench throughput PKG OUT      ExtractPackedFile over every Data.idx entry, and the
+//                                    read-ahead over them, against plain zlib inflate + write
+//                                    of the same streams
 //   zpkbench peak PKG NAME DEST      extracts one entry; prints the process's peak RSS
+//   zpkbench peak-ahead PKG NAME DEST  the same through the read-ahead
+//   zpkbench gen-big DIR             a package source of one 1 GB text file
 //   zpkbench lookup DIR              index lookups against a linear scan, 2,500..20,000 entries
+//   zpkbench gen-small DIR COUNT     the small-file payload: COUNT files of 1-16 KB, 50 to a folder
 //   zpkbench gen-install DIR         writes the whole-install payload (256 MB in 2,100 files, half
 //                                    noise, half text), its setup script and the peer's .nsi script
 //   zpkbench install-report RESULTS  the whole-install figures from the timings scripts/bench
@@ -29,6 +33,7 @@
 #include "package/archive.h"
 #include "package/index.h"
 #include "package/inflate.h"
+#include "package/read_ahead.h"
 #include "package/scramble.h"
 #include "package/streams.h"
 #include "package/volumes.h"
@@ -151,6 +156,30 @@ double Ours(const std::string& pkg, const std::vector<zpkbuild::ListedEntry>& en
   return Seconds(start);
 }
 
+// The same through the read-ahead, as an installation copies: a second
+// thread reads, descrambles and inflates while this one writes.
+double Ahead(const std::string& pkg, const std::vector<zpkbuild::ListedEntry>& entries, const std::string& out) {
+  std::vector<zpk::ReadAheadJob> jobs;
+  for (size_t i = 0; i < entries.size(); ++i) jobs.push_back({entries[i].Name, out + "/e" + std::to_string(i)});
+  const auto start = Clock::now();
+  zpk::ReadAhead ahead(pkg + "/Data.idx", pkg, jobs);
+  ahead.Start(0);
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (ahead.Extract(i, entries[i].Name, out + "/_zpktmp.~", jobs[i].DestFile, false) != zpk::kExtracted) return -1;
+  ahead.Stop();
+  return Seconds(start);
+}
+
+// One entry of 1 GB of text, for the memory figure.
+int GenBig(const std::string& dir) {
+  std::mt19937 random(1024);
+  fs::create_directories(dir);
+  WriteContent(dir + "/big.txt", size_t{1} << 30, true, random);
+  zpk::WriteWholeFile(dir + "/setup.zpk",
+                      "[Build]\r\nLevel=1\r\n[Files]\r\nComponents=1\r\nC1=Big\r\n[Big]\r\n\"%appfolder%\\big.txt\"=\r\n");
+  return 0;
+}
+
 int Throughput(const std::string& pkg, const std::string& out) {
   std::vector<zpkbuild::ListedEntry> entries = zpkbuild::ListPackage(pkg, "Data.idx");
   // Pack order, so that both read the volumes front to back.
@@ -180,33 +209,43 @@ int Throughput(const std::string& pkg, const std::string& out) {
   }
   int64_t bytes = 0;
   for (const auto& e : entries) bytes += e.Entry.UnpackedSize;
-  double best_limit = 1e9, best_ours = 1e9;
+  double best_limit = 1e9, best_ours = 1e9, best_ahead = 1e9;
   for (int round = 0; round < 3; ++round) {
-    for (const bool ours : {false, true}) {
+    for (const int way : {0, 1, 2}) {
       fs::remove_all(out);
       fs::create_directories(out);
-      const double t = ours ? Ours(pkg, entries, out) : Limit(streams, entries, out);
+      const double t = way == 0 ? Limit(streams, entries, out) : way == 1 ? Ours(pkg, entries, out) : Ahead(pkg, entries, out);
       if (t < 0) return std::fprintf(stderr, "zpkbench: extraction failed\n"), 2;
-      (ours ? best_ours : best_limit) = std::min(ours ? best_ours : best_limit, t);
+      double& best = way == 0 ? best_limit : way == 1 ? best_ours : best_ahead;
+      best = std::min(best, t);
     }
   }
   fs::remove_all(out);
   fs::remove(streams);
   const double mb = static_cast<double>(bytes) / (1 << 20);
   std::printf(
-      "throughput: %zu entries, %.0f MB: ExtractPackedFile %.0f MB/s, limit (zlib inflate + write) %.0f MB/s, "
-      "ratio %.2f (target >= 0.8)\n",
-      entries.size(), mb, mb / best_ours, mb / best_limit, best_limit / best_ours);
+      "throughput: %zu entries, %.0f MB, best of 3: limit (zlib inflate + write, one thread) %.0f MB/s; "
+      "ExtractPackedFile one entry after another %.0f MB/s, ratio %.2f (target >= 0.9); with the read-ahead "
+      "(a second thread inflating) %.0f MB/s, ratio %.2f (target >= 1.3)\n",
+      entries.size(), mb, mb / best_limit, mb / best_ours, best_limit / best_ours, mb / best_ahead,
+      best_limit / best_ahead);
   return 0;
 }
 
-int Peak(const std::string& pkg, const std::string& name, const std::string& dest) {
-  const int rc = zpk::ExtractPackedFile(pkg + "/Data.idx", pkg, name, dest + ".tmp", dest, false);
+int Peak(const std::string& pkg, const std::string& name, const std::string& dest, bool ahead) {
+  int rc;
+  if (ahead) {
+    zpk::ReadAhead reader(pkg + "/Data.idx", pkg, {{name, dest}});
+    reader.Start(0);
+    rc = reader.Extract(0, name, dest + ".tmp", dest, false);
+  } else {
+    rc = zpk::ExtractPackedFile(pkg + "/Data.idx", pkg, name, dest + ".tmp", dest, false);
+  }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("peak memory: %.1f MB peak RSS extracting a %.0f MB entry (target < 64 MB)%s\n",
+  std::printf("peak memory: %.1f MB peak RSS extracting a %.0f MB entry %s (target < 64 MB)%s\n",
               static_cast<double>(usage.ru_maxrss) / 1024, zpk::FileSizeOf(dest) / 1048576.0,
-              rc == zpk::kExtracted ? "" : " [extraction failed]");
+              ahead ? "with the read-ahead" : "by ExtractPackedFile", rc == zpk::kExtracted ? "" : " [extraction failed]");
   fs::remove(dest);
   return rc == zpk::kExtracted ? 0 : 2;
 }
@@ -258,6 +297,14 @@ int Lookup(const std::string& dir) {
   return 0;
 }
 
+struct PayloadItem {
+  std::string Path;  // relative, with "\"
+  size_t Size;
+  bool Text;
+};
+
+int WritePayload(const std::string& dir, const std::vector<PayloadItem>& items, std::mt19937& random);
+
 // The whole-install payload: 2,100 files of mixed sizes, 256 MB in all,
 // half of the bytes noise and half text, in 48 folders (some nested). The
 // same seed gives the same files.
@@ -291,12 +338,7 @@ int GenInstall(const std::string& dir) {
     text[i] = textBytes <= noiseBytes;
     (text[i] ? textBytes : noiseBytes) += sizes[i];
   }
-  struct Item {
-    std::string Path;  // relative, with "\"
-    size_t Size;
-    bool Text;
-  };
-  std::vector<Item> items;
+  std::vector<PayloadItem> items;
   for (size_t i = 0; i < kFiles; ++i) {
     const unsigned folder = random() % 48;
     char name[64];
@@ -308,14 +350,25 @@ int GenInstall(const std::string& dir) {
   }
   // Names in index order (lower case, one pattern), so that the script's
   // order is the pack order and both installers copy in the same order.
-  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.Path < b.Path; });
+  std::sort(items.begin(), items.end(), [](const PayloadItem& a, const PayloadItem& b) { return a.Path < b.Path; });
+  return WritePayload(dir, items, random);
+}
+
+// The payload's files, the setup script and the peer's .nsi script, for
+// items in the order both installers copy them.
+int WritePayload(const std::string& dir, const std::vector<PayloadItem>& items, std::mt19937& random) {
+  size_t sum = 0, textBytes = 0, noiseBytes = 0;
+  for (const PayloadItem& item : items) {
+    sum += item.Size;
+    (item.Text ? textBytes : noiseBytes) += item.Size;
+  }
 
   std::string script =
       "; The whole-install benchmark's payload (zpkbench gen-install): one component with every file.\r\n"
       "[General]\r\nAppname=ZpkBench Payload\r\nDefaultStartMenu=ZpkBench Payload\r\n"
       "[Files]\r\nDefaultFolder=C:\\zpkbench\\ours\r\nComponents=1\r\nC1=Payload\r\n"
       "[Payload]\r\nDesc=Every file of the payload.\r\nSize=" +
-      std::to_string(kTotal) + "\r\nRequired=1\r\nGroups=111\r\n";
+      std::to_string(sum) + "\r\nRequired=1\r\nGroups=111\r\n";
   std::string nsi =
       "; The whole-install benchmark's peer installer (zpkbench gen-install): the same payload,\n"
       "; per-file zlib, a registry value, a shortcut, the uninstaller and its entry.\n"
@@ -324,7 +377,7 @@ int GenInstall(const std::string& dir) {
       "RequestExecutionLevel admin\nPage directory\nPage instfiles\n\nSection \"Payload\"\n";
   std::string lastFolder;
   std::string firstText;
-  for (const Item& item : items) {
+  for (const PayloadItem& item : items) {
     std::string slashed = item.Path;
     std::replace(slashed.begin(), slashed.end(), '\\', '/');
     fs::create_directories(fs::path(dir + "/payload/" + slashed).parent_path());
@@ -368,6 +421,21 @@ int GenInstall(const std::string& dir) {
   zpk::WriteWholeFile(dir + "/setup.zpk", script);
   std::printf("%zu files, %zu bytes (%zu of text, %zu of noise)\n", items.size(), sum, textBytes, noiseBytes);
   return 0;
+}
+
+// The small-file payload: `count` files of 1 to 16 KB (two in three text),
+// 50 to a folder (200 folders for 10,000 files).
+int GenSmall(const std::string& dir, size_t count) {
+  std::mt19937 random(static_cast<unsigned>(count));
+  std::vector<PayloadItem> items;
+  for (size_t i = 0; i < count; ++i) {
+    const bool text = i % 3 != 0;
+    char name[64];
+    std::snprintf(name, sizeof name, "d%03zu\\f%05zu.%s", i / 50, i, text ? "txt" : "bin");
+    items.push_back({name, 1024 + random() % (15 << 10), text});
+  }
+  std::sort(items.begin(), items.end(), [](const PayloadItem& a, const PayloadItem& b) { return a.Path < b.Path; });
+  return WritePayload(dir, items, random);
 }
 
 // "YYYY-MM-DD hh:mm:ss.mmm" as milliseconds (days counted from 1970-01-01
@@ -437,7 +505,8 @@ double Median(std::vector<double> values) {
 }
 
 // RESULTS has one line per measurement, as scripts/bench writes them:
-//   ours|peer <run> <started: date time> <seconds> <exit code> [our log]
+//   ours|ours1|peer <run> <started: date time> <seconds> <exit code> <peak working set> [our log]
+//     (ours1: ours with /CPUS=1, on one thread)
 //   files|plain-files|extract <seconds>   (zpkinstallbench, each alone)
 //   payload <files> <bytes>
 int InstallReport(const std::string& results) {
@@ -447,6 +516,7 @@ int InstallReport(const std::string& results) {
     std::string Started;
     double Seconds;
     int Exit;
+    double Peak = 0;  // the process's peak working set, bytes
     std::string Log;
   };
   std::map<std::string, std::vector<Run>> runs;
@@ -457,10 +527,10 @@ int InstallReport(const std::string& results) {
     std::istringstream fields(line);
     std::string kind;
     fields >> kind;
-    if (kind == "ours" || kind == "peer") {
+    if (kind == "ours" || kind == "ours1" || kind == "peer") {
       Run run;
       std::string number, date, time;
-      fields >> number >> date >> time >> run.Seconds >> run.Exit;
+      fields >> number >> date >> time >> run.Seconds >> run.Exit >> run.Peak;
       std::getline(fields >> std::ws, run.Log);
       run.Started = date + " " + time;
       runs[kind].push_back(run);
@@ -501,12 +571,35 @@ int InstallReport(const std::string& results) {
       "peer median %.2f s (%s), ratio ours/peer %.2fx (target < 1.0x)\n",
       payloadFiles, static_cast<double>(payloadBytes) / (1 << 20), ours, joined(seconds(runs["ours"])).c_str(), peer,
       joined(seconds(runs["peer"])).c_str(), ours / peer);
+  auto peakOf = [](const std::vector<Run>& list) {
+    double peak = 0;
+    for (const Run& run : list) peak = std::max(peak, run.Peak);
+    return peak / (1 << 20);
+  };
+  if (!runs["ours1"].empty()) {
+    const double one = Median(seconds(runs["ours1"]));
+    std::printf(
+        "install: ours on one thread (/CPUS=1) median %.2f s (%s), ratio to the peer %.2fx; both cores %.2fx "
+        "faster than one\n",
+        one, joined(seconds(runs["ours1"])).c_str(), one / peer, one / ours);
+  }
+  std::printf(
+      "install: peak working set of the installer process (highest of its runs): ours %.1f MB, on one thread "
+      "%.1f MB, peer %.1f MB (target < 64 MB)\n",
+      peakOf(runs["ours"]), peakOf(runs["ours1"]), peakOf(runs["peer"]));
 
   // The breakdown comes from the run whose time is the median (its parts
-  // add up to it), with the file creation and extraction measured alone.
-  const Run& median = *std::min_element(runs["ours"].begin(), runs["ours"].end(), [&](const Run& a, const Run& b) {
-    return std::abs(a.Seconds - ours) < std::abs(b.Seconds - ours);
-  });
+  // add up to it), with the file creation and extraction measured alone:
+  // the one-thread run's, where there is one, since extraction alone runs on
+  // one thread too; the copying of the run on both cores is set beside it.
+  const std::string kind = runs["ours1"].empty() ? "ours" : "ours1";
+  auto medianOf = [&](const std::string& which) -> const Run& {
+    const double m = Median(seconds(runs[which]));
+    return *std::min_element(runs[which].begin(), runs[which].end(), [&](const Run& a, const Run& b) {
+      return std::abs(a.Seconds - m) < std::abs(b.Seconds - m);
+    });
+  };
+  const Run& median = medianOf(kind);
   const LogPhases log = ReadLog(median.Log);
   const int64_t started = StampMs(median.Started);
   if (log.Files == 0 || started < 0) throw std::runtime_error(median.Log + ": no file lines, or no start");
@@ -524,8 +617,9 @@ int InstallReport(const std::string& results) {
   auto row = [total](const char* what, double s, const std::string& how) {
     std::printf("  %-24s %7.2f s %6.1f%%  %s\n", what, s, 100 * s / total, how.c_str());
   };
-  std::printf("install: where our %.2f s go (the median run's log; creation and extraction timed alone, %zu runs):\n",
-              total, micro["files"].size());
+  std::printf(
+      "install: where our %.2f s go%s (the median run's log; creation and extraction timed alone, %zu runs):\n",
+      total, kind == "ours1" ? " on one thread" : "", micro["files"].size());
   char how[200];
   std::snprintf(how, sizeof how,
                 "ExtractPackedFile alone over every entry %.2f s (%s), less the file creation: lookup, reading, "
@@ -545,6 +639,16 @@ int InstallReport(const std::string& results) {
   std::snprintf(how, sizeof how, "the log's copying, %.2f s, less ExtractPackedFile alone: status, gauge, undo log",
                 copy);
   row("per-file run work", copy - extract, how);
+  std::printf("  %-24s %7.1f us per file\n", "  per file", (copy - extract) * 1e6 / static_cast<double>(payloadFiles));
+  if (kind == "ours1") {
+    const LogPhases both = ReadLog(medianOf("ours").Log);
+    const double copyBoth = (both.CopyEnd - both.CopyStart) / 1000.0;
+    std::snprintf(how, sizeof how,
+                  "the copying on both cores %.2f s against %.2f s on one: the read-ahead's share, hidden behind the "
+                  "writing",
+                  copyBoth, copy);
+    row("  saved by the read-ahead", copy - copyBoth, how);
+  }
   row("rest", startup + end, "start-up and end, below");
   std::snprintf(how, sizeof how,
                 "start to the line before the first file (the first log line after %.2f s; the longest step %.2f s, "
@@ -563,16 +667,19 @@ int main(int argc, char** argv) {
   try {
     if (a.size() == 2 && a[0] == "gen") return Gen(a[1]);
     if (a.size() == 3 && a[0] == "throughput") return Throughput(a[1], a[2]);
-    if (a.size() == 4 && a[0] == "peak") return Peak(a[1], a[2], a[3]);
+    if (a.size() == 4 && a[0] == "peak") return Peak(a[1], a[2], a[3], false);
+    if (a.size() == 4 && a[0] == "peak-ahead") return Peak(a[1], a[2], a[3], true);
+    if (a.size() == 2 && a[0] == "gen-big") return GenBig(a[1]);
     if (a.size() == 2 && a[0] == "lookup") return Lookup(a[1]);
     if (a.size() == 2 && a[0] == "gen-install") return GenInstall(a[1]);
+    if (a.size() == 3 && a[0] == "gen-small") return GenSmall(a[1], std::stoul(a[2]));
     if (a.size() == 2 && a[0] == "install-report") return InstallReport(a[1]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zpkbench: %s\n", e.what());
     return 2;
   }
   std::fprintf(stderr,
-               "usage: zpkbench gen DIR | throughput PKG OUT | peak PKG NAME DEST | lookup DIR | gen-install DIR | "
-               "install-report RESULTS\n");
+               "usage: zpkbench gen DIR | throughput PKG OUT | peak|peak-ahead PKG NAME DEST | gen-big DIR | lookup DIR | gen-install DIR | "
+               "gen-small DIR COUNT | install-report RESULTS\n");
   return 1;
 }

@@ -2,7 +2,8 @@
 // scripts/bench, run under Wine in the same prefix as the installers.
 //   zpkinstallbench run SECONDS FOLDER COMMANDLINE
 //       starts COMMANDLINE in FOLDER and waits for it (ended after SECONDS);
-//       prints "started <local time> seconds <wall time> exit <code>"
+//       prints "started <local time> seconds <wall time> exit <code> peak <bytes>",
+//       the peak the process's working set reached (polled while it runs)
 //   zpkinstallbench files PACKAGE DEST
 //       creates every Data.idx entry of PACKAGE under DEST empty, the way
 //       ExtractPackedFile creates a destination; prints "seconds <time>"
@@ -14,6 +15,8 @@
 // "%appfolder%" at the start of an entry name stands for DEST; entries go in
 // pack order, as an installation of the whole package copies them.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 
 #include <algorithm>
 #include <chrono>
@@ -60,7 +63,18 @@ int Run(const std::string& seconds, const std::string& folder, std::string comma
     std::fprintf(stderr, "zpkinstallbench: cannot start %s (error %lu)\n", commandLine.c_str(), GetLastError());
     return 2;
   }
-  const DWORD waited = WaitForSingleObject(process.hProcess, limit);
+  // The peak working set, asked for every few milliseconds while the
+  // process lives (the system keeps its own peak, so a short rise between
+  // two polls still counts; after the end it cannot be asked).
+  DWORD waited = WAIT_TIMEOUT;
+  SIZE_T peak = 0;
+  while (waited == WAIT_TIMEOUT && Seconds(start) * 1000 < limit) {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (GetProcessMemoryInfo(process.hProcess, &counters, sizeof counters))
+      peak = std::max(peak, counters.PeakWorkingSetSize);
+    waited = WaitForSingleObject(process.hProcess, 5);
+  }
   const double elapsed = Seconds(start);
   int rc = 0;
   if (waited != WAIT_OBJECT_0) {
@@ -75,7 +89,8 @@ int Run(const std::string& seconds, const std::string& folder, std::string comma
   GetExitCodeProcess(process.hProcess, &code);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  std::printf("started %s seconds %.6f exit %lu\n", started.c_str(), elapsed, code);
+  std::printf("started %s seconds %.6f exit %lu peak %llu\n", started.c_str(), elapsed, code,
+              static_cast<unsigned long long>(peak));
   return rc;
 }
 

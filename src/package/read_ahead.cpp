@@ -1,0 +1,375 @@
+#include "package/read_ahead.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "common/files.h"
+#include "package/archive.h"
+#include "package/extract_steps.h"
+#include "package/index.h"
+#include "package/volumes.h"
+
+namespace zpk {
+
+using namespace extraction;
+
+namespace {
+
+unsigned& CpuLimit() {
+  static unsigned limit = 0;
+  return limit;
+}
+
+}  // namespace
+
+void LimitCpus(unsigned count) { CpuLimit() = count; }
+
+// A number given (the switch, the environment) is taken as it is, also
+// beyond the processors there are: a test can force the reader on one.
+unsigned UsableCpus() {
+  unsigned limit = CpuLimit();
+  if (limit == 0) {
+    const char* text = std::getenv("ZPK_CPUS");
+    limit = text ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : 0;
+  }
+  return limit != 0 ? limit : ProcessorCount();
+}
+
+// Collects what the inflater gives into chunks of kChunk, each counted
+// against the bound before it is filled, and hands them over as they fill.
+class ReadAhead::ChunkSink : public ByteWriter {
+ public:
+  ChunkSink(ReadAhead& owner, size_t k) : owner_(owner), k_(k) {}
+  void Write(const void* buffer, size_t size) override {
+    const char* bytes = static_cast<const char*>(buffer);
+    while (size > 0) {
+      if (!open_) {
+        if (owner_.Reserve(k_, kChunk) != Wait::Go) throw Abandoned{};
+        chunk_.reserve(kChunk);
+        open_ = true;
+      }
+      const size_t n = std::min(size, kChunk - chunk_.size());
+      chunk_.append(bytes, n);
+      bytes += n;
+      size -= n;
+      if (chunk_.size() == kChunk) Hand();
+    }
+  }
+  // The last, partly filled chunk.
+  void Finish() {
+    if (open_) Hand();
+  }
+
+ private:
+  void Hand() {
+    Entered held(owner_.monitor_);
+    // A caller gone past the job has given up its bytes already.
+    if (k_ >= owner_.consumer_) owner_.slots_[k_].chunks.push_back(std::move(chunk_));
+    chunk_ = std::string();
+    open_ = false;
+    owner_.monitor_.WakeAll();
+  }
+  ReadAhead& owner_;
+  size_t k_;
+  std::string chunk_;
+  bool open_ = false;  // chunk_ is counted and being filled
+};
+
+ReadAhead::ReadAhead(std::string IndexFile, std::string VolumeFolder, std::vector<ReadAheadJob> jobs,
+                     size_t inFlight)
+    : index_(std::move(IndexFile)),
+      folder_(std::move(VolumeFolder)),
+      jobs_(std::move(jobs)),
+      bound_(std::max(inFlight, kChunk)),
+      slots_(jobs_.size()) {}
+
+ReadAhead::~ReadAhead() { Stop(); }
+
+void ReadAhead::Start(size_t first) {
+  Stop();
+  if (first >= jobs_.size()) return;
+  {
+    Entered held(monitor_);
+    // Stop has given up every slot's bytes.
+    for (size_t i = first; i < slots_.size(); ++i) {
+      slots_[i].state = State::Pending;
+      slots_[i].done = false;
+    }
+    first_ = first;
+    consumer_ = std::max(consumer_, first);
+    running_ = true;
+  }
+  if (!worker_.Start(ReaderMain, this)) {
+    Entered held(monitor_);
+    running_ = false;
+  }
+}
+
+void ReadAhead::Stop() {
+  {
+    Entered held(monitor_);
+    stop_ = true;
+    monitor_.WakeAll();
+  }
+  worker_.Join();
+  Entered held(monitor_);
+  stop_ = false;
+  running_ = false;
+  for (Slot& slot : slots_)
+    if (slot.reserved || !slot.chunks.empty()) Free(slot);
+  inFlight_ = 0;
+  // Nothing is read for the jobs from here on until the next Start.
+  first_ = slots_.size();
+}
+
+void ReadAhead::ReaderMain(void* self) { static_cast<ReadAhead*>(self)->Read(); }
+
+void ReadAhead::Read() {
+  for (size_t k = first_;; ++k) {
+    {
+      Entered held(monitor_);
+      if (stop_ || k >= jobs_.size()) break;
+      if (k < consumer_) continue;
+    }
+    if (!ReadOne(k)) break;
+  }
+  Entered held(monitor_);
+  running_ = false;
+  monitor_.WakeAll();
+}
+
+// One job into memory; false when the reader stops here.
+bool ReadAhead::ReadOne(size_t k) {
+  const ReadAheadJob& job = jobs_[k];
+  if (skipExisting_ && FileExists(job.DestFile)) {
+    Mark(k, State::Skipped);
+    return true;
+  }
+  std::vector<FileSpan> spans;
+  int32_t size = 0;
+  std::string last;
+  try {
+    if (!Locate(job.EntryName, spans, size, last)) {
+      Mark(k, State::Direct);
+      return false;
+    }
+  } catch (...) {
+    Mark(k, State::Direct);
+    return false;
+  }
+  {
+    Entered held(monitor_);
+    slots_[k].size = size;
+    slots_[k].volume = last;
+  }
+  try {
+    if (size <= kWholeInMemory) {
+      const Wait wait = Reserve(k, static_cast<size_t>(size));
+      if (wait != Wait::Go) return wait == Wait::Abandon;
+      StringWriter whole(static_cast<size_t>(size));
+      InflateSpans(std::move(spans), size, whole);
+      Entered held(monitor_);
+      Slot& slot = slots_[k];
+      if (size != 0) slot.chunks.push_back(whole.Take());
+      slot.state = State::Ready;
+      monitor_.WakeAll();
+      return true;
+    }
+    Mark(k, State::Streaming);
+    ChunkSink sink(*this, k);
+    InflateSpans(std::move(spans), size, sink);
+    sink.Finish();
+    Entered held(monitor_);
+    slots_[k].done = true;
+    monitor_.WakeAll();
+    return true;
+  } catch (const Abandoned&) {
+    Entered held(monitor_);
+    return !stop_;
+  } catch (...) {
+    // Damaged data or a read error: the run's own extraction of this entry
+    // meets it again and reports it there.
+    Mark(k, slots_[k].state == State::Streaming ? State::Failed : State::Direct);
+    return false;
+  }
+}
+
+// The entry's spans, as ExtractPackedFile finds them before it reads a
+// byte; false where it would not extract at once (no index, no such entry,
+// a volume missing: the run's own call answers that).
+bool ReadAhead::Locate(const std::string& name, std::vector<FileSpan>& spans, int32_t& size, std::string& last) {
+  const std::shared_ptr<const PackageIndex> index = PackageIndex::Load(index_);
+  if (!index) return false;
+  const size_t line = index->Find(name);
+  if (line == PackageIndex::kNotFound) return false;
+  const IndexEntry entry = ParseIndexLine(index->Line(line), name.size());
+  if (entry.UnpackedSize < 0 || !IsPlainVolumeName(entry.Volume)) return false;
+  size = entry.UnpackedSize;
+  std::string volume = VolumePath(folder_, entry.Volume);
+  int64_t offset = entry.Offset, remaining = entry.PackedSize;
+  for (;;) {
+    const int64_t volumeSize = FileSizeOf(volume);
+    if (volumeSize < 0) return false;
+    last = volume;
+    const int64_t available = volumeSize - offset;
+    if (available < 0 || offset < 0) return false;
+    const int64_t n = std::min(remaining, available);
+    if (n > 0) spans.push_back({volume, offset, n, true});
+    remaining -= std::max<int64_t>(n, 0);
+    if (remaining <= 0) return true;
+    volume = NextVolumePath(volume);
+    offset = 0;
+  }
+}
+
+// Waits until `bytes` more fit into the bound; Stop when the reader must
+// end, Abandon when the caller has gone past job k.
+ReadAhead::Wait ReadAhead::Reserve(size_t k, size_t bytes) {
+  Entered held(monitor_);
+  for (;;) {
+    if (stop_) return Wait::Stop;
+    if (k < consumer_) return Wait::Abandon;
+    if (inFlight_ + bytes <= bound_ || inFlight_ == 0) break;
+    monitor_.Wait();
+  }
+  inFlight_ += bytes;
+  slots_[k].reserved += bytes;
+  peak_ = std::max(peak_, inFlight_);
+  return Wait::Go;
+}
+
+void ReadAhead::Mark(size_t k, State state) {
+  Entered held(monitor_);
+  slots_[k].state = state;
+  monitor_.WakeAll();
+}
+
+// Under monitor_: the slot's bytes are given up.
+void ReadAhead::Free(Slot& slot) {
+  inFlight_ -= std::min(inFlight_, slot.reserved);
+  slot.reserved = 0;
+  std::vector<std::string>().swap(slot.chunks);
+  slot.next = 0;
+}
+
+void ReadAhead::Advance(size_t job) {
+  Entered held(monitor_);
+  for (size_t i = consumer_; i < job && i < slots_.size(); ++i) Free(slots_[i]);
+  if (job > consumer_) consumer_ = job;
+  monitor_.WakeAll();
+}
+
+int ReadAhead::Extract(size_t job, const std::string& EntryName, const std::string& TempFile,
+                       const std::string& DestFile, bool Resume) {
+  Advance(job);
+  if (Resume || job >= jobs_.size() || jobs_[job].EntryName != EntryName)
+    return Direct(job, EntryName, TempFile, DestFile, Resume);
+  State state = State::Direct;
+  {
+    Entered held(monitor_);
+    // Before first_: the reader was started after this job (its own
+    // extraction went on to an overwrite).
+    if (job >= first_)
+      while (slots_[job].state == State::Pending && running_) monitor_.Wait();
+    if (job >= first_) state = slots_[job].state;
+  }
+  Slot& slot = slots_[job];
+  switch (state) {
+    case State::Ready:
+      return WriteWhole(slot, TempFile, DestFile);
+    case State::Streaming:
+      return WriteStreamed(job, slot, TempFile, DestFile);
+    case State::Skipped:
+      if (FileExists(DestFile)) return kDestExists;
+      [[fallthrough]];
+    default:
+      return Direct(job, EntryName, TempFile, DestFile, Resume);
+  }
+}
+
+// The entry by ExtractPackedFile, with the reader stopped (they share the
+// open volume); it goes on after the entry once that is done.
+int ReadAhead::Direct(size_t job, const std::string& EntryName, const std::string& TempFile,
+                      const std::string& DestFile, bool Resume) {
+  Stop();
+  const int rc = ExtractPackedFile(index_, folder_, EntryName, TempFile, DestFile, Resume);
+  if (rc == kExtracted || rc == kDestExists) Start(job + 1);
+  return rc;
+}
+
+// The entry waits whole and checked: created exclusively (a file that is
+// there is not replaced: kDestExists, the bytes kept for an overwrite).
+int ReadAhead::WriteWhole(Slot& slot, const std::string& TempFile, const std::string& DestFile) {
+  File out;
+  if (!out.Open(DestFile, File::Mode::CreateNew)) {
+    const EFCreateError error = CannotCreate(DestFile);
+    if (FileExists(DestFile)) return kDestExists;
+    throw error;
+  }
+  const std::string* bytes = slot.chunks.empty() ? nullptr : &slot.chunks[0];
+  FillOrRemove(out, DestFile, DestFile, [&] {
+    if (bytes) out.Write(bytes->data(), bytes->size());
+  });
+  ArchiveState& state = Archive();
+  state.LastUnpackedSize = slot.size;
+  state.SavedVolumePath = slot.volume;
+  ForgetTempFile(TempFile, false);
+  Entered held(monitor_);
+  Free(slot);
+  // Taken: the same entry again (an overwrite tried anew) is extracted anew.
+  slot.state = State::Direct;
+  monitor_.WakeAll();
+  return kExtracted;
+}
+
+// A larger entry: its chunks into a side file as they come, renamed to
+// DestFile once the last one is in and checked. Should the reader fail on
+// the way, the side file goes and ExtractPackedFile meets the failure itself.
+int ReadAhead::WriteStreamed(size_t job, Slot& slot, const std::string& TempFile, const std::string& DestFile) {
+  if (FileExists(DestFile)) return kDestExists;
+  File out;
+  std::string side;
+  const std::string folder = FolderOf(DestFile);
+  if (!CreateUniqueFile(folder, SideFilePrefix(folder), out, side)) throw CannotCreate(DestFile);
+  bool complete = false;
+  FillOrRemove(out, side, DestFile, [&] {
+    for (;;) {
+      std::string chunk;
+      {
+        Entered held(monitor_);
+        while (slot.next == slot.chunks.size() && slot.state == State::Streaming && !slot.done && running_)
+          monitor_.Wait();
+        if (slot.next == slot.chunks.size()) {
+          complete = slot.state == State::Streaming && slot.done;
+          return;
+        }
+        chunk = std::move(slot.chunks[slot.next++]);
+        const size_t counted = std::min(slot.reserved, kChunk);
+        slot.reserved -= counted;
+        inFlight_ -= counted;
+        monitor_.WakeAll();
+      }
+      out.Write(chunk.data(), chunk.size());
+    }
+  });
+  if (!complete) {
+    DeleteFileAt(side);
+    return Direct(job, jobs_[job].EntryName, TempFile, DestFile, false);
+  }
+  if (!RenameFileTo(side, DestFile)) {
+    const EFCreateError error = CannotCreate(DestFile);
+    DeleteFileAt(side);
+    throw error;
+  }
+  ArchiveState& state = Archive();
+  state.LastUnpackedSize = slot.size;
+  state.SavedVolumePath = slot.volume;
+  ForgetTempFile(TempFile, false);
+  Entered held(monitor_);
+  Free(slot);
+  slot.state = State::Direct;
+  return kExtracted;
+}
+
+}  // namespace zpk

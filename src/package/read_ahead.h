@@ -1,0 +1,128 @@
+// The read-ahead of an installation run: while the run creates and writes
+// one file, a second thread reads, descrambles, inflates and checks the
+// entries that come next, in the run's order, into memory.
+//
+//   ReadAhead ahead(temp + "Data.idx", source, {{"%appfolder%\\a.exe", dest + "a.exe"}, ...});
+//   ahead.Start(0);
+//   int rc = ahead.Extract(0, "%appfolder%\\a.exe", temp + "_zpktmp.~", dest + "a.exe", false);
+//
+// Extract is ExtractPackedFile for the job'th entry of the list: the same
+// results, archive state, exceptions and files. The reader only ever fills
+// memory; every file is created and written by the caller's thread, in the
+// caller's order. Whatever is unusual is left to ExtractPackedFile itself,
+// at the entry where it happens: the reader stops at an entry it cannot take
+// whole (its index line or a volume missing, damaged data, a read error),
+// and the caller's Extract of that entry stops nothing further (the reader
+// has ended), extracts it as ExtractPackedFile does (asking for a disk,
+// raising the error) and, once it is extracted, starts the reader again at
+// the next entry. So a failure is reported only when the run reaches the
+// entry, after every file before it.
+//
+// Memory: the entries waiting hold at most kInFlight bytes, whatever their
+// sizes: an entry up to kWholeInMemory waits whole and checked; a larger one
+// streams through in chunks of kChunk into a side file that becomes the
+// destination once its last chunk is checked (as ExtractPackedFile does).
+//
+// Not reentrant; one ReadAhead at a time, and no ExtractPackedFile from
+// another thread while it reads (both use the archive's open volume).
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/threads.h"
+#include "package/streams.h"
+
+namespace zpk {
+
+// How many processors extraction may use: the last limit set (the /CPUS
+// switch), else the environment's ZPK_CPUS, else all of them.
+void LimitCpus(unsigned count);
+unsigned UsableCpus();
+
+struct ReadAheadJob {
+  std::string EntryName;
+  std::string DestFile;  // where the run will put it (tells the reader whether it is there already)
+};
+
+class ReadAhead {
+ public:
+  static constexpr size_t kInFlight = 24 * 1024 * 1024;
+  static constexpr size_t kChunk = 1024 * 1024;
+
+  // `inFlight`: the bound (smaller ones for tests).
+  ReadAhead(std::string IndexFile, std::string VolumeFolder, std::vector<ReadAheadJob> jobs,
+            size_t inFlight = kInFlight);
+  ~ReadAhead();
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // Starts the reader at job `first`; without a thread Extract works alone.
+  void Start(size_t first);
+  // Tells the reader to stop and waits for it; what it read is dropped.
+  void Stop();
+
+  // ExtractPackedFile(IndexFile, VolumeFolder, EntryName, TempFile,
+  // DestFile, Resume) for job `job`; jobs before it are dropped (the
+  // caller has moved on). An EntryName that is not the job's, or a Resume,
+  // goes to ExtractPackedFile straight away.
+  int Extract(size_t job, const std::string& EntryName, const std::string& TempFile, const std::string& DestFile,
+              bool Resume);
+
+  // While set, the reader leaves an entry alone whose destination is
+  // already there (the run keeps such files): Extract then answers
+  // kDestExists without its bytes having been inflated.
+  void SkipExisting(bool skip) { skipExisting_ = skip; }
+
+  // The most bytes that ever waited at once (for the tests of the bound).
+  size_t PeakInFlight() const { return peak_; }
+
+ private:
+  enum class State : char { Pending, Ready, Streaming, Skipped, Direct, Failed };
+  struct Slot {
+    State state = State::Pending;
+    bool done = false;  // Streaming: the last chunk is in and checked
+    int32_t size = 0;
+    std::string volume;               // the last volume the entry used
+    std::vector<std::string> chunks;  // Ready: the whole entry (none when empty)
+    size_t next = 0;                  // the first chunk not taken
+    size_t reserved = 0;              // bytes counted against kInFlight
+  };
+  enum class Wait { Go, Stop, Abandon };
+  class ChunkSink;
+  struct Abandoned {};
+
+  static void ReaderMain(void* self);
+  void Read();
+  bool ReadOne(size_t k);
+  bool Locate(const std::string& name, std::vector<FileSpan>& spans, int32_t& size, std::string& last);
+  Wait Reserve(size_t k, size_t bytes);
+  void Mark(size_t k, State state);
+  void Free(Slot& slot);
+  void Advance(size_t job);
+  int Direct(size_t job, const std::string& EntryName, const std::string& TempFile, const std::string& DestFile,
+             bool Resume);
+  int WriteWhole(Slot& slot, const std::string& TempFile, const std::string& DestFile);
+  int WriteStreamed(size_t job, Slot& slot, const std::string& TempFile, const std::string& DestFile);
+
+  const std::string index_;
+  const std::string folder_;
+  const std::vector<ReadAheadJob> jobs_;
+  const size_t bound_;
+  std::vector<Slot> slots_;
+  Monitor monitor_;
+  Worker worker_;
+  // Under monitor_:
+  bool running_ = false;
+  bool stop_ = false;
+  size_t first_ = 0;     // where the reader started
+  size_t consumer_ = 0;  // the job the caller is at
+  size_t inFlight_ = 0;
+  size_t peak_ = 0;
+  std::atomic<bool> skipExisting_{false};
+};
+
+}  // namespace zpk
