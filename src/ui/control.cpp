@@ -104,7 +104,7 @@ int Container::AccessibleParts() const {
 void Container::AccessiblePart(int index, AccessibleFacts& facts) const {
   for (const GraphicControl* g : graphics_)
     if (g->Visible() && g->Describe(facts) && index-- == 0) {
-      facts.bounds = {Px(g->Left()), Px(g->Top()), Px(g->Left() + g->Width()), Px(g->Top() + g->Height())};
+      facts.bounds = g->DeviceBounds();
       return;
     }
 }

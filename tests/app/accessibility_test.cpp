@@ -169,12 +169,13 @@ TEST_F(AccessibilityTest, TheGaugeIsAProgressBarChildOfItsWindowWithThePercentag
   EXPECT_EQ(Value(acc.get(), count), "100%");
   LONG left = 0, top = 0, width = 0, height = 0;
   ASSERT_EQ(acc->accLocation(&left, &top, &width, &height, Child(count)), S_OK);
-  POINT origin{ui::Px(progress.Prg.Left()), ui::Px(progress.Prg.Top())};
+  const RECT bounds = progress.Prg.DeviceBounds();
+  POINT origin{bounds.left, bounds.top};
   ClientToScreen(progress.Handle(), &origin);
   EXPECT_EQ(left, origin.x);
   EXPECT_EQ(top, origin.y);
-  EXPECT_EQ(width, ui::Px(300));
-  EXPECT_EQ(height, ui::Px(22));
+  EXPECT_EQ(width, bounds.right - bounds.left);
+  EXPECT_EQ(height, bounds.bottom - bounds.top);
   // The children before it are the standard object's (the window's own).
   EXPECT_NE(Role(acc.get(), count - 1), ROLE_SYSTEM_PROGRESSBAR);
 }
@@ -194,7 +195,7 @@ TEST_F(AccessibilityTest, AnObjectHeldPastItsWindowAnswersWithErrors) {
 }
 
 COLORREF Pixel(TNewGauge& gauge, int x, int y) {
-  const int w = ui::Px(gauge.Width()), h = ui::Px(gauge.Height());
+  const int w = gauge.DeviceWidth(), h = gauge.DeviceHeight();
   ui::WindowDc screen(nullptr);
   ui::MemoryDc dc(screen.Get());
   ui::Bitmap bitmap(CreateCompatibleBitmap(screen.Get(), w, h));
