@@ -28,6 +28,15 @@ void PutLittleEndian32(uint8_t* p, uint32_t value) {
   p[3] = static_cast<uint8_t>(value >> 24);
 }
 
+// The 16-byte header: its own check, the payload's length (or the stored
+// mark), the unpacked size and the data check.
+void MakeHeader(uint8_t* header, bool stored, uint64_t payload, int64_t size, uint32_t check) {
+  PutLittleEndian32(header + 4, stored ? kStoredPayload : static_cast<uint32_t>(payload));
+  PutLittleEndian32(header + 8, static_cast<uint32_t>(size));
+  PutLittleEndian32(header + 12, check);
+  PutLittleEndian32(header, static_cast<uint32_t>(adler32(1, header + 4, 12)));
+}
+
 }  // namespace
 
 // The compressed payload, held until its length and the data check are
@@ -60,6 +69,8 @@ class PackedEntry::Spool {
     file_.Write(data, size);
   }
   uint64_t Length() const { return length_; }
+  bool InMemory() const { return !spilled_; }
+  std::string& Memory() { return memory_; }
 
   // Hands the spooled bytes to `sink` in pieces.
   template <typename Sink>
@@ -180,18 +191,43 @@ PackedEntry::PackedEntry(std::unique_ptr<Source> source, int level, const Spooli
     deflateEnd(&stream);
     stored = spool.Length() >= static_cast<uint64_t>(size);
   }
+  // A whole entry that fits into memory may be made ready here, scrambled,
+  // so that placing it only writes it.
+  const bool ahead = spooling.scramble_ahead &&
+                     (stored ? static_cast<uint64_t>(size) : spool.Length()) + kPackedHeaderSize <= spooling.memory_limit &&
+                     (stored || spool.InMemory());
+  if (ahead && stored) ready_.reserve(kPackedHeaderSize + static_cast<size_t>(size));
   if (stored) {
     // Pass 2 of a stored entry: its check comes from reading it once more.
     spool_.reset();  // a payload that is not kept frees its memory and work file now
     source_ref.Rewind();
     check = adler32(0, nullptr, 0);
+    if (ahead) ready_.resize(kPackedHeaderSize);
     for (size_t got; (got = source_ref.Read(in.data(), in.size())) != 0;) {
       check = adler32(check, in.data(), static_cast<uInt>(got));
+      if (ahead) ready_.append(reinterpret_cast<const char*>(in.data()), got);
       if (level <= 0 && spooling.on_read) spooling.on_read(read += static_cast<int64_t>(got));
     }
   }
   stored_ = stored;
   check_ = static_cast<uint32_t>(check);
+  size_ = size;
+  payload_ = stored ? static_cast<uint64_t>(size) : spool_->Length();
+  if (ahead) {
+    if (!stored) {
+      ready_ = std::move(spool_->Memory());
+      ready_.insert(0, kPackedHeaderSize, '\0');
+      spool_.reset();
+    }
+    if (static_cast<uint64_t>(ready_.size()) != kPackedHeaderSize + payload_) {
+      ready_.clear();  // the file changed while it was read: placed from the source, as without
+      ready_.shrink_to_fit();
+    } else {
+      MakeHeader(reinterpret_cast<uint8_t*>(ready_.data()), stored_, payload_, size_, check_);
+      Scrambler scrambler;
+      scrambler.Apply(reinterpret_cast<uint8_t*>(ready_.data()), ready_.size());
+    }
+  }
 }
 
 VolumeWriter::VolumeWriter(std::string folder, int64_t volume_size)
@@ -215,13 +251,10 @@ IndexEntry VolumeWriter::AddFile(const std::string& path, int level) {
 IndexEntry VolumeWriter::Place(PackedEntry& packed_entry) {
   PackedEntry::Source& source = *packed_entry.source_;
   const bool stored = packed_entry.stored_;
-  const int64_t size = source.Size();
-  const uint64_t payload = stored ? static_cast<uint64_t>(size) : packed_entry.spool_->Length();
+  const int64_t size = packed_entry.size_;
+  const uint64_t payload = packed_entry.payload_;
   uint8_t header[kPackedHeaderSize];
-  PutLittleEndian32(header + 4, stored ? kStoredPayload : static_cast<uint32_t>(payload));
-  PutLittleEndian32(header + 8, static_cast<uint32_t>(size));
-  PutLittleEndian32(header + 12, packed_entry.check_);
-  PutLittleEndian32(header, static_cast<uint32_t>(adler32(1, header + 4, 12)));
+  MakeHeader(header, stored, payload, size, packed_entry.check_);
 
   if (!current_.IsOpen() || current_size_ >= volume_size_) OpenNextVolume();
   IndexEntry entry;
@@ -234,6 +267,10 @@ IndexEntry VolumeWriter::Place(PackedEntry& packed_entry) {
         Format("too large for a package entry (%llu packed bytes)", static_cast<unsigned long long>(packed)));
   entry.PackedSize = static_cast<int32_t>(packed);
 
+  if (!packed_entry.ready_.empty()) {
+    WritePacked(reinterpret_cast<const uint8_t*>(packed_entry.ready_.data()), packed_entry.ready_.size());
+    return entry;
+  }
   Scrambler scrambler;
   std::vector<uint8_t> buffer(kChunk);
   const auto emit = [&](const uint8_t* data, size_t n) {

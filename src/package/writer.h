@@ -41,6 +41,9 @@ class PackedEntry {
     std::string spool_path;
     size_t memory_limit = 0;
     std::function<void(int64_t read)> on_read;
+    // Whether an entry that fits into `memory_limit` whole is scrambled
+    // here, ready to be written (placing it then costs only the writing).
+    bool scramble_ahead = false;
   };
   // Packs the bytes (which must outlive the entry) or the file at `level`
   // (0: stored; 1-9: zlib, stored anyway when that is not larger). A file
@@ -64,6 +67,9 @@ class PackedEntry {
   std::unique_ptr<Spool> spool_;
   bool stored_ = false;
   uint32_t check_ = 0;
+  int64_t size_ = 0;
+  uint64_t payload_ = 0;
+  std::string ready_;  // header and payload, scrambled, when made ready ahead
 };
 
 // Appends packed entries to the volumes Setup.zyz, Setup.z01, ... in one

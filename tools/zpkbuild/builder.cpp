@@ -478,7 +478,7 @@ BuildResult BuildPackage(const BuildOptions& options) {
     packer = std::make_unique<EntryPacker>(
         order.size(), jobs, window, [&, memory](size_t i, const std::atomic<bool>& stopping) {
           const std::string spool = zpk::VolumePath(work.Path(), "~zpkbuild." + std::to_string(i) + ".spool");
-          return pack(*order[i], {spool, memory, nullptr}, &stopping);
+          return pack(*order[i], {spool, memory, nullptr, true}, &stopping);
         });
   }
   IndexEntry last_startup;
