@@ -226,6 +226,7 @@ PackedEntry::PackedEntry(std::unique_ptr<Source> source, int level, const Spooli
       MakeHeader(reinterpret_cast<uint8_t*>(ready_.data()), stored_, payload_, size_, check_);
       Scrambler scrambler;
       scrambler.Apply(reinterpret_cast<uint8_t*>(ready_.data()), ready_.size());
+      source_.reset();  // not read again: its file is closed now
     }
   }
 }
@@ -249,7 +250,6 @@ IndexEntry VolumeWriter::AddFile(const std::string& path, int level) {
 }
 
 IndexEntry VolumeWriter::Place(PackedEntry& packed_entry) {
-  PackedEntry::Source& source = *packed_entry.source_;
   const bool stored = packed_entry.stored_;
   const int64_t size = packed_entry.size_;
   const uint64_t payload = packed_entry.payload_;
@@ -284,6 +284,7 @@ IndexEntry VolumeWriter::Place(PackedEntry& packed_entry) {
   };
   emit(header, sizeof header);
   if (stored) {
+    PackedEntry::Source& source = *packed_entry.source_;
     std::vector<uint8_t> in(kChunk);
     source.Rewind();
     for (size_t got; (got = source.Read(in.data(), in.size())) != 0;) emit(in.data(), got);

@@ -473,10 +473,16 @@ BuildResult BuildPackage(const BuildOptions& options) {
   // either is cleaned up.
   std::unique_ptr<EntryPacker> packer;
   if (jobs > 1) {
-    const size_t window = 2 * static_cast<size_t>(jobs);
-    const size_t memory = std::clamp<size_t>(kParallelSpoolMemory / (window + 1), 1 << 20, 32 << 20);
+    // Each entry ahead holds at most its size or its share of memory, then it
+    // waits in a work file; about 64 MB in all, and a limited number of open
+    // files (a stored entry keeps its source open until it is written).
+    const size_t memory = std::clamp<size_t>(kParallelSpoolMemory / (2 * static_cast<size_t>(jobs)), 1 << 20, 16 << 20);
+    std::vector<int64_t> held;
+    for (const Planned* p : order) held.push_back(std::min<int64_t>(p->size, static_cast<int64_t>(memory)));
+    const size_t max_ahead = std::max<size_t>(static_cast<size_t>(jobs) + 1, std::min<size_t>(8 * jobs, 128));
     packer = std::make_unique<EntryPacker>(
-        order.size(), jobs, window, [&, memory](size_t i, const std::atomic<bool>& stopping) {
+        std::move(held), jobs, max_ahead, static_cast<int64_t>(kParallelSpoolMemory),
+        [&, memory](size_t i, const std::atomic<bool>& stopping) {
           const std::string spool = zpk::VolumePath(work.Path(), "~zpkbuild." + std::to_string(i) + ".spool");
           return pack(*order[i], {spool, memory, nullptr, true}, &stopping);
         });

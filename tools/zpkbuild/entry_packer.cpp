@@ -4,8 +4,13 @@
 
 namespace zpkbuild {
 
-EntryPacker::EntryPacker(size_t count, int jobs, size_t window, PackFunction pack)
-    : count_(count), window_(window < 1 ? 1 : window), pack_(std::move(pack)), results_(count) {
+EntryPacker::EntryPacker(std::vector<int64_t> memory, int jobs, size_t max_ahead, int64_t budget, PackFunction pack)
+    : memory_(std::move(memory)),
+      count_(memory_.size()),
+      max_ahead_(max_ahead < 1 ? 1 : max_ahead),
+      budget_(budget),
+      pack_(std::move(pack)),
+      results_(count_) {
   try {
     for (int i = 0; i < (jobs < 1 ? 1 : jobs); ++i) threads_.emplace_back([this] { Work(); });
   } catch (...) {
@@ -31,9 +36,12 @@ void EntryPacker::Work() {
     size_t index = 0;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      room_.wait(lock, [&] { return stopping_ || next_ >= count_ || next_ < taken_ + window_; });
+      room_.wait(lock, [&] {
+        return stopping_ || next_ >= count_ || next_ == taken_ || (next_ < taken_ + max_ahead_ && held_ < budget_);
+      });
       if (stopping_ || next_ >= count_) return;
       index = next_++;
+      held_ += memory_[index];
     }
     Result result;
     try {
@@ -57,6 +65,7 @@ std::unique_ptr<zpk::PackedEntry> EntryPacker::Take(size_t index) {
     packed_.wait(lock, [&] { return results_[index].done; });
     result = std::move(results_[index]);
     taken_ = index + 1;
+    held_ -= memory_[index];
   }
   room_.notify_all();
   if (result.error) std::rethrow_exception(result.error);

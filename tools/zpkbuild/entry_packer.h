@@ -1,7 +1,9 @@
 // Packs a package's entries on several threads and hands them back in the
 // package's order, so that the volumes get the bytes a one-thread build
-// writes. At most `window` entries are packed ahead of the one taken last,
-// which bounds the memory and the open files whatever the package holds.
+// writes. The entries packed ahead of the one taken last are bounded in
+// number (open files) and in the memory they may hold, whatever the package
+// holds; a large entry at the head does not stop the other threads while
+// there is room.
 #pragma once
 
 #include <atomic>
@@ -25,8 +27,10 @@ class EntryPacker {
   using PackFunction =
       std::function<std::unique_ptr<zpk::PackedEntry>(size_t index, const std::atomic<bool>& stopping)>;
 
-  // Starts `jobs` threads (at least one) over entries 0 .. count-1.
-  EntryPacker(size_t count, int jobs, size_t window, PackFunction pack);
+  // Starts `jobs` threads (at least one) over the entries 0 .. size-1 of
+  // `memory` (what each may hold in memory once packed). An entry is begun
+  // while fewer than `max_ahead` are ahead and they hold less than `budget`.
+  EntryPacker(std::vector<int64_t> memory, int jobs, size_t max_ahead, int64_t budget, PackFunction pack);
   // Stops the threads and waits for them: nothing they made outlives this.
   ~EntryPacker();
   EntryPacker(const EntryPacker&) = delete;
@@ -46,8 +50,11 @@ class EntryPacker {
   void Work();
   void Stop();
 
+  const std::vector<int64_t> memory_;
   const size_t count_;
-  const size_t window_;
+  const size_t max_ahead_;
+  const int64_t budget_;
+  int64_t held_ = 0;  // the memory of the entries begun and not yet taken
   PackFunction pack_;
   std::mutex mutex_;
   std::condition_variable packed_;  // a result is done
