@@ -96,8 +96,9 @@ std::string DecodeScript(const std::string& script, const std::string& bytes, ui
   return text;
 }
 
-// The room for compressed payloads held in memory by the entries in flight
-// of a build on several threads (beyond it they wait in work files).
+// What the entries packed ahead of the one being written may hold in memory
+// in all, in a build on several threads (each entry's share beyond it waits
+// in a work file).
 constexpr size_t kParallelSpoolMemory = 64 << 20;
 
 // Thrown inside a packing thread to give up an entry when the build stops.
