@@ -3,10 +3,12 @@
 // it, and the package folder is left as it was.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <random>
+#include <system_error>
 
 #include "common/files.h"
 #include "package_fixture.h"
@@ -138,6 +140,8 @@ TEST_F(ParallelBuild, AFailureBehindEntriesInFlightIsReportedAsOneThreadReportsI
   std::string messages[2];
   for (int jobs : {1, 4}) {
     SCOPED_TRACE(jobs);
+    std::error_code ignored;
+    std::filesystem::remove(zpk::NativePath(Path("src\\f3.txt")), ignored);  // the link of the run before
     WriteWholeFile(Path("src\\f3.txt"), TextBytes(20000, 3));
     WriteWholeFile(Path("src\\f6.txt"), TextBytes(20000, 6));
     bool removed = false;
@@ -149,6 +153,11 @@ TEST_F(ParallelBuild, AFailureBehindEntriesInFlightIsReportedAsOneThreadReportsI
         removed = true;
         zpk::DeleteFileAt(Path("src\\f6.txt"));
         zpk::DeleteFileAt(Path("src\\f3.txt"));
+#if !defined(_WIN32)
+        // A link to itself: a reason other than a missing file, so that the
+        // message shows the reason that the failing thread met.
+        std::filesystem::create_symlink("f3.txt", zpk::NativePath(Path("src\\f3.txt")));
+#endif
       });
       ADD_FAILURE() << "the build succeeded";
     } catch (const ScriptErrors& e) {
@@ -158,7 +167,13 @@ TEST_F(ParallelBuild, AFailureBehindEntriesInFlightIsReportedAsOneThreadReportsI
     }
     EXPECT_TRUE(Snapshot("out") == before);  // no work folder, no volume replaced
   }
-  EXPECT_NE(messages[0].find("f3.txt: cannot be read: "), std::string::npos) << messages[0];
+#if defined(_WIN32)
+  const int reason = ENOENT;
+#else
+  const int reason = ELOOP;
+#endif
+  const std::string expected = "f3.txt: cannot be read: " + std::generic_category().message(reason);
+  EXPECT_NE(messages[0].find(expected), std::string::npos) << messages[0];
   EXPECT_EQ(messages[1], messages[0]);
 }
 
