@@ -28,11 +28,22 @@ void PutLittleEndian32(uint8_t* p, uint32_t value) {
   p[3] = static_cast<uint8_t>(value >> 24);
 }
 
+// The 16-byte header: its own check, the payload's length (or the stored
+// mark), the unpacked size and the data check.
+void MakeHeader(uint8_t* header, bool stored, uint64_t payload, int64_t size, uint32_t check) {
+  PutLittleEndian32(header + 4, stored ? kStoredPayload : static_cast<uint32_t>(payload));
+  PutLittleEndian32(header + 8, static_cast<uint32_t>(size));
+  PutLittleEndian32(header + 12, check);
+  PutLittleEndian32(header, static_cast<uint32_t>(adler32(1, header + 4, 12)));
+}
+
+}  // namespace
+
 // The compressed payload, held until its length and the data check are
 // known (the header comes first and the scrambling runs through both).
-class Spool {
+class PackedEntry::Spool {
  public:
-  explicit Spool(std::string work_path) : work_path_(std::move(work_path)) {}
+  Spool(std::string work_path, size_t memory_limit) : work_path_(std::move(work_path)), memory_limit_(memory_limit) {}
   ~Spool() {
     if (spilled_) {
       file_.Close();
@@ -44,7 +55,7 @@ class Spool {
 
   void Append(const uint8_t* data, size_t size) {
     length_ += size;
-    if (!spilled_ && memory_.size() + size <= kSpoolInMemory) {
+    if (!spilled_ && memory_.size() + size <= memory_limit_) {
       memory_.append(reinterpret_cast<const char*>(data), size);
       return;
     }
@@ -58,6 +69,8 @@ class Spool {
     file_.Write(data, size);
   }
   uint64_t Length() const { return length_; }
+  bool InMemory() const { return !spilled_; }
+  std::string& Memory() { return memory_; }
 
   // Hands the spooled bytes to `sink` in pieces.
   template <typename Sink>
@@ -75,17 +88,16 @@ class Spool {
 
  private:
   std::string work_path_;
+  size_t memory_limit_;
   std::string memory_;
   File file_;
   bool spilled_ = false;
   uint64_t length_ = 0;
 };
 
-}  // namespace
-
 // What an entry's bytes come from: memory or a file, readable twice (a
 // payload that does not shrink is stored, and then read again).
-class VolumeWriter::Source {
+class PackedEntry::Source {
  public:
   virtual ~Source() = default;
   virtual int64_t Size() const = 0;
@@ -95,7 +107,7 @@ class VolumeWriter::Source {
 
 namespace {
 
-class BytesSource : public VolumeWriter::Source {
+class BytesSource : public PackedEntry::Source {
  public:
   explicit BytesSource(std::string_view data) : data_(data) {}
   int64_t Size() const override { return static_cast<int64_t>(data_.size()); }
@@ -112,7 +124,7 @@ class BytesSource : public VolumeWriter::Source {
   size_t at_ = 0;
 };
 
-class FileSource : public VolumeWriter::Source {
+class FileSource : public PackedEntry::Source {
  public:
   explicit FileSource(const std::string& path) : path_(path), file_(path, File::Mode::Read), size_(file_.Size()) {}
   int64_t Size() const override { return size_; }
@@ -127,30 +139,26 @@ class FileSource : public VolumeWriter::Source {
 
 }  // namespace
 
-VolumeWriter::VolumeWriter(std::string folder, int64_t volume_size)
-    : folder_(std::move(folder)),
-      volume_size_(volume_size <= 0 || volume_size > kMaxVolumeSize ? kMaxVolumeSize : volume_size) {}
-
-VolumeWriter::~VolumeWriter() = default;
-
-IndexEntry VolumeWriter::AddBytes(std::string_view data, int level) {
-  BytesSource source(data);
-  return Add(source, level);
+std::unique_ptr<PackedEntry> PackedEntry::FromBytes(std::string_view data, int level, const Spooling& spooling) {
+  return std::unique_ptr<PackedEntry>(new PackedEntry(std::make_unique<BytesSource>(data), level, spooling));
 }
 
-IndexEntry VolumeWriter::AddFile(const std::string& path, int level) {
-  FileSource source(path);
-  return Add(source, level);
+std::unique_ptr<PackedEntry> PackedEntry::FromFile(const std::string& path, int level, const Spooling& spooling) {
+  return std::unique_ptr<PackedEntry>(new PackedEntry(std::make_unique<FileSource>(path), level, spooling));
 }
 
-IndexEntry VolumeWriter::Add(Source& source, int level) {
-  const int64_t size = source.Size();
+PackedEntry::~PackedEntry() = default;
+
+PackedEntry::PackedEntry(std::unique_ptr<Source> source, int level, const Spooling& spooling)
+    : source_(std::move(source)), spool_(std::make_unique<Spool>(spooling.spool_path, spooling.memory_limit)) {
+  Source& source_ref = *source_;
+  const int64_t size = source_ref.Size();
   if (size > INT32_MAX - static_cast<int64_t>(kPackedHeaderSize) - 1024)
     throw Exception(
         Format("too large for a package entry (%lld bytes; the limit is 2 GB)", static_cast<long long>(size)));
 
   // Pass 1: compress into the spool, computing the data check on the way.
-  Spool spool(VolumePath(folder_, "~zpkbuild.spool"));
+  Spool& spool = *spool_;
   std::vector<uint8_t> in(kChunk), out(kChunk);
   uLong check = adler32(0, nullptr, 0);
   bool stored = level <= 0;
@@ -161,10 +169,10 @@ IndexEntry VolumeWriter::Add(Source& source, int level) {
     try {
       int flush = Z_NO_FLUSH;
       while (flush != Z_FINISH) {
-        const size_t got = source.Read(in.data(), in.size());
+        const size_t got = source_ref.Read(in.data(), in.size());
         check = adler32(check, in.data(), static_cast<uInt>(got));
         read += static_cast<int64_t>(got);
-        if (OnRead) OnRead(read);
+        if (spooling.on_read) spooling.on_read(read);
         flush = got == 0 ? Z_FINISH : Z_NO_FLUSH;
         stream.next_in = in.data();
         stream.avail_in = static_cast<uInt>(got);
@@ -183,36 +191,89 @@ IndexEntry VolumeWriter::Add(Source& source, int level) {
     deflateEnd(&stream);
     stored = spool.Length() >= static_cast<uint64_t>(size);
   }
-
-  uint8_t header[kPackedHeaderSize];
+  // A whole entry that fits into memory may be made ready here, scrambled,
+  // so that placing it only writes it.
+  const bool ahead = spooling.scramble_ahead &&
+                     (stored ? static_cast<uint64_t>(size) : spool.Length()) + kPackedHeaderSize <= spooling.memory_limit &&
+                     (stored || spool.InMemory());
+  if (ahead && stored) ready_.reserve(kPackedHeaderSize + static_cast<size_t>(size));
   if (stored) {
     // Pass 2 of a stored entry: its check comes from reading it once more.
-    source.Rewind();
+    spool_.reset();  // a payload that is not kept frees its memory and work file now
+    source_ref.Rewind();
     check = adler32(0, nullptr, 0);
-    for (size_t got; (got = source.Read(in.data(), in.size())) != 0;) {
+    if (ahead) ready_.resize(kPackedHeaderSize);
+    for (size_t got; (got = source_ref.Read(in.data(), in.size())) != 0;) {
       check = adler32(check, in.data(), static_cast<uInt>(got));
-      if (level <= 0 && OnRead) OnRead(read += static_cast<int64_t>(got));
+      if (ahead) ready_.append(reinterpret_cast<const char*>(in.data()), got);
+      if (level <= 0 && spooling.on_read) spooling.on_read(read += static_cast<int64_t>(got));
     }
   }
-  PutLittleEndian32(header + 4, stored ? kStoredPayload : static_cast<uint32_t>(spool.Length()));
-  PutLittleEndian32(header + 8, static_cast<uint32_t>(size));
-  PutLittleEndian32(header + 12, static_cast<uint32_t>(check));
-  PutLittleEndian32(header, static_cast<uint32_t>(adler32(1, header + 4, 12)));
+  stored_ = stored;
+  check_ = static_cast<uint32_t>(check);
+  size_ = size;
+  payload_ = stored ? static_cast<uint64_t>(size) : spool_->Length();
+  if (ahead) {
+    if (!stored) {
+      ready_ = std::move(spool_->Memory());
+      ready_.insert(0, kPackedHeaderSize, '\0');
+      spool_.reset();
+    }
+    if (static_cast<uint64_t>(ready_.size()) != kPackedHeaderSize + payload_) {
+      ready_.clear();  // the file changed while it was read: placed from the source, as without
+      ready_.shrink_to_fit();
+    } else {
+      MakeHeader(reinterpret_cast<uint8_t*>(ready_.data()), stored_, payload_, size_, check_);
+      Scrambler scrambler;
+      scrambler.Apply(reinterpret_cast<uint8_t*>(ready_.data()), ready_.size());
+      source_.reset();  // not read again: its file is closed now
+    }
+  }
+}
+
+VolumeWriter::VolumeWriter(std::string folder, int64_t volume_size)
+    : folder_(std::move(folder)),
+      volume_size_(volume_size <= 0 || volume_size > kMaxVolumeSize ? kMaxVolumeSize : volume_size) {}
+
+VolumeWriter::~VolumeWriter() = default;
+
+PackedEntry::Spooling VolumeWriter::DefaultSpooling() const {
+  return {VolumePath(folder_, "~zpkbuild.spool"), kSpoolInMemory, OnRead};
+}
+
+IndexEntry VolumeWriter::AddBytes(std::string_view data, int level) {
+  return Place(*PackedEntry::FromBytes(data, level, DefaultSpooling()));
+}
+
+IndexEntry VolumeWriter::AddFile(const std::string& path, int level) {
+  return Place(*PackedEntry::FromFile(path, level, DefaultSpooling()));
+}
+
+IndexEntry VolumeWriter::Place(PackedEntry& packed_entry) {
+  const bool stored = packed_entry.stored_;
+  const int64_t size = packed_entry.size_;
+  const uint64_t payload = packed_entry.payload_;
+  uint8_t header[kPackedHeaderSize];
+  MakeHeader(header, stored, payload, size, packed_entry.check_);
 
   if (!current_.IsOpen() || current_size_ >= volume_size_) OpenNextVolume();
   IndexEntry entry;
   entry.Volume = volumes_.back();
   entry.Offset = static_cast<int32_t>(current_size_);
   entry.UnpackedSize = static_cast<int32_t>(size);
-  const uint64_t packed = kPackedHeaderSize + (stored ? static_cast<uint64_t>(size) : spool.Length());
+  const uint64_t packed = kPackedHeaderSize + payload;
   if (packed > INT32_MAX)
     throw Exception(
         Format("too large for a package entry (%llu packed bytes)", static_cast<unsigned long long>(packed)));
   entry.PackedSize = static_cast<int32_t>(packed);
 
+  if (!packed_entry.ready_.empty()) {
+    WritePacked(reinterpret_cast<const uint8_t*>(packed_entry.ready_.data()), packed_entry.ready_.size());
+    return entry;
+  }
   Scrambler scrambler;
+  std::vector<uint8_t> buffer(kChunk);
   const auto emit = [&](const uint8_t* data, size_t n) {
-    std::vector<uint8_t>& buffer = out;
     for (size_t done = 0; done < n;) {
       const size_t piece = std::min(n - done, buffer.size());
       std::memcpy(buffer.data(), data + done, piece);
@@ -223,10 +284,12 @@ IndexEntry VolumeWriter::Add(Source& source, int level) {
   };
   emit(header, sizeof header);
   if (stored) {
+    PackedEntry::Source& source = *packed_entry.source_;
+    std::vector<uint8_t> in(kChunk);
     source.Rewind();
     for (size_t got; (got = source.Read(in.data(), in.size())) != 0;) emit(in.data(), got);
   } else {
-    spool.Replay(emit);
+    packed_entry.spool_->Replay(emit);
   }
   return entry;
 }

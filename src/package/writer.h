@@ -28,6 +28,50 @@ constexpr const char* kFirstVolumeName = "Setup.zyz";
 // The largest volume an index line can address (offsets are 32-bit signed).
 constexpr int64_t kMaxVolumeSize = INT32_MAX;
 
+// An entry compressed and checked but not yet in a volume. Entries do not
+// depend on each other, so several may be packed at once on other threads;
+// VolumeWriter::Place then writes them one after the other, in the package's
+// order, and the bytes are those of packing and placing each in turn.
+class PackedEntry {
+ public:
+  // Where the compressed payload waits: in memory up to `memory_limit`
+  // bytes, beyond that in the work file `spool_path` (removed with the
+  // entry). `on_read`, when set, gets the entry's bytes read so far.
+  struct Spooling {
+    std::string spool_path;
+    size_t memory_limit = 0;
+    std::function<void(int64_t read)> on_read;
+    // Whether an entry that fits into `memory_limit` whole is scrambled
+    // here, ready to be written (placing it then costs only the writing).
+    bool scramble_ahead = false;
+  };
+  // Packs the bytes (which must outlive the entry) or the file at `level`
+  // (0: stored; 1-9: zlib, stored anyway when that is not larger). A file
+  // stays open until the entry is placed: a stored one is read again then.
+  // EFOpenError "Cannot open file %s" when the file cannot be read;
+  // Exception when it is 2 GB or larger.
+  static std::unique_ptr<PackedEntry> FromBytes(std::string_view data, int level, const Spooling& spooling);
+  static std::unique_ptr<PackedEntry> FromFile(const std::string& path, int level, const Spooling& spooling);
+  ~PackedEntry();
+  PackedEntry(const PackedEntry&) = delete;
+  PackedEntry& operator=(const PackedEntry&) = delete;
+
+  // What its bytes come from, and the payload (defined in writer.cpp).
+  class Source;
+  class Spool;
+
+ private:
+  friend class VolumeWriter;
+  PackedEntry(std::unique_ptr<Source> source, int level, const Spooling& spooling);
+  std::unique_ptr<Source> source_;
+  std::unique_ptr<Spool> spool_;
+  bool stored_ = false;
+  uint32_t check_ = 0;
+  int64_t size_ = 0;
+  uint64_t payload_ = 0;
+  std::string ready_;  // header and payload, scrambled, when made ready ahead
+};
+
 // Appends packed entries to the volumes Setup.zyz, Setup.z01, ... in one
 // folder, each at most `volume_size` bytes (0 or more than kMaxVolumeSize:
 // kMaxVolumeSize). An entry runs on into the next volume when the current
@@ -46,6 +90,9 @@ class VolumeWriter {
   // The same for a file, streamed. EFOpenError "Cannot open file %s" when it
   // cannot be read; Exception when it is 2 GB or larger.
   IndexEntry AddFile(const std::string& path, int level);
+  // Writes an entry packed beforehand (scrambled, after the current one) and
+  // returns its index fields; EInOutError when a volume cannot be written.
+  IndexEntry Place(PackedEntry& entry);
   // Closes the last volume (creates an empty Setup.zyz when nothing was
   // added); EInOutError when a volume cannot be written.
   void Finish();
@@ -57,11 +104,11 @@ class VolumeWriter {
   // The names of the volumes written, in order.
   const std::vector<std::string>& Volumes() const { return volumes_; }
 
-  // What an entry's bytes come from (memory or a file; defined in writer.cpp).
-  class Source;
+  // How AddBytes and AddFile keep a payload: 32 MB in memory, the rest in a
+  // work file beside the volumes.
+  PackedEntry::Spooling DefaultSpooling() const;
 
  private:
-  IndexEntry Add(Source& source, int level);
   void WritePacked(const uint8_t* data, size_t size);
   void OpenNextVolume();
 

@@ -378,6 +378,24 @@ TEST_F(Cli, AFailedBuildLeavesThePackageAsItWas) {
   EXPECT_EQ(nested.err.find("setup.zpk"), std::string::npos) << nested.err;  // not the script's fault
 }
 
+TEST_F(Cli, JobsChooseTheThreadsButNotTheBytes) {
+  const std::string script = Script(Base() + "\"%appfolder%\\big.bin\",big.bin=\r\n");
+  const Outcome one = Zpkbuild({"build", script, "-o", Path("one"), "--jobs", "1", "--volume-size", "20000"});
+  const Outcome three = Zpkbuild({"build", script, "-o", Path("three"), "--volume-size", "20000", "--jobs", "3"});
+  ASSERT_EQ(one.code, 0) << one.err;
+  ASSERT_EQ(three.code, 0) << three.err;
+  EXPECT_EQ(three.out, one.out);
+  EXPECT_EQ(Snapshot(Path("three")), Snapshot(Path("one")));
+  for (const char* bad : {"0", "257", "two", "-1"}) {
+    const Outcome run = Zpkbuild({"build", script, "-o", Path("bad"), "--jobs", bad});
+    EXPECT_EQ(run.code, 1) << bad;
+    EXPECT_EQ(run.err.rfind("zpkbuild: --jobs takes 1 to 256\n", 0), 0u) << run.err;
+  }
+  EXPECT_FALSE(zpk::DirExists(Path("bad")));
+  EXPECT_EQ(Zpkbuild({"check", script, "--jobs", "2"}).code, 1);  // check packs nothing
+  EXPECT_NE(Zpkbuild({"build", "--help"}).out.find("--jobs N"), std::string::npos);
+}
+
 TEST_F(Cli, PasswordIsWrittenScrambledAndNeverShown) {
   // A repeated [Build] section must not carry the plain password along.
   const std::string text = "[Build]\r\nPassword=Sesame 42\r\n" + Base() + "[build]\r\npassword=Sesame 42\r\n";

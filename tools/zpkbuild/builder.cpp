@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <system_error>
 
 #include "common/files.h"
@@ -20,6 +22,7 @@
 #include "package/inflate.h"
 #include "package/volumes.h"
 #include "package/writer.h"
+#include "zpkbuild/entry_packer.h"
 #include "zpkbuild/fs_path.h"
 #include "zpkbuild/script_check.h"
 #include "zpkbuild/script_rules.h"
@@ -91,6 +94,21 @@ std::string DecodeScript(const std::string& script, const std::string& bytes, ui
                                  static_cast<unsigned>(codepage)));
   }
   return text;
+}
+
+// What the entries packed ahead of the one being written may hold in memory
+// in all, in a build on several threads (each entry's share beyond it waits
+// in a work file).
+constexpr size_t kParallelSpoolMemory = 64 << 20;
+
+// Thrown inside a packing thread to give up an entry when the build stops.
+struct StopPacking {};
+
+// The threads a build packs on: the option, else one per core.
+size_t JobsFor(const BuildOptions& options) {
+  if (options.Jobs > 0) return static_cast<size_t>(options.Jobs);
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 0 ? cores : 1;
 }
 
 // Why the system refused the last file operation, for messages.
@@ -407,40 +425,88 @@ BuildResult BuildPackage(const BuildOptions& options) {
   const std::string out = options.OutDir.empty() ? std::string(".") : options.OutDir;
   WorkFolder work(out);
 
+  // Every entry in the package's order: the start-up ones, then the data.
+  std::vector<const Planned*> order;
   int64_t total = 0, done = 0;
   for (const auto* list : {&plan.startup, &plan.data})
-    for (const Planned& p : *list) total += p.size;
+    for (const Planned& p : *list) {
+      order.push_back(&p);
+      total += p.size;
+    }
+  // Turns a failure at an entry into the message that names it.
+  const auto at_entry = [&](const Planned& p, const auto& step) {
+    try {
+      return step();
+    } catch (const zpk::EFOpenError& e) {
+      throw BuildError(p.source + ": cannot be read: " + SystemReason(errno));
+    } catch (const zpk::Exception& e) {
+      throw BuildError((p.bytes ? script : p.source) + ": " + e.Message());
+    }
+  };
+  // Progress counts the source bytes read; with several jobs it is called
+  // from the packing threads, one call at a time.
+  std::mutex progress_mutex;
+  int64_t read_total = 0;
+  const auto pack = [&](const Planned& p, zpk::PackedEntry::Spooling spooling, const std::atomic<bool>* stopping) {
+    if (options.Progress) {
+      std::lock_guard<std::mutex> lock(progress_mutex);
+      options.Progress(read_total, total, p.name);
+    }
+    int64_t seen = 0;
+    spooling.on_read = [&, seen](int64_t read) mutable {
+      if (stopping && *stopping) throw StopPacking();
+      if (!options.Progress) return;
+      std::lock_guard<std::mutex> lock(progress_mutex);
+      read_total += read - seen;
+      seen = read;
+      options.Progress(read_total, total, p.name);
+    };
+    return at_entry(p, [&] {
+      return p.bytes ? zpk::PackedEntry::FromBytes(*p.bytes, plan.level, spooling)
+                     : zpk::PackedEntry::FromFile(p.source, plan.level, spooling);
+    });
+  };
+
   std::map<std::string, std::vector<std::pair<std::string, IndexEntry>>> indexes{{"Setup.idx", {}}, {"Data.idx", {}}};
   zpk::VolumeWriter volumes(work.Path(), plan.volume_size);
-  const std::string* current = nullptr;
-  if (options.Progress)
-    volumes.OnRead = [&](int64_t bytes) { options.Progress(done + bytes, total, current ? *current : ""); };
+  const int jobs = static_cast<int>(std::min<size_t>(JobsFor(options), order.size()));
+  // Declared after the work folder and the volumes: its threads end before
+  // either is cleaned up.
+  std::unique_ptr<EntryPacker> packer;
+  if (jobs > 1) {
+    // Each entry ahead holds at most its size or its share of memory, then it
+    // waits in a work file; about 64 MB in all, and a limited number of open
+    // files (a stored entry keeps its source open until it is written).
+    const size_t memory = std::clamp<size_t>(kParallelSpoolMemory / (2 * static_cast<size_t>(jobs)), 1 << 20, 16 << 20);
+    std::vector<int64_t> held;
+    for (const Planned* p : order) held.push_back(std::min<int64_t>(p->size, static_cast<int64_t>(memory)));
+    const size_t max_ahead = std::max<size_t>(static_cast<size_t>(jobs) + 1, std::min<size_t>(8 * jobs, 128));
+    packer = std::make_unique<EntryPacker>(
+        std::move(held), jobs, max_ahead, static_cast<int64_t>(kParallelSpoolMemory),
+        [&, memory](size_t i, const std::atomic<bool>& stopping) {
+          const std::string spool = zpk::VolumePath(work.Path(), "~zpkbuild." + std::to_string(i) + ".spool");
+          return pack(*order[i], {spool, memory, nullptr, true}, &stopping);
+        });
+  }
   IndexEntry last_startup;
-  for (const auto* list : {&plan.startup, &plan.data}) {
-    for (const Planned& p : *list) {
-      if (options.Progress) options.Progress(done, total, p.name);
-      current = &p.name;
-      IndexEntry entry;
-      try {
-        entry = p.bytes ? volumes.AddBytes(*p.bytes, plan.level) : volumes.AddFile(p.source, plan.level);
-      } catch (const zpk::EFOpenError& e) {
-        throw BuildError(p.source + ": cannot be read: " + SystemReason(errno));
-      } catch (const zpk::Exception& e) {
-        throw BuildError((p.bytes ? script : p.source) + ": " + e.Message());
-      }
-      if (list == &plan.startup) last_startup = entry;
-      indexes[p.index].emplace_back(p.name, entry);
-      done += p.size;
-      result.UnpackedBytes += p.size;
-      result.PackedBytes += entry.PackedSize;
-    }
+  for (size_t i = 0; i < order.size(); ++i) {
+    const Planned& p = *order[i];
+    const std::unique_ptr<zpk::PackedEntry> packed =
+        packer ? packer->Take(i) : pack(p, volumes.DefaultSpooling(), nullptr);
+    const IndexEntry entry = at_entry(p, [&] { return volumes.Place(*packed); });
+    if (i < plan.startup.size()) last_startup = entry;
+    indexes[p.index].emplace_back(p.name, entry);
+    done += p.size;
+    result.UnpackedBytes += p.size;
+    result.PackedBytes += entry.PackedSize;
     // Measured before packing; checked again on what was packed.
-    if (list == &plan.startup && (last_startup.Volume != zpk::kFirstVolumeName ||
-                                  last_startup.Offset + int64_t{last_startup.PackedSize} > plan.volume_size))
+    if (i + 1 == plan.startup.size() && (last_startup.Volume != zpk::kFirstVolumeName ||
+                                         last_startup.Offset + int64_t{last_startup.PackedSize} > plan.volume_size))
       throw BuildError(script + ": the start-up entries (script, readme, licence, pictures) need more than the " +
                        "first volume's " + std::to_string(plan.volume_size) +
                        " bytes; the setup reads them before it can ask for a disk");
   }
+  packer.reset();
   if (options.Progress) options.Progress(done, total, "");
   try {
     volumes.Finish();

@@ -78,8 +78,10 @@ struct BuildOptions {
   std::string Password;      // plain text
   std::string SetupExe;      // copied into OutDir as setup.exe with the package, when given
   uint32_t CodePage = 1252;  // of a script that is not UTF-8; BuildError when this machine cannot convert it
+  int Jobs = 0;              // threads that compress entries; 0: one per core. The output is the same for any number
   // Called before each entry is packed and while a large one is packed (done
-  // and total in source bytes).
+  // and total in source bytes). With more than one job it is called from the
+  // packing threads, one call at a time.
   std::function<void(int64_t done, int64_t total, const std::string& entry)> Progress;
 };
 

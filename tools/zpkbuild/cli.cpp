@@ -55,7 +55,7 @@ const char* const kMainHelp =
 const char* const kBuildHelp =
     "usage: zpkbuild build SCRIPT [-o OUTDIR] [--volume-size BYTES|floppy|cd] [--level 0-9]\n"
     "                      [--fix-sizes] [--password TEXT] [--strict] [--setup-exe FILE]\n"
-    "                      [--codepage N]\n"
+    "                      [--codepage N] [--jobs N]\n"
     "\n"
     "Checks the script as 'zpkbuild check' does, then writes Setup.idx, Data.idx,\n"
     "Setup.zyz and further volumes (Setup.z01, ...) into OUTDIR (default: the\n"
@@ -76,7 +76,9 @@ const char* const kBuildHelp =
     "packed script holds it scrambled. --strict makes warnings errors.\n"
     "--setup-exe copies that setup.exe (the Windows build makes it, as\n"
     "build/windows/src/app/setup.exe) into OUTDIR with the package; without it,\n"
-    "copy setup.exe there yourself.\n";
+    "copy setup.exe there yourself.\n"
+    "--jobs N compresses entries on N threads (default: one per core; 1 to 256);\n"
+    "the package is the same, byte for byte, whatever N is.\n";
 
 const char* const kCheckHelp =
     "usage: zpkbuild check SCRIPT [--volume-size BYTES|floppy|cd] [--level 0-9] [--password TEXT] [--strict]\n"
@@ -182,6 +184,10 @@ std::string ParseBuildOptions(const std::vector<std::string>& args, bool buildin
       options.Level = level;
     } else if (a == "--setup-exe" && has_value && building) {
       options.SetupExe = args[++i];
+    } else if (a == "--jobs" && has_value && building) {
+      int32_t jobs = 0;
+      if (!zpk::TryStrToInt(args[++i], jobs) || jobs < 1 || jobs > 256) return "--jobs takes 1 to 256";
+      options.Jobs = jobs;
     } else if (a == "--fix-sizes" && building) {
       options.FixSizes = true;
     } else if (a == "--codepage" && has_value) {
