@@ -2,6 +2,12 @@
 # its cases listed at test time (PRE_TEST) so that building never starts
 # Wine. LOCKS names what its cases share with other programs' cases (a file
 # in the Windows folder, say): CTest never runs two holders of one at once.
+#
+# A case counts as skipped only by GoogleTest's closing list of skipped
+# cases: the default pattern also matches a failure whose message dumps a
+# program's bytes (GoogleTest's own strings among them), and so hid it.
+set(ZPK_GTEST_SKIPPED "SKIPPED . 1 test, listed below")
+
 function(zpk_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -13,5 +19,6 @@ function(zpk_add_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT 120 RESOURCE_LOCK "${T_LOCKS}")
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT 120 RESOURCE_LOCK "${T_LOCKS}"
+               SKIP_REGULAR_EXPRESSION "${ZPK_GTEST_SKIPPED}")
 endfunction()

@@ -16,6 +16,7 @@
 #include "common/files.h"
 #include "common/strings.h"
 #include "common/system.h"
+#include "common/wide.h"
 #include "install/exists_form.h"
 #include "install/progress_form.h"
 #include "package/writer.h"
@@ -132,7 +133,6 @@ TEST_F(InstallApp, TheWholeRunFromTheSummaryPagesCall) {
   ASSERT_NO_FATAL_FAILURE(StartUp());
   SetupState& state = TheSetup().State;
   EXPECT_EQ(state.StartMenuGroup, "Run Test " + kPid);
-  WriteWholeFile(state.TempFolder + "unzpk32.ex_", "uninstaller placeholder");
   cleanup_.files.push_back(GetWindowsDir() + "\\unplenvast.exe");
   TfProgress& progress = *Forms().Progress;
   TfMain& main = *Forms().Main;
@@ -197,7 +197,15 @@ TEST_F(InstallApp, TheWholeRunFromTheSummaryPagesCall) {
                                              group + "Guide.lnk"};
   EXPECT_EQ(SplitLines(ReadWholeFile(Dest("uninstall.uni"))), expected);
   // The uninstaller and its entry.
-  EXPECT_EQ(ReadWholeFile(GetWindowsDir() + "\\unplenvast.exe"), "uninstaller placeholder");
+  // The uninstaller is this program itself, which carries it: the Summary
+  // page's call copies it whatever the package's own copy was. Compared
+  // without printing: a dump of a program's bytes is no message.
+  wchar_t self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  const std::string placed = ReadWholeFile(GetWindowsDir() + "\\unplenvast.exe");
+  const std::string own = ReadWholeFile(Narrow(self));
+  EXPECT_FALSE(placed.empty());
+  EXPECT_TRUE(placed == own) << "the uninstaller placed has " << placed.size() << " bytes, this program " << own.size();
   ASSERT_TRUE(ReadRegistryString(kHkeyLocalMachine, kUninstall, "DisplayName", text));
   EXPECT_EQ(text, "Run Test (remove)");
   ASSERT_TRUE(ReadRegistryString(kHkeyLocalMachine, kUninstall, "UninstallString", text));
