@@ -229,9 +229,8 @@ Image::~Image() { Drop(); }
 void Image::Drop() {
   if (icon_ && ownsIcon_) DestroyIcon(icon_);
   if (scaledIcon_) DestroyIcon(scaledIcon_);
-  if (bitmap_) DeleteObject(bitmap_);
+  picture_.Clear();
   icon_ = scaledIcon_ = nullptr;
-  bitmap_ = nullptr;
   ownsIcon_ = false;
   iconName_ = largerName_ = nullptr;
   scaledIconSize_ = 0;
@@ -247,11 +246,13 @@ bool Image::LoadIconResource(const wchar_t* name) {
   return true;
 }
 
-bool Image::LoadBitmapResource(const wchar_t* name, const wchar_t* twiceAsLargePng) {
-  auto bitmap = static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), name, IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
-  if (!bitmap) return false;
-  SetBitmap(bitmap);
+bool Image::LoadPictureResource(const wchar_t* name, const wchar_t* twiceAsLargePng) {
+  Picture picture;
+  if (!picture.LoadFromResource(name)) return false;
+  Drop();
+  picture_ = std::move(picture);
   largerName_ = twiceAsLargePng;
+  InvalidateRect(Handle(), nullptr, TRUE);
   return true;
 }
 
@@ -259,12 +260,6 @@ void Image::SetIcon(HICON icon, bool owned) {
   Drop();
   icon_ = icon;
   ownsIcon_ = owned;
-  InvalidateRect(Handle(), nullptr, TRUE);
-}
-
-void Image::SetBitmap(HBITMAP bitmap) {
-  Drop();
-  bitmap_ = bitmap;
   InvalidateRect(Handle(), nullptr, TRUE);
 }
 
@@ -298,33 +293,21 @@ void Image::OnDrawItem(const DRAWITEMSTRUCT& item) {
       w = h = size;
     }
     DrawIconEx(dc, (r.right - w) / 2, (r.bottom - h) / 2, shown, w, h, 0, nullptr, DI_NORMAL);
-  } else if (bitmap_) {
-    DrawBitmap(dc, r);
+  } else if (!picture_.Empty()) {
+    DrawPicture(dc, r);
   }
 }
 
-void Image::DrawBitmap(HDC dc, const RECT& area) {
-  BITMAP bm{};
-  GetObjectW(bitmap_, sizeof(bm), &bm);
-  const int w = Parent().Scale(bm.bmWidth), h = Parent().Scale(bm.bmHeight);
+void Image::DrawPicture(HDC dc, const RECT& area) {
+  const int w = Parent().Scale(picture_.Width()), h = Parent().Scale(picture_.Height());
   const int x = (area.right - w) / 2, y = (area.bottom - h) / 2;
-  MemoryDc source(dc);
-  if (w == bm.bmWidth && h == bm.bmHeight) {
-    Selection sel(source.Get(), bitmap_);
-    BitBlt(dc, x, y, w, h, source.Get(), 0, 0, SRCCOPY);
-    return;
-  }
   // Larger: from the twice-as-large picture where there is one (exact at
-  // 200 %, shrunk smoothly below), else the picture itself, stretched.
+  // 200 %, shrunk smoothly below), else the picture itself, resampled.
   Picture larger;
-  if (largerName_ && larger.LoadFromResource(largerName_)) {
+  if ((w != picture_.Width() || h != picture_.Height()) && largerName_ && larger.LoadFromResource(largerName_))
     larger.DrawScaled(dc, x, y, w, h);
-    return;
-  }
-  Selection sel(source.Get(), bitmap_);
-  SetStretchBltMode(dc, HALFTONE);
-  SetBrushOrgEx(dc, 0, 0, nullptr);
-  StretchBlt(dc, x, y, w, h, source.Get(), 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+  else
+    picture_.DrawScaled(dc, x, y, w, h);
 }
 
 }  // namespace zpk::ui

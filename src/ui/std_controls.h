@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/control.h"
+#include "ui/picture.h"
 
 namespace zpk::ui {
 
@@ -169,32 +170,31 @@ class HorizontalRule : public Control {
   HorizontalRule(Container* parent, const Place& place);
 };
 
-// A bitmap or icon stored with the program (a resource of the executable,
-// by name or number) or given as a handle; centred in the control, at the
-// window's scale: an icon resource in its size for that DPI, a bitmap
-// resource from its larger twin (a PNG resource of twice its size) where
-// one is given, else stretched smoothly.
+// An icon or picture stored with the program (a resource of the executable,
+// by name or number), or an icon given as a handle; centred in the control,
+// at the window's scale: an icon resource in its size for that DPI, a
+// picture resource (a PNG, kept small that way) from its larger twin (a PNG
+// resource of twice its size) where one is given, else resampled smoothly.
 class Image : public Control {
  public:
   Image(Container* parent, const Place& place);
   ~Image() override;
   // Resources of the program: true when found.
   bool LoadIconResource(const wchar_t* name);
-  bool LoadBitmapResource(const wchar_t* name, const wchar_t* twiceAsLargePng = nullptr);
+  bool LoadPictureResource(const wchar_t* name, const wchar_t* twiceAsLargePng = nullptr);
   // A handle the control takes over (icons of the system are shared: not taken).
   void SetIcon(HICON icon, bool owned);
-  void SetBitmap(HBITMAP bitmap);
   void OnDrawItem(const DRAWITEMSTRUCT& item) override;
 
  private:
   void Drop();
-  void DrawBitmap(HDC dc, const RECT& area);
+  void DrawPicture(HDC dc, const RECT& area);
   HICON icon_ = nullptr;
   bool ownsIcon_ = false;
   const wchar_t* iconName_ = nullptr;
   HICON scaledIcon_ = nullptr;  // the resource's icon in the size for the DPI
   int scaledIconSize_ = 0;
-  HBITMAP bitmap_ = nullptr;
+  Picture picture_;
   const wchar_t* largerName_ = nullptr;
 };
 

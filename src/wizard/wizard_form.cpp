@@ -83,7 +83,7 @@ TfWizard::TfWizard()
         std::make_unique<ui::Label>(&nWiz.PageAt(static_cast<int>(i)), ui::Place{8, 4, 305, 22},
                                     ui::LabelArgs{.caption = kHeadings[i], .font = ui::FontHeight("Arial", -16, true)});
   }
-  Image1.LoadBitmapResource(L"WIZSIDE", L"WIZSIDE2X");
+  Image1.LoadPictureResource(L"WIZSIDE", L"WIZSIDE2X");
   FreeBytes = DriveFreeBytes;
   ConnectHandlers();
   ShowFlow();
