@@ -311,16 +311,7 @@ int ReadAhead::WriteWhole(Slot& slot, const std::string& TempFile, const std::st
   FillOrRemove(out, DestFile, DestFile, [&] {
     if (bytes) out.Write(bytes->data(), bytes->size());
   });
-  ArchiveState& state = Archive();
-  state.LastUnpackedSize = slot.size;
-  state.SavedVolumePath = slot.volume;
-  ForgetTempFile(TempFile, false);
-  Entered held(monitor_);
-  Free(slot);
-  // Taken: the same entry again (an overwrite tried anew) is extracted anew.
-  slot.state = State::Direct;
-  monitor_.WakeAll();
-  return kExtracted;
+  return Taken(slot, TempFile);
 }
 
 // A larger entry: its chunks into a side file as they come, renamed to
@@ -362,13 +353,21 @@ int ReadAhead::WriteStreamed(size_t job, Slot& slot, const std::string& TempFile
     DeleteFileAt(side);
     throw error;
   }
+  return Taken(slot, TempFile);
+}
+
+// An entry written from what the reader gave: the archive's state as its
+// extraction leaves it, and its room freed for the entries behind it.
+int ReadAhead::Taken(Slot& slot, const std::string& TempFile) {
   ArchiveState& state = Archive();
   state.LastUnpackedSize = slot.size;
   state.SavedVolumePath = slot.volume;
   ForgetTempFile(TempFile, false);
   Entered held(monitor_);
   Free(slot);
+  // Taken: the same entry again (an overwrite tried anew) is extracted anew.
   slot.state = State::Direct;
+  monitor_.WakeAll();
   return kExtracted;
 }
 

@@ -107,6 +107,7 @@ class ReadAhead {
              bool Resume);
   int WriteWhole(Slot& slot, const std::string& TempFile, const std::string& DestFile);
   int WriteStreamed(size_t job, Slot& slot, const std::string& TempFile, const std::string& DestFile);
+  int Taken(Slot& slot, const std::string& TempFile);
 
   const std::string index_;
   const std::string folder_;
