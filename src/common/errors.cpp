@@ -114,7 +114,12 @@ EInOutError EInOutError::FromErrno(int error) {
   }
 }
 
-EFOpenError EFOpenError::ForFile(const std::string& path) { return EFOpenError("Cannot open file " + path); }
+EFOpenError EFOpenError::ForFile(const std::string& path) {
+  const int error = errno;
+  EFOpenError e("Cannot open file " + path);
+  e.systemError_ = error;
+  return e;
+}
 
 EFCreateError EFCreateError::ForFile(const std::string& path) { return EFCreateError("Cannot create file " + path); }
 

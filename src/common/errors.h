@@ -67,7 +67,14 @@ ZPK_EXCEPTION(EStreamError, Exception);
 class EFOpenError : public EStreamError {
  public:
   using EStreamError::EStreamError;
+  // Keeps errno as the failed open left it: making the message and the
+  // throw may change errno before a handler can read it.
   static EFOpenError ForFile(const std::string& path);
+  // The C library's error number of the failed open; 0 when not known.
+  int SystemError() const { return systemError_; }
+
+ private:
+  int systemError_ = 0;
 };
 // "Cannot create file %s"
 class EFCreateError : public EStreamError {

@@ -99,7 +99,13 @@ bool File::Open(const std::string& path, Mode mode) {
       file_ = OpenNew(path);
       return file_ != nullptr;
   }
-  if (mode != Mode::Create && !FileExists(path)) return false;
+  errno = 0;
+  if (mode != Mode::Create && !FileExists(path)) {
+    // The reason a caller reports, as the open itself would give it: the
+    // check's own where it has one (a loop of links), else a missing file.
+    if (errno == 0) errno = ENOENT;
+    return false;
+  }
   file_ = OpenStream(path, flags);
   return file_ != nullptr;
 }

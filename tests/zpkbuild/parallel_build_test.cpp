@@ -168,9 +168,7 @@ TEST_F(ParallelBuild, AFailureBehindEntriesInFlightIsReportedAsOneThreadReportsI
     EXPECT_TRUE(Snapshot("out") == before);  // no work folder, no volume replaced
   }
 #if defined(_WIN32)
-  // The reason is not checked here: under Wine the one-thread build's errno
-  // does not survive the throw either.
-  const std::string expected = "f3.txt: cannot be read: ";
+  const std::string expected = "f3.txt: cannot be read: " + std::generic_category().message(ENOENT);
 #else
   const std::string expected = "f3.txt: cannot be read: " + std::generic_category().message(ELOOP);
 #endif

@@ -113,6 +113,11 @@ size_t JobsFor(const BuildOptions& options) {
 
 // Why the system refused the last file operation, for messages.
 std::string SystemReason(int error) { return std::generic_category().message(error); }
+// The reason of a failed read: the open's own error number where it kept one.
+std::string ReadReason(const zpk::Exception& e) {
+  const auto* open = dynamic_cast<const zpk::EFOpenError*>(&e);
+  return SystemReason(open && open->SystemError() ? open->SystemError() : errno);
+}
 
 struct Planned {
   std::string index;  // "Setup.idx" or "Data.idx"
@@ -174,7 +179,7 @@ Plan MakePlan(const BuildOptions& options) {
   try {
     bytes = zpk::ReadWholeFile(script);
   } catch (const zpk::Exception& e) {
-    throw BuildError(script + ": cannot be read: " + SystemReason(errno));
+    throw BuildError(script + ": cannot be read: " + ReadReason(e));
   }
   plan.text = DecodeScript(script, bytes, options.CodePage);
   const fs::path folder = FsPath(zpk::NativePath(script)).parent_path();
@@ -438,7 +443,7 @@ BuildResult BuildPackage(const BuildOptions& options) {
     try {
       return step();
     } catch (const zpk::EFOpenError& e) {
-      throw BuildError(p.source + ": cannot be read: " + SystemReason(errno));
+      throw BuildError(p.source + ": cannot be read: " + ReadReason(e));
     } catch (const zpk::Exception& e) {
       throw BuildError((p.bytes ? script : p.source) + ": " + e.Message());
     }
