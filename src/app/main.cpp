@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "app/setup_app.h"
+#include "common/system_library.h"
 #include "ui/dpi.h"
 
 namespace {
@@ -16,9 +17,8 @@ namespace {
 void RestrictDllSearchToSystemFolder() {
   using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
   constexpr DWORD kSearchSystem32 = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
-  const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-  const auto set = reinterpret_cast<SetDefaultDllDirectoriesFn>(
-      reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
+  const auto set =
+      zpk::LibraryEntry<SetDefaultDllDirectoriesFn>(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
   if (!set || !set(kSearchSystem32)) SetDllDirectoryW(L"");  // at least not the current folder
 }
 

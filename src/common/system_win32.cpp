@@ -3,6 +3,7 @@
 
 #include "common/strings.h"
 #include "common/system.h"
+#include "common/system_library.h"
 #include "common/wide.h"
 
 namespace zpk {
@@ -71,6 +72,13 @@ std::string GetSystemDir() {
   wchar_t buffer[MAX_PATH];
   const UINT length = GetSystemDirectoryW(buffer, MAX_PATH);
   return RemoveBackslash(Narrow(std::wstring_view(buffer, length < MAX_PATH ? length : 0)));
+}
+
+HMODULE SystemLibrary(const wchar_t* name) {
+  wchar_t folder[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return nullptr;
+  return LoadLibraryW((std::wstring(folder, length) + L"\\" + name).c_str());
 }
 
 std::string GetProgramDir() {

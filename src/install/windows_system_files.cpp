@@ -12,6 +12,7 @@
 
 #include "common/errors.h"
 #include "common/files.h"
+#include "common/system_library.h"
 #include "common/wide.h"
 #include "install/windows_system.h"
 
@@ -19,29 +20,15 @@ namespace zpk {
 
 namespace {
 
-// A library of the system folder, loaded once for the process; null when
-// this system has none.
-HMODULE SystemLibrary(const wchar_t* name) {
-  wchar_t folder[MAX_PATH];
-  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return nullptr;
-  return LoadLibraryW((std::wstring(folder, length) + L"\\" + name).c_str());
-}
-
-template <typename Function>
-Function Entry(HMODULE library, const char* name) {
-  return library ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name))) : nullptr;
-}
-
 struct VersionCalls {
   using SizeFn = DWORD(WINAPI*)(LPCWSTR, LPDWORD);
   using InfoFn = BOOL(WINAPI*)(LPCWSTR, DWORD, DWORD, LPVOID);
   using QueryFn = BOOL(WINAPI*)(LPCVOID, LPCWSTR, LPVOID*, PUINT);
   VersionCalls() {
     const HMODULE library = SystemLibrary(L"version.dll");
-    Size = Entry<SizeFn>(library, "GetFileVersionInfoSizeW");
-    Info = Entry<InfoFn>(library, "GetFileVersionInfoW");
-    Query = Entry<QueryFn>(library, "VerQueryValueW");
+    Size = LibraryEntry<SizeFn>(library, "GetFileVersionInfoSizeW");
+    Info = LibraryEntry<InfoFn>(library, "GetFileVersionInfoW");
+    Query = LibraryEntry<QueryFn>(library, "VerQueryValueW");
   }
   SizeFn Size;
   InfoFn Info;
@@ -55,10 +42,10 @@ struct RestartManagerCalls {
   using EndFn = DWORD(WINAPI*)(DWORD);
   RestartManagerCalls() {
     const HMODULE library = SystemLibrary(L"rstrtmgr.dll");
-    Start = Entry<StartFn>(library, "RmStartSession");
-    Register = Entry<RegisterFn>(library, "RmRegisterResources");
-    List = Entry<ListFn>(library, "RmGetList");
-    End = Entry<EndFn>(library, "RmEndSession");
+    Start = LibraryEntry<StartFn>(library, "RmStartSession");
+    Register = LibraryEntry<RegisterFn>(library, "RmRegisterResources");
+    List = LibraryEntry<ListFn>(library, "RmGetList");
+    End = LibraryEntry<EndFn>(library, "RmEndSession");
   }
   StartFn Start;
   RegisterFn Register;

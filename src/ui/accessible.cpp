@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "common/system_library.h"
 #include "common/wide.h"
 #include "ui/control.h"
 #include "ui/form.h"
@@ -18,16 +19,12 @@ struct OleaccCalls {
   using CreateFn = HRESULT(WINAPI*)(HWND, LONG, REFIID, void**);
   using ResultFn = LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN);
   OleaccCalls() {
-    wchar_t folder[MAX_PATH];
-    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return;
-    const HMODULE library = LoadLibraryW((std::wstring(folder, length) + L"\\oleacc.dll").c_str());
-    if (!library) return;
-    Create = reinterpret_cast<CreateFn>(reinterpret_cast<void*>(GetProcAddress(library, "CreateStdAccessibleObject")));
-    Result = reinterpret_cast<ResultFn>(reinterpret_cast<void*>(GetProcAddress(library, "LresultFromObject")));
+    const HMODULE library = SystemLibrary(L"oleacc.dll");
+    Create = LibraryEntry<CreateFn>(library, "CreateStdAccessibleObject");
+    Result = LibraryEntry<ResultFn>(library, "LresultFromObject");
   }
-  CreateFn Create = nullptr;
-  ResultFn Result = nullptr;
+  CreateFn Create;
+  ResultFn Result;
 };
 
 AccessibleSource* SourceOf(HWND hwnd) {

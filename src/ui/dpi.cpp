@@ -1,6 +1,7 @@
 #include "ui/dpi.h"
 
 #include "common/numbers.h"
+#include "common/system_library.h"
 
 namespace zpk::ui {
 namespace {
@@ -10,7 +11,7 @@ namespace {
 // from user32, which every window program has loaded already, by name.
 template <typename Function>
 Function User32Entry(const char* name) {
-  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+  return LibraryEntry<Function>(GetModuleHandleW(L"user32.dll"), name);
 }
 
 }  // namespace
