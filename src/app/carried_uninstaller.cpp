@@ -33,16 +33,4 @@ int RunCarriedUninstaller() {
   return RunUninstaller(CommandLineArguments(Narrow(GetCommandLineW())), system);
 }
 
-bool WriteCarriedUninstaller(const std::string& path) {
-  const std::string own = OwnPath();
-  return !own.empty() && CopyFileTo(own, path);
-}
-
-void ProvideCarriedUninstaller(const std::string& tempFolder) {
-  // Always our own, replacing whatever has that name: before the run no file
-  // of the package is there yet, and only the package's own extraction (to
-  // %temp%) may put another uninstaller in its place.
-  if (!tempFolder.empty()) WriteCarriedUninstaller(tempFolder + kUninstallerSource);
-}
-
 }  // namespace zpk

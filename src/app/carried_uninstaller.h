@@ -13,11 +13,4 @@ namespace zpk {
 bool RunsAsUninstaller();
 // The uninstaller on the running program's command line; its exit code.
 int RunCarriedUninstaller();
-// Copies the running program to path (the TempFolder's unzpk32.ex_, which
-// the run copies to the Windows folder); false when it cannot.
-bool WriteCarriedUninstaller(const std::string& path);
-// Before the run: TempFolder's unzpk32.ex_ is this program (a file of that
-// name that the package extracts during the run takes its place).
-void ProvideCarriedUninstaller(const std::string& tempFolder);
-
 }  // namespace zpk

@@ -12,6 +12,7 @@
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/strings.h"
+#include "common/system.h"
 #include "common/wide.h"
 #include "install/exists_form.h"
 #include "install/progress_form.h"
@@ -99,7 +100,6 @@ SetupApplication::SetupApplication(bool debugMode) {
   progress_->OnHideBillboard = [this] { main_->HideBillboard(); };
   progress_->OnDebugLine = [this](const std::string& line) { main_->MD.AddLine(line); };
   wizard_->OnInstall = [this] {
-    ProvideCarriedUninstaller(TheSetup().State.TempFolder);
     LogChoices(TheSetup());
     progress_->ShowForRun();
     progress_->Install();
@@ -160,6 +160,9 @@ int RunSetupWith(const SetupSwitches& switches, bool debugMode) {
 
 int RunSetup(int argc, char** argv) {
   if (RunsAsUninstaller()) return RunCarriedUninstaller();
+  // What the run installs as the uninstaller is written from this file, held
+  // from now on so that nobody can swap it.
+  HoldOwnProgram();
   const std::string line = Narrow(GetCommandLineW());
   const SetupSwitches switches = ParseSetupSwitches(CommandLineArguments(line));
   if (switches.Log && !OpenSetupLog(*switches.Log)) {

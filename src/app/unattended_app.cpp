@@ -75,7 +75,6 @@ int RunUnattended(const SetupSwitches& switches) {
   const int chosen = ApplySwitchChoices(model, script, switches, DriveFreeBytes);
   if (chosen != kExitInstalled) return chosen;
 
-  ProvideCarriedUninstaller(model.State.TempFolder);
   int code;
   try {
     code = ExitCodeOf(Install(model, switches));

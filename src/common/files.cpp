@@ -52,6 +52,18 @@ std::string ReadWholeFile(const std::string& path) {
   return data;
 }
 
+std::string ReadWholeFile(const std::string& path, int64_t limit) {
+  File file;
+  if (!file.Open(path, File::Mode::Read)) throw EFOpenError::ForFile(path);
+  const int64_t size = file.Size();
+  if (size > limit)
+    throw Exception(Format("%s is larger than %lld MB, more than Setup reads of such a file", path.c_str(),
+                           static_cast<long long>(limit >> 20)));
+  std::string data(static_cast<size_t>(size), '\0');
+  if (!data.empty()) data.resize(file.Read(data.data(), data.size()));
+  return data;
+}
+
 void WriteWholeFile(const std::string& path, std::string_view data) {
   File file(path, File::Mode::Create);
   file.Write(data);

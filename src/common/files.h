@@ -32,10 +32,47 @@ struct FolderEntry {
 };
 std::vector<FolderEntry> ListFolder(const std::string& path);
 // Removes a folder with everything in it (read-only entries too); true when
-// it is gone afterwards. Links are removed, never followed.
+// it is gone afterwards. Links are removed, never followed; each folder is
+// held open while it is emptied, so that nobody swaps it for a link
+// meanwhile, and a folder that the file system names otherwise than its
+// path (one reached through a link) is left alone.
 bool RemoveTree(const std::string& path);
 
 bool DeleteFileAt(const std::string& path);
+
+// What a removal that never follows a link found.
+enum class Removal {
+  Removed,  // it was there and is gone
+  Missing,  // nothing of that name: not an error
+  Refused,  // the path leads through or to a link, or the file system names
+            // it otherwise (a short name): left alone, never followed
+  Failed,   // still there (in use, no rights, a folder not empty)
+};
+// Removes the file (or, with `folder`, the empty folder) `path` through a
+// handle to the object itself, opened only while the file system names it
+// exactly as `path` does: never what a link leads to, nothing below a link
+// or junction. A link in that place goes as a link; a read-only file goes too.
+Removal RemoveUnlinked(const std::string& path, bool folder);
+// True when the existing file or folder `path` is reached without a link or
+// junction on the way: the file system names it exactly as the path does.
+bool ReachedWithoutLinks(const std::string& path);
+
+// Folders held open, so that nobody renames, removes or replaces them by a
+// link while a run writes into them (on POSIX it only checks). Hold answers
+// false, and holds nothing, for a folder reached through a link.
+class HeldFolders {
+ public:
+  HeldFolders() = default;
+  ~HeldFolders() { Release(); }
+  HeldFolders(const HeldFolders&) = delete;
+  HeldFolders& operator=(const HeldFolders&) = delete;
+  bool Hold(const std::string& folder);
+  // Lets go of every folder (before one of them is removed).
+  void Release();
+
+ private:
+  std::vector<void*> handles_;
+};
 // Takes the read-only mark off a file; true when it is writable afterwards.
 bool ClearReadOnly(const std::string& path);
 // Copies, replacing an existing destination.
@@ -58,6 +95,9 @@ std::string GetCurrentDir();
 // Whole files. ReadWholeFile throws EFOpenError, WriteWholeFile EFCreateError
 // or EInOutError.
 std::string ReadWholeFile(const std::string& path);
+// The same for a file that others may have written: one larger than `limit`
+// bytes is not read, Exception "<path> is larger than <n> MB, ...".
+std::string ReadWholeFile(const std::string& path, int64_t limit);
 void WriteWholeFile(const std::string& path, std::string_view data);
 
 // A file handle that closes itself. Read/Write throw EInOutError on failure.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -83,6 +84,39 @@ bool RemoveTree(const std::string& path) {
   std::filesystem::remove_all(NativePath(RemoveBackslash(path)), error);
   return !DirExists(path);
 }
+
+namespace {
+
+// The absolute form of a path without its trailing "/", as realpath names it.
+std::string AbsoluteNative(const std::string& path) {
+  std::string native = NativePath(RemoveBackslash(path));
+  if (native.empty() || native[0] != '/') native = std::filesystem::absolute(native).lexically_normal().string();
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  return native;
+}
+
+bool ResolvesToItself(const std::string& native) {
+  char resolved[PATH_MAX];
+  return realpath(native.c_str(), resolved) != nullptr && native == resolved;
+}
+
+}  // namespace
+
+Removal RemoveUnlinked(const std::string& path, bool folder) {
+  const std::string native = AbsoluteNative(path);
+  struct stat info {};
+  if (lstat(native.c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR ? Removal::Missing : Removal::Failed;
+  if (!ResolvesToItself(native.substr(0, std::max<size_t>(native.rfind('/'), 1)))) return Removal::Refused;
+  if (S_ISLNK(info.st_mode)) return unlink(native.c_str()) == 0 ? Removal::Removed : Removal::Failed;
+  if (S_ISDIR(info.st_mode) != folder) return Removal::Failed;
+  return (folder ? rmdir(native.c_str()) : unlink(native.c_str())) == 0 ? Removal::Removed : Removal::Failed;
+}
+
+bool ReachedWithoutLinks(const std::string& path) { return ResolvesToItself(AbsoluteNative(path)); }
+
+bool HeldFolders::Hold(const std::string& folder) { return ReachedWithoutLinks(folder); }
+
+void HeldFolders::Release() { handles_.clear(); }
 
 bool ClearReadOnly(const std::string& path) {
   struct stat info {};

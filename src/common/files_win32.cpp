@@ -126,30 +126,146 @@ std::vector<FolderEntry> ListFolder(const std::string& path) {
   return entries;
 }
 
+namespace {
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  ~Handle() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+bool SameWide(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+// True when the open object `handle` is what `path` names without a link on
+// the way: its final path is the path's absolute long form. On a mapped
+// network drive the server names the share: there the path below the drive
+// must agree.
+bool NamedAsAsked(HANDLE handle, const std::string& path) {
+  const std::string finalPath = FinalPathOf(handle);
+  if (finalPath.empty()) return false;
+  std::string asked = RemoveBackslash(Absolute(path));
+  std::wstring longName(32768, L'\0');
+  const DWORD length = GetLongPathNameW(LongPath(asked).c_str(), longName.data(), static_cast<DWORD>(longName.size()));
+  if (length > 0 && length < longName.size()) asked = PlainPath(std::wstring_view(longName.data(), length));
+  const std::wstring got = Wide(RemoveBackslash(finalPath)), want = Wide(RemoveBackslash(asked));
+  if (SameWide(got, want)) return true;
+  if (got.rfind(L"\\\\", 0) != 0 || want.size() < 3 || want[1] != L':' || got.size() < want.size() - 2) return false;
+  const std::wstring below = want.substr(2);
+  return SameWide(got.substr(got.size() - below.size()), below);
+}
+
+// Removes through an open handle: the object goes when the handle closes.
+bool DisposeOf(HANDLE handle) {
+  FILE_BASIC_INFO basic{};
+  if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) &&
+      (basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
+    basic.FileAttributes &= ~FILE_ATTRIBUTE_READONLY;
+    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
+  }
+  FILE_DISPOSITION_INFO dispose{TRUE};
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &dispose, sizeof dispose) != 0;
+}
+
+// Removes a folder and what it holds. The folder is opened itself (a link
+// goes as a link) and held without delete sharing while it is emptied: it
+// cannot be renamed or swapped meanwhile, so the names listed in it are its own.
+void RemoveTreeAt(const std::string& path) {
+  const Handle handle(CreateFileW(LongPath(path).c_str(), DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES |
+                                  FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle.valid() || !NamedAsAsked(handle.get(), path)) return;
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &basic, sizeof basic)) return;
+  if ((basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(LongPath(path + "\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        const std::string name = Narrow(data.cFileName);
+        if (name == "." || name == "..") continue;
+        const std::string entry = path + "\\" + name;
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+          RemoveTreeAt(entry);
+        else
+          RemoveUnlinked(entry, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+      } while (FindNextFileW(find, &data));
+      FindClose(find);
+    }
+  }
+  DisposeOf(handle.get());
+}
+
+}  // namespace
+
+Removal RemoveUnlinked(const std::string& path, bool folder) {
+  // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself, not what it leads to;
+  // FILE_FLAG_BACKUP_SEMANTICS lets a folder be opened at all.
+  const Handle handle(CreateFileW(LongPath(path).c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle.valid()) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Removal::Missing : Removal::Failed;
+  }
+  // A link above the object, a short name, or (where the platform follows
+  // links even so) a link as the object itself: the file system names it
+  // otherwise, and it is left alone.
+  if (!NamedAsAsked(handle.get(), path)) return Removal::Refused;
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &basic, sizeof basic)) return Removal::Failed;
+  const bool isFolder = (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const bool isLink = (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  // A folder where a file is meant is not what the caller made; a link goes
+  // as a link whatever it points to.
+  if (isFolder != folder && !isLink) return Removal::Failed;
+  return DisposeOf(handle.get()) ? Removal::Removed : Removal::Failed;
+}
+
+bool ReachedWithoutLinks(const std::string& path) {
+  const Handle handle(CreateFileW(LongPath(RemoveBackslash(path)).c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return handle.valid() && NamedAsAsked(handle.get(), path);
+}
+
+bool HeldFolders::Hold(const std::string& folder) {
+  // Listing access, unlike reading attributes alone, takes part in sharing:
+  // without delete sharing nobody renames or removes the folder while held.
+  const HANDLE handle = CreateFileW(LongPath(RemoveBackslash(folder)).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (!NamedAsAsked(handle, folder)) {
+    CloseHandle(handle);
+    return false;
+  }
+  handles_.push_back(handle);
+  return true;
+}
+
+void HeldFolders::Release() {
+  for (void* handle : handles_) CloseHandle(handle);
+  handles_.clear();
+}
+
 bool RemoveTree(const std::string& path) {
   const std::string folder = AddBackslash(path);
   // This process's own work folder goes with its in-use mark.
   if (SameTextAscii(folder, g_inUseFolder)) ReleaseWorkFolder();
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(LongPath(folder + "*").c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      const std::string name = Narrow(data.cFileName);
-      if (name == "." || name == "..") continue;
-      const std::string entry = folder + name;
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
-        SetFileAttributesW(LongPath(entry).c_str(), data.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
-      // A junction is a folder entry that must not be followed.
-      if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        RemoveTree(entry);
-      else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveDirectoryW(LongPath(entry).c_str());
-      else
-        DeleteFileW(LongPath(entry).c_str());
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-  }
-  RemoveFolder(folder);
+  RemoveTreeAt(RemoveBackslash(folder));
   return !DirExists(folder);
 }
 
@@ -312,7 +428,8 @@ void RemoveStaleWorkFolders(const std::string& parent, std::string_view prefix, 
       continue;
     // Deleting the mark fails while its process lives and holds it open; a
     // folder without a mark may be one that another run is creating now.
-    if (OwnedByUsOrAdministrators(folder, user) && DeleteFileAt(folder + "\\" + kInUseMark)) stale.push_back(folder);
+    if (OwnedByUsOrAdministrators(folder, user) && RemoveUnlinked(folder + "\\" + kInUseMark, false) == Removal::Removed)
+      stale.push_back(folder);
   } while (FindNextFileW(find, &data));
   FindClose(find);
   for (const std::string& folder : stale) RemoveTree(folder);

@@ -24,6 +24,17 @@ std::string GetProgramFilesDir();
 // The Windows folder and the system folder, without trailing "\" (empty off Windows).
 std::string GetWindowsDir();
 std::string GetSystemDir();
+// An environment variable's value (empty when unset, and always off Windows).
+std::string EnvironmentValue(const std::string& name);
+// The folder that holds the users' profiles ("C:\Users"); empty when unknown.
+std::string ProfilesFolder();
+// This program's own file, held open from the start of the process so that
+// nobody can change, rename or replace it meanwhile; CopyOwnProgram writes
+// the held file's bytes to `path` (false when nothing is held or the copy
+// fails). What the setup installs as its uninstaller comes from here, never
+// from a copy that others could swap.
+void HoldOwnProgram();
+bool CopyOwnProgram(const std::string& path);
 // The running program's own folder with a trailing "\".
 std::string GetProgramDir();
 
@@ -31,5 +42,12 @@ std::string GetProgramDir();
 // the system will not tell about counts as running).
 uint32_t CurrentProcessId();
 bool ProcessAlive(uint32_t id);
+// When a running process started (an opaque stamp that differs between two
+// processes that had the same id one after the other); 0 when unknown.
+uint64_t ProcessStartTime(uint32_t id);
+
+// `digits` random hex digits from the platform's cryptographic generator
+// (lower case); empty when it fails.
+std::string RandomHex(size_t digits);
 
 }  // namespace zpk

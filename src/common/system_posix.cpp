@@ -1,11 +1,15 @@
 // The native build has no registry and no Windows folders.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 
+#include "common/errors.h"
 #include "common/strings.h"
 #include "common/system.h"
 
@@ -15,6 +19,35 @@ bool ReadRegistryString(uint32_t, const std::string&, const std::string&, std::s
 std::string GetProgramFilesDir() { return std::string(); }
 std::string GetWindowsDir() { return std::string(); }
 std::string GetSystemDir() { return std::string(); }
+std::string EnvironmentValue(const std::string&) { return std::string(); }
+std::string ProfilesFolder() { return std::string(); }
+
+namespace {
+int g_ownProgram = -1;
+}  // namespace
+
+void HoldOwnProgram() {
+  if (g_ownProgram < 0) g_ownProgram = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+}
+
+bool CopyOwnProgram(const std::string& path) {
+  if (g_ownProgram < 0 || lseek(g_ownProgram, 0, SEEK_SET) != 0) return false;
+  std::string native = path;
+  for (char& c : native)
+    if (c == '\\') c = '/';
+  const int target = open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
+  if (target < 0) return false;
+  char buffer[65536];
+  bool copied = true;
+  for (ssize_t got; (got = read(g_ownProgram, buffer, sizeof buffer)) != 0;) {
+    if (got < 0 || write(target, buffer, static_cast<size_t>(got)) != got) {
+      copied = false;
+      break;
+    }
+  }
+  close(target);
+  return copied;
+}
 
 uint32_t CurrentProcessId() { return static_cast<uint32_t>(getpid()); }
 
@@ -28,6 +61,31 @@ std::string GetProgramDir() {
   if (length <= 0) return std::string();
   std::string path(buffer, static_cast<size_t>(length));
   return path.substr(0, path.rfind('/') + 1);
+}
+
+uint64_t ProcessStartTime(uint32_t id) {
+  // Field 22 of /proc/<id>/stat, counted after the command's closing ")".
+  std::FILE* stat = std::fopen(("/proc/" + std::to_string(id) + "/stat").c_str(), "r");
+  if (!stat) return 0;
+  char buffer[1024];
+  const size_t got = std::fread(buffer, 1, sizeof buffer - 1, stat);
+  std::fclose(stat);
+  const std::string text(buffer, got);
+  size_t at = text.rfind(')');
+  for (int field = 2; at != std::string::npos && field < 22; ++field) at = text.find(' ', at + 1);
+  return at == std::string::npos ? 0 : std::strtoull(text.c_str() + at + 1, nullptr, 10);
+}
+
+std::string RandomHex(size_t digits) {
+  std::string out;
+  std::FILE* source = std::fopen("/dev/urandom", "rb");
+  if (!source) return out;
+  unsigned char byte = 0;
+  while (out.size() < digits && std::fread(&byte, 1, 1, source) == 1) out += Format("%02x", byte);
+  std::fclose(source);
+  if (out.size() < digits) return std::string();
+  out.resize(digits);
+  return out;
 }
 
 }  // namespace zpk

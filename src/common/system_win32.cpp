@@ -1,6 +1,12 @@
 // Registry reads and system folders on Windows.
+#define _CRT_RAND_S  // rand_s: the platform's cryptographic generator
 #include <windows.h>
 
+#include <stdlib.h>
+
+#include <vector>
+
+#include "common/errors.h"
 #include "common/strings.h"
 #include "common/system.h"
 #include "common/system_library.h"
@@ -88,6 +94,50 @@ std::string GetProgramDir() {
   return ExtractFilePath(PlainPath(std::wstring_view(buffer.data(), length < buffer.size() ? length : 0)));
 }
 
+namespace {
+HANDLE g_ownProgram = INVALID_HANDLE_VALUE;
+}  // namespace
+
+void HoldOwnProgram() {
+  if (g_ownProgram != INVALID_HANDLE_VALUE) return;
+  std::wstring path(32768, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  if (length == 0 || length >= path.size()) return;
+  // Read sharing only: no writing, renaming or removing by anybody while held.
+  g_ownProgram = CreateFileW(LongPath(PlainPath(std::wstring_view(path.data(), length))).c_str(), GENERIC_READ,
+                             FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool CopyOwnProgram(const std::string& path) {
+  if (g_ownProgram == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(g_ownProgram, start, nullptr, FILE_BEGIN)) return false;
+  const HANDLE target = CreateFileW(LongPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (target == INVALID_HANDLE_VALUE) return false;
+  std::vector<char> buffer(1 << 16);
+  bool copied = true;
+  for (;;) {
+    DWORD got = 0, written = 0;
+    if (!ReadFile(g_ownProgram, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+      copied = false;
+      break;
+    }
+    if (got == 0) break;
+    if (!WriteFile(target, buffer.data(), got, &written, nullptr) || written != got) {
+      copied = false;
+      break;
+    }
+  }
+  const DWORD error = GetLastError();
+  CloseHandle(target);
+  if (!copied) {
+    DeleteFileW(LongPath(path).c_str());
+    SetLastError(error);
+  }
+  return copied;
+}
+
 uint32_t CurrentProcessId() { return GetCurrentProcessId(); }
 
 bool ProcessAlive(uint32_t id) {
@@ -96,6 +146,43 @@ bool ProcessAlive(uint32_t id) {
   const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
   CloseHandle(process);
   return running;
+}
+
+std::string EnvironmentValue(const std::string& name) {
+  std::wstring value(32768, L'\0');
+  const DWORD length = GetEnvironmentVariableW(Wide(name).c_str(), value.data(), static_cast<DWORD>(value.size()));
+  return length > 0 && length < value.size() ? Narrow(std::wstring_view(value.data(), length)) : std::string();
+}
+
+std::string ProfilesFolder() {
+  std::string stored;
+  if (!ReadRegistryString(kHkeyLocalMachine, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList", "ProfilesDirectory",
+                          stored) ||
+      stored.empty())
+    return std::string();
+  std::wstring expanded(32768, L'\0');
+  const DWORD length = ExpandEnvironmentStringsW(Wide(stored).c_str(), expanded.data(), static_cast<DWORD>(expanded.size()));
+  return length > 1 && length <= expanded.size() ? Narrow(std::wstring_view(expanded.data(), length - 1)) : stored;
+}
+
+uint64_t ProcessStartTime(uint32_t id) {
+  const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+  if (!process) return 0;
+  FILETIME created{}, exited{}, kernel{}, user{};
+  const bool known = GetProcessTimes(process, &created, &exited, &kernel, &user) != 0;
+  CloseHandle(process);
+  return known ? (uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime : 0;
+}
+
+std::string RandomHex(size_t digits) {
+  std::string out;
+  while (out.size() < digits) {
+    unsigned int value = 0;
+    if (rand_s(&value) != 0) return std::string();
+    out += Format("%08x", value);
+  }
+  out.resize(digits);
+  return out;
 }
 
 }  // namespace zpk

@@ -65,9 +65,11 @@ bool WindowsInstallSystem::DirExists(const std::string& path) { return zpk::DirE
 
 bool WindowsInstallSystem::ForceFolders(const std::string& path) { return zpk::ForceFolders(path); }
 
+// Never through a link: a file reached through one is left, and counts as
+// still there.
 bool WindowsInstallSystem::RemoveFile(const std::string& path) {
-  DeleteFileAt(path);
-  return !FileExists(path);
+  const Removal removal = RemoveUnlinked(path, false);
+  return removal == Removal::Removed || removal == Removal::Missing;
 }
 
 std::string WindowsInstallSystem::ReplaceExisting(const std::string& from, const std::string& to) {
@@ -174,9 +176,7 @@ int64_t WindowsInstallSystem::RunProgram(const std::string& commandLine, uint32_
   return ended ? int64_t{code} : kProgramTimedOut;
 }
 
-bool WindowsInstallSystem::CopyFileReplacing(const std::string& from, const std::string& to) {
-  return CopyFileTo(from, to);
-}
+bool WindowsInstallSystem::WriteUninstaller(const std::string& to) { return CopyOwnProgram(to); }
 
 bool WindowsInstallSystem::RegistryKeyExists(uint32_t root, const std::string& path) {
   OpenKey key;

@@ -33,7 +33,7 @@ class WindowsInstallSystem : public InstallSystem {
                        int32_t iconIndex) override;
   int64_t RunProgram(const std::string& commandLine, uint32_t timeoutMs,
                      const std::function<void()>& waiting) override;
-  bool CopyFileReplacing(const std::string& from, const std::string& to) override;
+  bool WriteUninstaller(const std::string& to) override;
   bool RegistryKeyExists(uint32_t root, const std::string& path) override;
   bool ReadRegistryValue(uint32_t root, const std::string& path, const std::string& name, uint32_t& type,
                          std::string& bytes) override;

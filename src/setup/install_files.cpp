@@ -141,8 +141,13 @@ InstallRun::Flow InstallRun::CopyEntry(const std::string& section, const std::st
     if (!system_.DirExists(folder)) CreateFolders(folder);
     knownFolder_ = folder;
     // What killed runs left in the folders the run writes into: each folder
-    // once, also when the files move back and forth between folders.
-    if (cleanedFolders_.insert(LowerCaseAscii(folder)).second) RemoveStaleSideFiles(folder);
+    // once, also when the files move back and forth between folders. A
+    // folder of the destination is held first, never written through a link.
+    if (cleanedFolders_.insert(LowerCaseAscii(folder)).second) {
+      const std::string inside = LowerCaseAscii(AddBackslash(folder));
+      if (inside.rfind(LowerCaseAscii(AddBackslash(state_.DestFolder)), 0) == 0) HoldFolder(folder);
+      RemoveStaleSideFiles(folder);
+    }
   }
 
   bool kept = false;

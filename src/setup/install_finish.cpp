@@ -52,13 +52,16 @@ InstallRun::Flow InstallRun::Finish() {
   ui_.SetDetail("");
   ui_.SetStatus(run_text::kFinalizing);
   if (Cancelled()) return Flow::Stop;
-  // 19. The uninstaller (a missing one is not noticed) and its entry.
+  // 19. The uninstaller and its entry. The uninstaller is this program
+  // itself, written from its own file as held since the start: every
+  // uninstall entry starts it elevated, so it is never read back from the
+  // TempFolder, which the user's other programs can write to.
   const std::string windows = system_.WindowsFolder();
   const std::string uninstaller = windows + "\\" + kUninstallerName;
   LogFormat("Uninstaller %s", uninstaller.c_str());
   const bool newUninstaller = !FileExists(uninstaller);
   const std::string aside = newUninstaller ? std::string() : KeepAsideIfThere(uninstaller);
-  if (!system_.CopyFileReplacing(state_.TempFolder + kUninstallerSource, uninstaller)) {
+  if (!system_.WriteUninstaller(uninstaller)) {
     if (!aside.empty()) RenameFileTo(aside, uninstaller);
     NotDone("the uninstaller %s (the uninstall entry cannot work)", uninstaller.c_str());
   } else if (newUninstaller) {

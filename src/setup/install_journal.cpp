@@ -1,10 +1,12 @@
 #include "setup/install_journal.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
 #include "common/errors.h"
 #include "common/files.h"
+#include "common/sha256.h"
 #include "common/strings.h"
 #include "common/system.h"
 #include "package/archive.h"
@@ -44,11 +46,11 @@ std::string Unescape(const std::string& field) {
   return out;
 }
 
-std::vector<std::string> SplitTabs(const std::string& line) {
+std::vector<std::string> SplitAt(const std::string& line, char separator) {
   std::vector<std::string> fields;
   size_t start = 0;
   for (;;) {
-    const size_t tab = line.find('\t', start);
+    const size_t tab = line.find(separator, start);
     fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
     if (tab == std::string::npos) return fields;
     start = tab + 1;
@@ -88,7 +90,7 @@ std::string JournalLine(const JournalEntry& e) {
 std::vector<JournalEntry> ParseJournal(const std::string& text) {
   std::vector<JournalEntry> entries;
   for (const std::string& line : SplitLines(text)) {
-    const std::vector<std::string> f = SplitTabs(line);
+    const std::vector<std::string> f = SplitAt(line, '\t');
     if (f[0].size() != 1 || f.size() < 2) continue;
     JournalEntry e;
     e.What = static_cast<JournalEntry::Kind>(f[0][0]);
@@ -130,41 +132,115 @@ std::vector<JournalEntry> ParseJournal(const std::string& text) {
   return entries;
 }
 
-std::string JournalFileName(uint32_t processId) { return Format("~zpk%X_run.jnl", processId); }
+std::string JournalFileName(const std::string& runId) { return "~zpk" + runId + "_run.jnl"; }
 
-bool JournalOwner(const std::string& name, uint32_t& processId) {
-  if (name.size() < 13 || name.compare(0, 4, "~zpk") != 0 || !std::isxdigit(static_cast<unsigned char>(name[4])))
+// Journals of earlier versions were named by a process id (up to 8 hex
+// digits): they are found too, to be refused.
+bool IsJournalName(const std::string& name) {
+  constexpr size_t kPrefix = 4, kSuffix = 8;
+  if (name.size() <= kPrefix + kSuffix || name.size() > kPrefix + 16 + kSuffix || name.compare(0, kPrefix, "~zpk") != 0 ||
+      !SameTextAscii(name.substr(name.size() - kSuffix), "_run.jnl"))
     return false;
-  char* end = nullptr;
-  processId = static_cast<uint32_t>(std::strtoul(name.c_str() + 4, &end, 16));
-  return SameTextAscii(end, "_run.jnl");
-}
-
-bool InstallJournal::Open(const std::string& folder, InstallSystem& system) {
-  const std::string path = AddBackslash(folder) + JournalFileName(CurrentProcessId());
-  if (!file_.Open(path, File::Mode::CreateNew)) return false;
-  path_ = path;
-  system.WriteRegistryString(kHkeyLocalMachine, kJournalsKey, LowerCaseAscii(path_), "");
-  std::string lines;
-  for (const JournalEntry& entry : entries_) lines += JournalLine(entry) + "\r\n";
-  file_.Write(lines);
-  file_.Flush();
+  for (size_t i = kPrefix; i < name.size() - kSuffix; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
   return true;
 }
 
-// Flushed at once: a killed process loses what its own buffers hold, never
-// what the system has been given.
+std::string SealText(const JournalSeal& seal) {
+  return Format("%u %llu %llu %s", seal.ProcessId, static_cast<unsigned long long>(seal.StartTime),
+                static_cast<unsigned long long>(seal.Length), seal.Chain.c_str());
+}
+
+bool ParseSeal(const std::string& text, JournalSeal& seal) {
+  const std::vector<std::string> fields = SplitAt(text, ' ');
+  const auto number = [](const std::string& field, uint64_t& value) {
+    if (field.empty() || field.size() > 20 || field.find_first_not_of("0123456789") != std::string::npos) return false;
+    value = std::strtoull(field.c_str(), nullptr, 10);
+    return true;
+  };
+  uint64_t process = 0;
+  if (fields.size() != 4 || !number(fields[0], process) || process > UINT32_MAX || !number(fields[1], seal.StartTime) ||
+      !number(fields[2], seal.Length) || seal.Length > kMaxJournalBytes)
+    return false;
+  seal.ProcessId = static_cast<uint32_t>(process);
+  seal.Chain = fields[3];
+  if (seal.Length == 0) return seal.Chain == "-";
+  return seal.Chain.size() == 64 && seal.Chain.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+std::string ChainedDigest(const std::string& chain, std::string_view line) {
+  std::string input = chain;
+  input += line;
+  return Sha256Hex(input);
+}
+
+bool CheckJournal(std::string_view bytes, const JournalSeal& seal, std::vector<JournalEntry>& entries,
+                  std::string& why) {
+  if (bytes.size() < seal.Length) {
+    why = Format("it holds %llu bytes, its run wrote %llu", static_cast<unsigned long long>(bytes.size()),
+                 static_cast<unsigned long long>(seal.Length));
+    return false;
+  }
+  const std::string_view sealed = bytes.substr(0, seal.Length);
+  std::string chain;
+  for (size_t start = 0; start < sealed.size();) {
+    const size_t end = sealed.find('\n', start);
+    if (end == std::string_view::npos) {
+      why = "it was changed since its run wrote it";
+      return false;
+    }
+    chain = ChainedDigest(chain, sealed.substr(start, end + 1 - start));
+    start = end + 1;
+  }
+  if (chain != (seal.Length == 0 ? std::string() : seal.Chain)) {
+    why = "it was changed since its run wrote it";
+    return false;
+  }
+  entries = ParseJournal(std::string(sealed));
+  return true;
+}
+
+bool InstallJournal::Open(const std::string& folder, InstallSystem& system) {
+  const std::string runId = RandomHex(16);
+  if (runId.empty()) return false;
+  const std::string path = AddBackslash(folder) + JournalFileName(runId);
+  if (!file_.Open(path, File::Mode::CreateNew)) return false;
+  path_ = path;
+  system_ = &system;
+  seal_ = {.ProcessId = CurrentProcessId(), .StartTime = ProcessStartTime(CurrentProcessId()), .Length = 0, .Chain = {}};
+  std::string lines;
+  for (const JournalEntry& entry : entries_) lines += JournalLine(entry) + "\r\n";
+  Append(lines);
+  return true;
+}
+
+// The lines first, flushed (a killed process loses what its own buffers
+// hold, never what the system has been given), then the seal that vouches
+// for them: a change the line announces is made only after both.
+void InstallJournal::Append(const std::string& lines) {
+  file_.Write(lines);
+  file_.Flush();
+  for (size_t start = 0; start < lines.size();) {
+    const size_t end = lines.find('\n', start);
+    seal_.Chain = ChainedDigest(seal_.Chain, std::string_view(lines).substr(start, end + 1 - start));
+    start = end + 1;
+  }
+  seal_.Length += lines.size();
+  JournalSeal written = seal_;
+  if (written.Length == 0) written.Chain = "-";
+  system_->WriteRegistryString(kHkeyLocalMachine, kJournalsKey, LowerCaseAscii(path_), SealText(written));
+}
+
 void InstallJournal::Record(const JournalEntry& entry) {
   entries_.push_back(entry);
   if (!file_.IsOpen()) return;
-  file_.Write(JournalLine(entry) + "\r\n");
-  file_.Flush();
+  Append(JournalLine(entry) + "\r\n");
 }
 
 void InstallJournal::Discard(InstallSystem& system) {
   if (path_.empty()) return;
   file_.Close();
-  DeleteFileAt(path_);
+  RemoveUnlinked(path_, false);
   system.DeleteRegistryValue(kHkeyLocalMachine, kJournalsKey, LowerCaseAscii(path_));
   path_.clear();
 }
@@ -216,6 +292,10 @@ void UndoJournal(const std::vector<JournalEntry>& entries, InstallSystem& system
         case JournalEntry::SetAside:
           // Without the aside file the rename never happened: the old file is in its place.
           if (!FileExists(e.Name)) break;
+          if (!ReachedWithoutLinks(ExtractFilePath(e.Path))) {
+            failed(e.Path + " (its folder is reached through a link now)");
+            break;
+          }
           if (FileExists(e.Path)) system.RemoveFile(e.Path);
           if (RenameFileTo(e.Name, e.Path))
             undone("restored " + e.Path);
@@ -225,7 +305,7 @@ void UndoJournal(const std::vector<JournalEntry>& entries, InstallSystem& system
         case JournalEntry::NewFolder:
           if (notes.BeforeFolder) notes.BeforeFolder(e.Path);
           if (!DirExists(e.Path)) break;
-          if (RemoveFolder(RemoveBackslash(e.Path)))
+          if (RemoveUnlinked(RemoveBackslash(e.Path), true) == Removal::Removed)
             undone("removed folder " + e.Path);
           else
             failed("the folder " + e.Path + " (not empty)");
@@ -270,26 +350,78 @@ void UndoJournal(const std::vector<JournalEntry>& entries, InstallSystem& system
   }
 }
 
+namespace {
+
+// The journal's bytes as far as its seal reaches (a journal that is larger
+// than the most a run writes is read no further): empty, with the reason,
+// when it cannot be read or is reached through a link.
+bool ReadSealedJournal(const std::string& path, const JournalSeal& seal, std::string& bytes, int64_t& size,
+                       std::string& why) {
+  if (!ReachedWithoutLinks(path)) {
+    why = "it is reached through a link";
+    return false;
+  }
+  File file;
+  if (!file.Open(path, File::Mode::Read)) {
+    why = "it cannot be read (" + LastFileErrorCause() + ")";
+    return false;
+  }
+  try {
+    size = file.Size();
+    bytes.resize(static_cast<size_t>(std::min<int64_t>(size, static_cast<int64_t>(seal.Length))));
+    if (!bytes.empty()) file.ReadExact(bytes.data(), bytes.size());
+  } catch (const Exception& e) {
+    why = std::string("it cannot be read (") + e.what() + ")";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int FinishStaleJournals(const std::string& folder, InstallSystem& system) {
   int finished = 0;
   for (const FolderEntry& file : ListFolder(folder)) {
-    uint32_t owner = 0;
-    if (file.IsFolder || !JournalOwner(file.Name, owner) || owner == CurrentProcessId() || ProcessAlive(owner))
-      continue;
+    if (file.IsFolder || !IsJournalName(file.Name)) continue;
     const std::string path = AddBackslash(folder) + file.Name;
+    const std::string valueName = LowerCaseAscii(path);
     uint32_t type = 0;
-    std::string bytes;
-    if (!system.ReadRegistryValue(kHkeyLocalMachine, kJournalsKey, LowerCaseAscii(path), type, bytes)) {
+    std::string value;
+    if (!system.ReadRegistryValue(kHkeyLocalMachine, kJournalsKey, valueName, type, value)) {
       LogFormat("Journal %s: not of a run of this computer's setup, left alone", path.c_str());
       continue;
     }
-    std::string text;
-    try {
-      text = ReadWholeFile(path);
-    } catch (const Exception&) {
+    if (!value.empty() && value.back() == '\0') value.pop_back();
+    // Whatever is refused is refused whole, and HKLM lets go of it: no
+    // later run is asked again to trust it.
+    const auto refuse = [&](const std::string& why) {
+      LogFormat("Journal %s: refused, %s; nothing of it is undone", path.c_str(), why.c_str());
+      system.DeleteRegistryValue(kHkeyLocalMachine, kJournalsKey, valueName);
+    };
+    JournalSeal seal;
+    if (!ParseSeal(value, seal)) {
+      refuse("HKLM holds no seal for it");
       continue;
     }
-    const std::vector<JournalEntry> entries = ParseJournal(text);
+    if (seal.ProcessId == CurrentProcessId() && seal.StartTime == ProcessStartTime(CurrentProcessId())) continue;
+    if (ProcessAlive(seal.ProcessId)) {
+      const uint64_t started = ProcessStartTime(seal.ProcessId);
+      // The same process (or one the system will not tell about): a run in progress.
+      if (started == 0 || seal.StartTime == 0 || started == seal.StartTime) {
+        LogFormat("Journal %s: its run is still working, left alone", path.c_str());
+        continue;
+      }
+    }
+    std::string bytes, why;
+    int64_t size = 0;
+    std::vector<JournalEntry> entries;
+    if (!ReadSealedJournal(path, seal, bytes, size, why) || !CheckJournal(bytes, seal, entries, why)) {
+      refuse(why);
+      continue;
+    }
+    if (static_cast<uint64_t>(size) > seal.Length)
+      LogFormat("Journal %s: %llu bytes after what its run sealed, not followed", path.c_str(),
+                static_cast<unsigned long long>(size - static_cast<int64_t>(seal.Length)));
     bool committed = false;
     for (const JournalEntry& e : entries) committed = committed || e.What == JournalEntry::Committed;
     LogFormat(committed ? "Journal %s: a run that completed, its old files removed"
@@ -300,10 +432,10 @@ int FinishStaleJournals(const std::string& folder, InstallSystem& system) {
                  .Failed = [](const std::string& text) { LogFormat("Not rolled back: %s", text.c_str()); },
                  .Step = nullptr,
                  .BeforeFolder = [&](const std::string& removed) {
-                   if (SameFolder(removed, folder)) DeleteFileAt(path);
+                   if (SameFolder(removed, folder)) RemoveUnlinked(path, false);
                  }});
-    DeleteFileAt(path);
-    system.DeleteRegistryValue(kHkeyLocalMachine, kJournalsKey, LowerCaseAscii(path));
+    RemoveUnlinked(path, false);
+    system.DeleteRegistryValue(kHkeyLocalMachine, kJournalsKey, valueName);
     ++finished;
   }
   return finished;

@@ -3,7 +3,8 @@
 // leaves enough behind for the next run into its folder to undo it.
 //
 // Each change is kept in memory and written through, one line each, to the
-// journal file "~zpk<process id in hex>_run.jnl" in the destination folder.
+// journal file "~zpk<run id>_run.jnl" in the destination folder, where the
+// run id is 16 random hex digits that no other run shares.
 // A file the run overwrites is first kept aside in its own folder by a
 // rename ("~zpk<id>_old<4 hex>.tmp": a name the clean-up of stale side files
 // leaves alone), so that undoing costs a rename back, never a copy. The line
@@ -12,13 +13,20 @@
 // where it only adds (a file, folder or key created).
 //
 // The setup runs elevated, and the destination folder may be open to other
-// users: a journal is acted on only while HKLM names it (kJournalsKey, a
-// value per journal, written when it is opened, removed when it is done).
+// users, who can edit the file or put a link in its place: the file is only
+// a copy that HKLM vouches for. Its value under kJournalsKey (named by the
+// file's path, written after each line, removed when the run is done) seals
+// it: the run's process and start, how many bytes the run wrote, and a
+// chain of SHA-256 digests over its lines. The next run follows a journal
+// only where HKLM names it and every sealed byte checks out; anything else
+// is refused whole and logged, and bytes after the sealed ones are never
+// followed.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/files.h"
@@ -54,17 +62,42 @@ struct JournalEntry {
 std::string JournalLine(const JournalEntry& entry);
 std::vector<JournalEntry> ParseJournal(const std::string& text);
 
-// The journal file's name for a process, and its owner when a name is one.
-std::string JournalFileName(uint32_t processId);
-bool JournalOwner(const std::string& name, uint32_t& processId);
+// The journal file's name for a run id, and whether a file name is one's.
+std::string JournalFileName(const std::string& runId);
+bool IsJournalName(const std::string& name);
+
+// What HKLM keeps of a journal: the run that writes it (its process and
+// when that started, so that a later process of the same id is not taken
+// for it), the bytes written so far, and the chain of digests over them.
+struct JournalSeal {
+  uint32_t ProcessId = 0;
+  uint64_t StartTime = 0;
+  uint64_t Length = 0;
+  std::string Chain = {};  // 64 hex digits; empty before the first line
+};
+std::string SealText(const JournalSeal& seal);
+// False for a text that is no seal (a journal of an earlier version, or an
+// edited value).
+bool ParseSeal(const std::string& text, JournalSeal& seal);
+// The chain after one more line (the line with its line end).
+std::string ChainedDigest(const std::string& chain, std::string_view line);
+// The entries of a journal's bytes that the seal vouches for. False, with
+// the reason, when the file is shorter than sealed or any sealed byte differs.
+bool CheckJournal(std::string_view bytes, const JournalSeal& seal, std::vector<JournalEntry>& entries,
+                  std::string& why);
+// The most a journal may hold: what a run of a million files writes, and
+// what is read of one at most.
+constexpr uint64_t kMaxJournalBytes = uint64_t{1} << 30;
 
 class InstallJournal {
  public:
-  // Opens the journal file in `folder` (created exclusively) and names it in
-  // HKLM; the entries recorded so far go into it first. False when it cannot
-  // be created: the run goes on, undoable only while it lives.
+  // Opens the journal file in `folder` (created exclusively, under a new
+  // run id) and seals it in HKLM; the entries recorded so far go into it
+  // first. False when it cannot be created: the run goes on, undoable only
+  // while it lives.
   bool Open(const std::string& folder, InstallSystem& system);
-  // Keeps the entry, and writes its line through when the file is open.
+  // Keeps the entry, and writes its line through, then its seal, when the
+  // file is open.
   void Record(const JournalEntry& entry);
   const std::vector<JournalEntry>& Entries() const { return entries_; }
   // The journal file's path (empty when none is open).
@@ -73,9 +106,13 @@ class InstallJournal {
   void Discard(InstallSystem& system);
 
  private:
+  void Append(const std::string& lines);
+
   std::vector<JournalEntry> entries_;
   File file_;
   std::string path_;
+  JournalSeal seal_;
+  InstallSystem* system_ = nullptr;
 };
 
 // Undoes the entries from the last to the first (a journal that holds
@@ -98,8 +135,9 @@ void UndoJournal(const std::vector<JournalEntry>& entries, InstallSystem& system
 bool SetFileAside(const std::string& path, InstallJournal& journal, std::string& cause);
 
 // Undoes the journals that killed runs left in `folder` (only those HKLM
-// names, whose process no longer runs), then removes them; each change is
-// logged. Answers how many journals were finished.
+// names and seals, whose run no longer lives), then removes them; each
+// change is logged, and so is each journal refused. Answers how many
+// journals were finished.
 int FinishStaleJournals(const std::string& folder, InstallSystem& system);
 
 }  // namespace zpk

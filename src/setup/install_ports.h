@@ -145,9 +145,10 @@ class InstallSystem {
   // kProgramTimedOut.
   virtual int64_t RunProgram(const std::string& commandLine, uint32_t timeoutMs,
                              const std::function<void()>& waiting) = 0;
-  // Copies a file, replacing the target; false when it failed.
-  virtual bool CopyFileReplacing(const std::string& from, const std::string& to) = 0;
-
+  // Writes the uninstaller (this program, from its file as held since the
+  // start) to `to`, replacing it; false when it failed. Never a copy from a
+  // folder that others can write to.
+  virtual bool WriteUninstaller(const std::string& to) = 0;
   // What undoing a run needs: the registry and INI values as they were, and
   // their removal.
   virtual bool RegistryKeyExists(uint32_t root, const std::string& path) = 0;

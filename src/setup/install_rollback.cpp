@@ -91,9 +91,21 @@ std::string InstallRun::KeepAsideIfThere(const std::string& path) {
 // reinstall's log keeps them; another product's log is never taken over.
 void InstallRun::ChooseUndoLog() {
   const std::string appName = UninstallKeyName(state_.AppName, state_.DestFolder);
+  // The seal of this product's log, where its entry is: only that log is
+  // taken over.
+  uint32_t type = 0;
+  std::string seal;
+  if (system_.ReadRegistryValue(kHkeyLocalMachine, kUninstallKey + appName, kUndoLogHashValue, type, seal) &&
+      !seal.empty() && seal.back() == '\0')
+    seal.pop_back();
   std::vector<std::string> previous;
+  bool untrusted = false;
   undoPath_ = UndoLogPathFor(state_.DestFolder, script_.ReadString("General", "UndoFileName", "uninstall.uni"),
-                             appName, previous);
+                             appName, seal, previous, untrusted);
+  if (untrusted)
+    LogFormat("Undo log %s: not the log that this product's uninstall entry seals, replaced and none of its lines "
+              "taken over",
+              undoPath_.c_str());
   if (undoPath_.empty()) {
     NotDone("the undo log %s (the folder holds other products' logs under every name tried)",
             UndoFilePath().c_str());
@@ -149,6 +161,8 @@ void InstallRun::Commit() {
 // Undoes the journal, the last change first, with the gauge running down.
 // Never raises: the run's own end (and its exception) stays what it was.
 void InstallRun::RollBack() {
+  // The folders it made are removed: nothing of this process holds them.
+  held_.Release();
   try {
     const size_t total = journal_.Entries().size();
     LogFormat("Rolling back %u changes", static_cast<unsigned>(total));

@@ -120,11 +120,14 @@ void InstallRun::Prepare() {
   script_ = IniFile::FromFile(expanded);
   original_ = IniFile::FromFile(unexpanded);
   CheckShortcutPaths();
+  CheckDestinationReached(state_.DestFolder);
   // What a killed run left in this folder is undone (or, had it completed,
   // finished) before this run changes anything.
   if (system_.DirExists(state_.DestFolder)) FinishStaleJournals(state_.DestFolder, system_);
-  // 5.
+  // 5. The folder is held from here on: nobody swaps it for a link while
+  // the run writes into it.
   if (!system_.DirExists(state_.DestFolder)) CreateFolders(state_.DestFolder);
+  HoldFolder(state_.DestFolder);
   journal_.Open(state_.DestFolder, system_);
   // 8. The billboard (a picture inside the TempFolder only, as at start-up).
   if (script_.ReadInteger("Background", "ShowBill", 0) != 0) {
@@ -146,6 +149,7 @@ void InstallRun::Prepare() {
 
 // 20. A confirmed cancel returns at once: the window stays, not closable.
 RunOutcome InstallRun::End(Flow flow) {
+  held_.Release();
   if (flow == Flow::Stop) return RunOutcome::Cancelled;
   ui_.EndRun(RunPending);
   if (RunPending) return RunOutcome::Aborted;
@@ -191,6 +195,34 @@ void InstallRun::CheckShortcutPaths() const {
                                name.c_str(), path.c_str(), static_cast<unsigned>(kShortcutPathLimit)));
     }
   }
+}
+
+// The destination as the user named it is the folder the run writes into:
+// one that is (or lies below) a link or junction could lead the elevated
+// run anywhere, so it is refused before anything is written. Checked on the
+// deepest folder of the path that exists.
+void InstallRun::CheckDestinationReached(const std::string& destination) {
+  std::string existing = RemoveBackslash(destination);
+  while (!system_.DirExists(existing)) {
+    const std::string up = RemoveBackslash(ExtractFilePath(existing));
+    if (up.empty() || up.size() >= existing.size()) return;
+    existing = up;
+  }
+  const bool driveRoot = existing.size() == 2 && existing[1] == ':';
+  if (!driveRoot && !ReachedWithoutLinks(existing))
+    throw Exception(Format("Setup cannot install into %s: %s is a link or junction to another place. Please choose "
+                           "another destination folder",
+                           RemoveBackslash(destination).c_str(), existing.c_str()));
+}
+
+// Holds a folder of the destination for the rest of the run; one that is
+// reached through a link (swapped in since it was checked, or a subfolder
+// that somebody made a junction) ends the run before anything is written there.
+void InstallRun::HoldFolder(const std::string& folder) {
+  if (!held_.Hold(folder))
+    throw Exception(Format("Setup cannot install into %s: it is a link or junction to another place, or cannot be "
+                           "opened (%s). Please choose another destination folder",
+                           RemoveBackslash(folder).c_str(), LastFileErrorCause().c_str()));
 }
 
 std::string InstallRun::UndoFilePath() const {

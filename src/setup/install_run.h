@@ -36,8 +36,7 @@ constexpr const char* kFinalizing = "Finalizing...";
 constexpr const char* kRollingBack = "Rolling back changes...";
 }  // namespace run_text
 
-// The uninstaller as the TempFolder holds it, and its name in the Windows folder.
-constexpr const char* kUninstallerSource = "unzpk32.ex_";
+// The uninstaller's name in the Windows folder.
 constexpr const char* kUninstallerName = "unplenvast.exe";
 constexpr const char* kUninstallKey = "software\\microsoft\\windows\\currentversion\\uninstall\\";
 
@@ -169,6 +168,9 @@ class InstallRun {
   std::string UndoFilePath() const;
   // Throws Exception when a shortcut would need a path longer than a shortcut holds.
   void CheckShortcutPaths() const;
+  // Throw Exception for a destination (or a folder of it) reached through a link.
+  void CheckDestinationReached(const std::string& destination);
+  void HoldFolder(const std::string& folder);
 
   SetupModel& model_;
   SetupState& state_;
@@ -180,6 +182,7 @@ class InstallRun {
   UndoLog log_;
   std::string undoPath_;  // the undo log's file (empty when the folder has no name free for it)
   InstallJournal journal_;
+  HeldFolders held_;  // the destination and its folders that the run writes into
   std::vector<std::string> CmpList_;
   std::string startMenuFolder_;
   std::string knownFolder_;  // the folder of the last file copied, known to exist

@@ -66,6 +66,8 @@ int ApplySwitchChoices(SetupModel& model, const IniFile& script, const SetupSwit
   const std::string dir = switches.Dir ? *switches.Dir : state.DestFolder;
   if (!CanonicalFolder(dir, state.DestFolder))
     return Refuse(kExitBadSwitches, (switches.Dir ? "/DIR is no full path: " : "The script's DefaultFolder is no full path (give /DIR): ") + dir);
+  const std::string refusal = SystemFolderRefusal(state.DestFolder, CurrentSystemFolders());
+  if (!refusal.empty()) return Refuse(kExitBadSwitches, refusal);
   // Setup type and components.
   const bool custom = switches.Type ? *switches.Type == "custom" : switches.Components.has_value();
   if ((switches.Type || switches.Components) && !state.CustomSupported)

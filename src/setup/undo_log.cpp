@@ -4,6 +4,7 @@
 
 #include "common/errors.h"
 #include "common/files.h"
+#include "common/sha256.h"
 #include "common/strings.h"
 #include "common/unicode.h"
 #include "setup/uninstall_plan.h"
@@ -31,12 +32,13 @@ std::string UndoLog::Bytes() const {
 }
 
 std::string UndoLogPathFor(const std::string& folder, const std::string& name, const std::string& appName,
-                           std::vector<std::string>& previous) {
+                           const std::string& seal, std::vector<std::string>& previous, bool& untrusted) {
   const std::string base = AddBackslash(folder);
   const size_t dot = name.rfind('.');
   const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
   const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
   previous.clear();
+  untrusted = false;
   for (int n = 1; n < 100; ++n) {
     const std::string path = base + (n == 1 ? name : stem + "-" + std::to_string(n) + ext);
     if (!FileExists(path)) {
@@ -45,13 +47,16 @@ std::string UndoLogPathFor(const std::string& folder, const std::string& name, c
     }
     std::string bytes;
     try {
-      bytes = ReadWholeFile(path);
+      bytes = ReadWholeFile(path, kMaxUndoLogBytes);
     } catch (const Exception&) {
-      continue;  // unreadable: not known to be ours
+      continue;  // unreadable or too large: not known to be ours
     }
     UndoLogContents log = ParseUndoLog(bytes);
     if (log.Valid && log.AppName == appName) {
-      previous = std::move(log.Paths);
+      if (!seal.empty() && SameTextAscii(Sha256Hex(bytes), seal))
+        previous = std::move(log.Paths);
+      else
+        untrusted = true;
       return path;
     }
   }

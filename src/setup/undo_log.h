@@ -37,8 +37,16 @@ class UndoLog {
 // folder holds another product's file under it (another AppName line, or
 // something that is no undo log); then the first of "stem-2.ext",
 // "stem-3.ext"... that is free or this product's own. Empty when none is.
-// `previous` gets the paths of this product's log found there.
+// `previous` gets the paths of this product's log found there, but only of
+// the log that its uninstall entry seals (`seal`, the SHA-256 in hex kept
+// in HKLM; empty when the product has no entry): a log that anybody may
+// have written or edited in the folder is replaced, never taken over, and
+// `untrusted` says so. A file larger than kMaxUndoLogBytes counts as none of
+// this product's.
 std::string UndoLogPathFor(const std::string& folder, const std::string& name, const std::string& appName,
-                           std::vector<std::string>& previous);
+                           const std::string& seal, std::vector<std::string>& previous, bool& untrusted);
+// The most the setup and the uninstaller read of an undo log (a million
+// paths of 64 characters).
+constexpr int64_t kMaxUndoLogBytes = int64_t{64} << 20;
 
 }  // namespace zpk

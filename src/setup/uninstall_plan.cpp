@@ -164,6 +164,10 @@ UninstallResult RunUninstall(const std::string& logPath, const std::string& logT
     if (!path.empty()) path = system.LongPath(path);
     if (path.empty()) {
       result.Skipped.push_back(*it);
+    } else if (IsInFolder(path, windows) && IsInFolder(path, dest)) {
+      // An installation whose own folder lies in the Windows folder: its
+      // files are its own, not shared ones, and stay against its will.
+      result.NotRemoved.push_back(*it);
     } else if (IsInFolder(path, windows)) {
       result.Kept.push_back(*it);
     } else {

@@ -20,7 +20,9 @@
 //     exactly as the canonical path does: a path through a link or junction,
 //     or through a short name, is refused, and a link is never followed;
 //   - a file in the Windows folder or below is kept and reported as kept: the
-//     setup may have replaced a shared system file that was there before;
+//     setup may have replaced a shared system file that was there before
+//     (but where the log's own folder is in the Windows folder, such files
+//     are the installation's own: not removed, and the uninstall incomplete);
 //   - a path that is no longer there is not an error;
 //   - when something could not be removed, the undo log and the uninstall
 //     key stay, so the entry in the program list can be used again once the
@@ -32,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "common/files.h"
 #include "setup/exit_codes.h"
 
 namespace zpk {
@@ -91,15 +94,6 @@ struct TrustedLog {
 TrustedLog CheckUndoLog(const std::string& logPath, const std::string& logBytes,
                         const std::vector<UninstallEntry>& entries,
                         const std::function<bool(const std::string&, const std::string&)>& same);
-
-// What a removal found.
-enum class Removal {
-  Removed,  // it was there and is gone
-  Missing,  // nothing of that name: not an error
-  Refused,  // the path leads through or to a link, or the file system names
-            // it otherwise (a short name): left alone, never followed
-  Failed,   // still there (in use, no rights, a folder not empty)
-};
 
 class UninstallSystem {
  public:

@@ -6,6 +6,7 @@
 #include "common/files.h"
 #include "common/numbers.h"
 #include "common/strings.h"
+#include "common/system.h"
 #include "setup/setup_log.h"
 #include "setup/startup_reader.h"
 
@@ -102,6 +103,39 @@ bool CanonicalFolder(const std::string& text, std::string& folder) {
   if (!AppendNames(out, text, from, std::max(from, text.size()), floor, true) || out.size() == floor) return false;
   folder.swap(out);  // a root alone is no folder to install into
   return true;
+}
+
+SystemFolders CurrentSystemFolders() {
+  SystemFolders folders;
+  folders.Windows = GetWindowsDir();
+  for (const char* name : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432", "ProgramData", "ALLUSERSPROFILE"}) {
+    const std::string value = EnvironmentValue(name);
+    if (!value.empty()) folders.Roots.push_back(value);
+  }
+  const std::string programFiles = GetProgramFilesDir();
+  if (!programFiles.empty()) folders.Roots.push_back(programFiles);
+  const std::string profiles = ProfilesFolder();
+  if (!profiles.empty()) folders.Roots.push_back(profiles);
+  return folders;
+}
+
+std::string SystemFolderRefusal(const std::string& folder, const SystemFolders& system) {
+  const auto canonical = [](const std::string& path) {
+    std::string out;
+    return CanonicalFolder(path, out) ? LowerCaseAscii(out) : std::string();
+  };
+  const std::string asked = canonical(folder);
+  if (asked.empty()) return std::string();
+  const std::string windows = canonical(system.Windows);
+  std::string which;
+  if (!windows.empty() && (asked == windows || asked.rfind(windows + "\\", 0) == 0)) which = system.Windows;
+  for (const std::string& root : system.Roots)
+    if (which.empty() && !canonical(root).empty() && asked == canonical(root)) which = root;
+  if (which.empty()) return std::string();
+  return Format("%s is a folder of the system (%s). Setup does not install into the Windows folder or into the "
+                "Program Files, Users or ProgramData folder itself. Please choose another folder, for example one "
+                "inside the Program Files folder.",
+                folder.c_str(), which.c_str());
 }
 
 bool IsStartMenuGroup(const std::string& group) {

@@ -32,6 +32,18 @@ bool IsFullPath(const std::string& text);
 // system would drop them), a character no file name may hold, a device path
 // ("\\?\", "\\.\").
 bool CanonicalFolder(const std::string& text, std::string& folder);
+// The system's own folders, which no installation may take as its
+// destination: the Windows folder and everything in it, and the roots of
+// the program-files, users and program-data folders (empty where unknown).
+struct SystemFolders {
+  std::string Windows;
+  std::vector<std::string> Roots;
+};
+// The system's folders of this computer (none off Windows).
+SystemFolders CurrentSystemFolders();
+// Empty when `folder` (canonical, as CanonicalFolder leaves it) may be a
+// destination; else the message that refuses it.
+std::string SystemFolderRefusal(const std::string& folder, const SystemFolders& system);
 // The start-menu group names a folder inside the Programs folder: relative,
 // without drive, without "." or ".." and without names the system would
 // change. Empty is the Programs folder itself.

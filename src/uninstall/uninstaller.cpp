@@ -10,6 +10,7 @@
 #include "common/wide.h"
 #include "setup/setup_log.h"
 #include "setup/unattended.h"
+#include "setup/undo_log.h"
 #include "ui/message_box.h"
 #include "uninstall/uninstall_form.h"
 
@@ -100,7 +101,7 @@ int Uninstall(const UninstallCommand& command, UninstallSystem& system) {
   const std::string logPath = canonical(full ? command.LogPath : AddBackslash(GetCurrentDir()) + command.LogPath);
   std::string text;
   try {
-    if (!logPath.empty()) text = ReadWholeFile(logPath);
+    if (!logPath.empty()) text = ReadWholeFile(logPath, kMaxUndoLogBytes);
   } catch (const Exception&) {
     text.clear();
   }

@@ -12,31 +12,6 @@ namespace zpk {
 
 namespace {
 
-// The form that reaches paths of any length: "\\?\C:\..." or "\\?\UNC\server\share\...".
-std::wstring Extended(const std::wstring& path) {
-  return path.rfind(L"\\\\", 0) == 0 ? L"\\\\?\\UNC\\" + path.substr(2) : L"\\\\?\\" + path;
-}
-
-bool SameWide(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
-         CSTR_EQUAL;
-}
-
-class Handle {
- public:
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  ~Handle() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE handle_;
-};
-
 std::string ReadValue(HKEY key, const char* name) {
   wchar_t buffer[2048];
   DWORD type = 0, size = sizeof buffer - sizeof(wchar_t);
@@ -76,37 +51,7 @@ std::string WindowsUninstallSystem::LongPath(const std::string& path) {
   return PlainPath(buffer);
 }
 
-Removal WindowsUninstallSystem::Remove(const std::string& path, bool folder) {
-  const std::wstring wide = Wide(path);
-  // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself, not what it leads to;
-  // FILE_FLAG_BACKUP_SEMANTICS lets a folder be opened at all.
-  const Handle handle(CreateFileW(Extended(wide).c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!handle.valid()) {
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Removal::Missing : Removal::Failed;
-  }
-  // A link above the object, a short name, or (where the platform follows
-  // links even so) a link as the object itself: the file system names it
-  // otherwise, and it is left alone.
-  if (!SameWide(Wide(FinalPathOf(handle.get())), wide)) return Removal::Refused;
-  FILE_BASIC_INFO basic{};
-  if (!GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &basic, sizeof basic)) return Removal::Failed;
-  const bool isFolder = (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  const bool isLink = (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  // A folder where the log names a file is not what the setup made; a link
-  // goes as a link whatever it points to.
-  if (isFolder != folder && !isLink) return Removal::Failed;
-  if (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) {
-    basic.FileAttributes &= ~FILE_ATTRIBUTE_READONLY;
-    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    SetFileInformationByHandle(handle.get(), FileBasicInfo, &basic, sizeof basic);
-  }
-  FILE_DISPOSITION_INFO dispose{TRUE};
-  return SetFileInformationByHandle(handle.get(), FileDispositionInfo, &dispose, sizeof dispose) ? Removal::Removed
-                                                                                                  : Removal::Failed;
-}
+Removal WindowsUninstallSystem::Remove(const std::string& path, bool folder) { return RemoveUnlinked(path, folder); }
 
 std::vector<UninstallEntry> WindowsUninstallSystem::UninstallEntries() {
   std::vector<UninstallEntry> entries;

@@ -85,6 +85,11 @@ bool TfWizard::LeaveDestination() {
     ui::ShowMessageBox(Handle(), kNotAFullPath, "Destination Folder", MB_OK | MB_ICONWARNING);
     return false;
   }
+  const std::string refusal = SystemFolderRefusal(state.DestFolder, CurrentSystemFolders());
+  if (!refusal.empty()) {
+    ui::ShowMessageBox(Handle(), refusal, "Destination Folder", MB_OK | MB_ICONWARNING);
+    return false;
+  }
   if (!DirExists(state.DestFolder)) return true;
   return ui::ShowMessageBox(Handle(), kFolderExists, "Warning", MB_YESNO | MB_ICONQUESTION) == IDYES;
 }

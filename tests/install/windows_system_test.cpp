@@ -188,14 +188,22 @@ TEST_F(WindowsSystem, FoldersAndCopies) {
   ASSERT_FALSE(programs.empty());
   EXPECT_EQ(programs.back(), '\\');
   EXPECT_TRUE(DirExists(programs));
-  WriteWholeFile(Path("from"), "new");
+  // The uninstaller is this program, from its file held since the start.
   WriteWholeFile(Path("to"), "old");
-  system_.CopyFileReplacing(Path("from"), Path("to"));
-  EXPECT_EQ(ReadWholeFile(Path("to")), "new");
+  EXPECT_FALSE(system_.WriteUninstaller(Path("to")));  // nothing held yet
+  HoldOwnProgram();
+  ASSERT_TRUE(system_.WriteUninstaller(Path("to")));
+  std::string own(32768, '\0');
+  own.resize(GetModuleFileNameA(nullptr, own.data(), static_cast<DWORD>(own.size())));
+  EXPECT_EQ(ReadWholeFile(Path("to")), ReadWholeFile(own));
+  // Held: nobody renames or changes the program's file meanwhile.
+  EXPECT_FALSE(MoveFileA(own.c_str(), Path("moved").c_str()));
+  EXPECT_EQ(CreateFileA(own.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  // A read-only file is removed as well.
   SetFileAttributesA(Path("to").c_str(), FILE_ATTRIBUTE_READONLY);
-  EXPECT_FALSE(system_.RemoveFile(Path("to")));
-  SetFileAttributesA(Path("to").c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_TRUE(system_.RemoveFile(Path("to")));
+  EXPECT_FALSE(FileExists(Path("to")));
 }
 
 }  // namespace

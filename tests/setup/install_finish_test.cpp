@@ -73,13 +73,15 @@ TEST_F(FinishTest, TheUninstallerAndItsEntry) {
   Package("[General]\r\nUndoFileName=%username%.uni\r\n", {});
   ASSERT_EQ(Run(), RunOutcome::Completed);
   ASSERT_EQ(system_.copies.size(), 1u);
-  EXPECT_EQ(system_.copies[0].first, Path("temp\\unzpk32.ex_"));
+  EXPECT_EQ(system_.copies[0].first, "(this program)");
   EXPECT_EQ(system_.copies[0].second, Path("windows") + "\\unplenvast.exe");
   const std::string key = "software\\microsoft\\windows\\currentversion\\uninstall\\My App 2";
-  const auto first = std::find_if(system_.calls.begin(), system_.calls.end(),
-                                  [](const std::string& call) { return call.find(kJournalsKey) == std::string::npos; });
-  ASSERT_GE(system_.calls.end() - first, 3);
-  EXPECT_EQ(Events(first, first + 3),
+  // The journal's seals go between the run's own calls.
+  Events calls;
+  for (const std::string& call : system_.calls)
+    if (call.find(kJournalsKey) == std::string::npos) calls.push_back(call);
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(Events(calls.begin(), calls.begin() + 3),
             (Events{"create " + std::to_string(kHkeyLocalMachine) + " " + key,
                     "string " + std::to_string(kHkeyLocalMachine) + " " + key + " [DisplayName]",
                     "string " + std::to_string(kHkeyLocalMachine) + " " + key + " [UninstallString]"}));

@@ -9,12 +9,15 @@
 #include <set>
 #include <string>
 
+#include <unistd.h>
+
 #include "common/files.h"
 #include "common/sha256.h"
 #include "common/strings.h"
 #include "common/system.h"
 #include "install_fixture.h"
 #include "setup/install_journal.h"
+#include "setup/setup_log.h"
 #include "setup/uninstall_plan.h"
 
 namespace zpk::testing {
@@ -213,10 +216,42 @@ TEST_F(RollbackTest, AReinstallKeepsTheLinesOfTheLogItReplaces) {
             Sha256Hex(ReadWholeFile(Dest("uninstall.uni"))) + '\0');
   for (const FolderEntry& entry : ListFolder(Path("dest"))) EXPECT_NE(entry.Name.rfind("~zpk", 0), 0u) << entry.Name;
   // And once more with every file kept: the log still names them all.
+  const auto sealed = system_.values;
   ResetFakes();
+  system_.values = sealed;
   ui_.existsAnswers = {ExistsChoice::SkipAll};
   ASSERT_EQ(Run(), RunOutcome::Completed);
   EXPECT_EQ(Logged(), (Lines{Dest("a.txt"), Dest("b.txt"), Dest("c.txt")}));
+}
+
+// Only the log that the product's entry seals is taken over: a line that
+// somebody added to it, or a log of the same name made before the first
+// install, would otherwise be removed by the next uninstall.
+TEST_F(RollbackTest, ALogItsEntryDoesNotSealIsReplacedNotTakenOver) {
+  Package(OneComponent("\"%appfolder%\\a.txt\"=\r\n"), {{"%appfolder%\\a.txt", "a"}});
+  Choose({"1"}, {"1"});
+  ForceFolders(Dest(""));
+  const std::string planted = "16\r\nTest App\r\n" + Path("outside\\precious.txt") + "\r\n";
+  WriteWholeFile(Dest("uninstall.uni"), planted);
+  ASSERT_TRUE(OpenSetupLog(Path("setup.log")));
+  ASSERT_EQ(Run(), RunOutcome::Completed);  // a first install: no entry seals anything
+  EXPECT_EQ(Logged(), (Lines{Dest("a.txt")}));
+  const auto registry = system_.values;
+  ResetFakes();
+  system_.values = registry;
+  ui_.existsAnswers = {ExistsChoice::OverwriteAll};
+  // The sealed log with a line added since.
+  WriteWholeFile(Dest("uninstall.uni"), ReadWholeFile(Dest("uninstall.uni")) + Path("outside\\precious.txt") + "\r\n");
+  ASSERT_EQ(Run(), RunOutcome::Completed);
+  CloseSetupLog();
+  EXPECT_EQ(Logged(), (Lines{Dest("a.txt")}));
+  const std::string log = ReadWholeFile(Path("setup.log"));
+  const std::string line = "Undo log " + Dest("uninstall.uni") +
+                           ": not the log that this product's uninstall entry seals, replaced and none of its lines "
+                           "taken over";
+  const size_t once = log.find(line);
+  ASSERT_NE(once, std::string::npos) << log;
+  EXPECT_NE(log.find(line, once + 1), std::string::npos) << log;  // both runs say so
 }
 
 // A second product in the folder gets a log of its own; the first one's is
@@ -233,7 +268,9 @@ TEST_F(RollbackTest, ANeighbourProductGetsALogOfItsOwn) {
   EXPECT_EQ(system_.Get(kHkeyLocalMachine, std::string(kUninstallKey) + "Test App", "UninstallString").bytes,
             Path("windows\\unplenvast.exe \"") + Dest("uninstall-2.uni") + "\"" + '\0');
   // Its reinstall finds its own log again.
+  const auto sealed = system_.values;
   ResetFakes();
+  system_.values = sealed;
   ui_.existsAnswers = {ExistsChoice::Skip};
   ASSERT_EQ(Run(), RunOutcome::Completed);
   EXPECT_EQ(SplitLines(ReadWholeFile(Dest("uninstall-2.uni"))), (Lines{"16", "Test App", Dest("b.txt")}));
@@ -270,72 +307,187 @@ TEST(JournalLines, EveryKindRoundTripsWithAwkwardBytes) {
   }
 }
 
-TEST(JournalLines, OnlyOurJournalNamesHaveAnOwner) {
+TEST(JournalLines, NamesAndSeals) {
   const struct {
     const char* name;
     bool ours;
-    uint32_t owner;
-  } cases[] = {
-      {"~zpk1F4_run.jnl", true, 0x1F4},     {"~ZPK1f4_RUN.JNL", false, 0},  // the prefix is ours, in our case
-      {"~zpk1F4_0001.tmp", false, 0},       {"~zpkXY_run.jnl", false, 0},
-      {"~zpk1F4_run.jnl.bak", false, 0},    {"~zpk7FFFFFF0_run.jnl", true, 0x7FFFFFF0},
+  } names[] = {
+      {"~zpk0123456789abcdef_run.jnl", true}, {"~zpk1F4_run.jnl", true},  // an earlier version's, found to be refused
+      {"~ZPK1f4_run.jnl", false},           {"~zpk1F4_0001.tmp", false},
+      {"~zpkXY_run.jnl", false},            {"~zpk1F4_run.jnl.bak", false},
+      {"~zpk0123456789abcdef0_run.jnl", false},
   };
-  for (const auto& c : cases) {
-    uint32_t owner = 0;
-    EXPECT_EQ(JournalOwner(c.name, owner), c.ours) << c.name;
-    if (c.ours) {
-      EXPECT_EQ(owner, c.owner) << c.name;
-    }
-  }
-  EXPECT_EQ(JournalFileName(0x1F4), "~zpk1F4_run.jnl");
+  for (const auto& c : names) EXPECT_EQ(IsJournalName(c.name), c.ours) << c.name;
+  EXPECT_EQ(JournalFileName("0123456789abcdef"), "~zpk0123456789abcdef_run.jnl");
+
+  const JournalSeal seal{.ProcessId = 500, .StartTime = 133, .Length = 12, .Chain = std::string(64, 'a')};
+  JournalSeal back;
+  ASSERT_TRUE(ParseSeal(SealText(seal), back));
+  EXPECT_EQ(back.ProcessId, 500u);
+  EXPECT_EQ(back.StartTime, 133u);
+  EXPECT_EQ(back.Length, 12u);
+  EXPECT_EQ(back.Chain, seal.Chain);
+  // An earlier version's empty value, and edits of every field.
+  for (const std::string& text : {std::string(""), std::string("500 133 12"), "500 133 12 " + std::string(64, 'A'),
+                                 "500 133 12 " + std::string(63, 'a'), "-1 133 12 " + std::string(64, 'a'),
+                                 "500 133 0 " + std::string(64, 'a'), "4294967296 1 12 " + std::string(64, 'a'),
+                                 "500 133 99999999999 " + std::string(64, 'a')})
+    EXPECT_FALSE(ParseSeal(text, back)) << text;
+  EXPECT_TRUE(ParseSeal("500 133 0 -", back));
 }
 
-// What a killed run left: its journal (named in HKLM), a file it made, an
-// old file it had kept aside and a registry value it changed. The next run
-// into the folder undoes them before it starts; a journal HKLM does not name
-// is left alone; one that says the run completed only loses its aside files.
-TEST_F(RollbackTest, TheNextRunFinishesWhatAKilledRunLeft) {
+// The seal vouches for every byte its run wrote, and for nothing after them.
+TEST(JournalLines, OnlySealedBytesAreFollowed) {
+  const std::string first = JournalLine({.What = JournalEntry::NewFile, .Path = "C:\\App\\a.txt"}) + "\r\n";
+  const std::string second = JournalLine({.What = JournalEntry::NewFolder, .Path = "C:\\App\\sub"}) + "\r\n";
+  JournalSeal seal{.ProcessId = 1, .StartTime = 2, .Length = first.size() + second.size(), .Chain = {}};
+  seal.Chain = ChainedDigest(ChainedDigest("", first), second);
+  const std::string outside = JournalLine({.What = JournalEntry::NewFile, .Path = "C:\\Windows\\win.ini"}) + "\r\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool trusted;
+  } cases[] = {
+      {"as written", first + second, true},
+      {"a line appended", first + second + outside, true},  // followed as far as sealed
+      {"a path changed", ReplaceAll(first, "a.txt", "b.txt") + second, false},
+      {"a line put first", outside + first + second, false},
+      {"cut short", first, false},
+      {"one byte less", first + second.substr(0, second.size() - 1), false},
+      {"another file", std::string(seal.Length, 'x'), false},
+  };
+  for (const auto& c : cases) {
+    std::vector<JournalEntry> entries;
+    std::string why;
+    EXPECT_EQ(CheckJournal(c.bytes, seal, entries, why), c.trusted) << c.name;
+    if (c.trusted) {
+      ASSERT_EQ(entries.size(), 2u) << c.name;
+      EXPECT_EQ(entries[0].Path, "C:\\App\\a.txt");
+      EXPECT_EQ(entries[1].Path, "C:\\App\\sub");
+    } else {
+      EXPECT_FALSE(why.empty()) << c.name;
+    }
+  }
+}
+
+// What a killed run left: its journal (written and sealed as a run writes
+// it), a file it made, an old file it had kept aside and a registry value
+// it changed. The next run into the folder undoes them before it starts. A
+// journal HKLM does not name, or whose sealed bytes somebody changed, is
+// refused whole; lines added after the seal are never followed; one that
+// says the run completed only loses its aside files.
+TEST_F(RollbackTest, TheNextRunFinishesWhatAKilledRunLeftAndRefusesWhatWasChanged) {
   Package(OneComponent("\"%appfolder%\\other.txt\"=\r\n"), {{"%appfolder%\\other.txt", "o"}});
   Choose({"1"}, {"1"});
   ForceFolders(Dest(""));
-  const auto leave = [&](uint32_t pid, bool registered, bool committed) {
-    const std::string tag = std::to_string(pid);
+  ForceFolders(Path("outside"));
+  WriteWholeFile(Path("outside\\victim.txt"), "not the setup's");
+  // Leaves the journal of a run of a process that is gone: written through
+  // InstallJournal, then its seal given a dead process.
+  const auto leave = [&](const std::string& tag, bool committed) {
     WriteWholeFile(Dest("made" + tag + ".txt"), "made");
     WriteWholeFile(Dest("~zpk" + tag + "_old0001.tmp"), "old " + tag);
     WriteWholeFile(Dest("kept" + tag + ".txt"), "new " + tag);
-    std::string text = JournalLine({.What = JournalEntry::NewFile, .Path = Dest("made" + tag + ".txt")}) + "\r\n" +
-                       JournalLine({.What = JournalEntry::SetAside, .Path = Dest("kept" + tag + ".txt"),
-                                    .Name = Dest("~zpk" + tag + "_old0001.tmp")}) + "\r\n" +
-                       JournalLine({.What = JournalEntry::OldValue, .Path = "Software\\K", .Name = tag,
-                                    .Data = "before", .Root = kHkeyCurrentUser, .Type = 3, .Existed = true}) + "\r\n";
-    if (committed) text += JournalLine({.What = JournalEntry::Committed}) + "\r\n";
-    const std::string journal = Dest(JournalFileName(pid));
-    WriteWholeFile(journal, text);
-    if (registered) system_.values[Format("2147483650|%s|%s", kJournalsKey, LowerCaseAscii(journal).c_str())] = {1, ""};
+    system_.values["2147483649|software\\k|" + tag] = {3, "after"};
+    InstallJournal journal;
+    EXPECT_TRUE(journal.Open(Dest(""), system_));
+    journal.Record({.What = JournalEntry::NewFile, .Path = Dest("made" + tag + ".txt")});
+    journal.Record({.What = JournalEntry::SetAside, .Path = Dest("kept" + tag + ".txt"),
+                    .Name = Dest("~zpk" + tag + "_old0001.tmp")});
+    journal.Record({.What = JournalEntry::OldValue, .Path = "Software\\K", .Name = tag, .Data = "before",
+                    .Root = kHkeyCurrentUser, .Type = 3, .Existed = true});
+    if (committed) journal.Record({.What = JournalEntry::Committed});
+    const std::string value = Format("2147483650|%s|%s", kJournalsKey, LowerCaseAscii(journal.FilePath()).c_str());
+    JournalSeal seal;
+    EXPECT_TRUE(ParseSeal(system_.values[value].bytes.c_str(), seal));
+    seal.ProcessId = 0x7FFFFFF0;  // no such process
+    system_.values[value] = {1, SealText(seal) + '\0'};
+    return journal.FilePath();  // the journal object goes without Discard: as killed
   };
   system_.keys.insert("2147483649|software\\k");
-  for (const char* tag : {"2147483632", "2147483633", "2147483634"})
-    system_.values[std::string("2147483649|software\\k|") + tag] = {3, "after"};
-  leave(0x7FFFFFF0, true, false);   // killed midway
-  leave(0x7FFFFFF1, false, false);  // planted: no HKLM value names it
-  leave(0x7FFFFFF2, true, true);    // killed after it completed
+  const std::string killed = leave("1", false);
+  const std::string planted = Dest(JournalFileName("00000000000000aa"));
+  WriteWholeFile(planted, JournalLine({.What = JournalEntry::NewFile, .Path = Path("outside\\victim.txt")}) + "\r\n");
+  const std::string completed = leave("3", true);
+  // Lines added after the seal: a file outside the install, a value under
+  // the machine's Run key.
+  const std::string appended = leave("4", false);
+  {
+    File file(appended, File::Mode::Append);
+    file.Write(JournalLine({.What = JournalEntry::NewFile, .Path = Path("outside\\victim.txt")}) + "\r\n" +
+               JournalLine({.What = JournalEntry::OldValue, .Path = "Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+                            .Name = "x", .Data = std::string("evil\0", 5), .Root = kHkeyLocalMachine, .Type = 1,
+                            .Existed = true}) + "\r\n");
+  }
+  // A sealed line edited: the whole journal is refused.
+  const std::string edited = leave("5", false);
+  WriteWholeFile(edited, ReplaceAll(ReadWholeFile(edited), "made5.txt", "..\\outside\\victim.txt"));
+
+  ASSERT_TRUE(OpenSetupLog(Path("setup.log")));
   ASSERT_EQ(Run(), RunOutcome::Completed);
+  CloseSetupLog();
+  const std::string log = ReadWholeFile(Path("setup.log"));
 
-  EXPECT_FALSE(FileExists(Dest("made2147483632.txt")));
-  EXPECT_EQ(ReadWholeFile(Dest("kept2147483632.txt")), "old 2147483632");
-  EXPECT_EQ(system_.Get(kHkeyCurrentUser, "Software\\K", "2147483632").bytes, "before");
-  EXPECT_FALSE(FileExists(Dest(JournalFileName(0x7FFFFFF0))));
+  EXPECT_FALSE(FileExists(Dest("made1.txt")));
+  EXPECT_EQ(ReadWholeFile(Dest("kept1.txt")), "old 1");
+  EXPECT_EQ(system_.Get(kHkeyCurrentUser, "Software\\K", "1").bytes, "before");
+  EXPECT_FALSE(FileExists(killed));
 
-  EXPECT_TRUE(FileExists(Dest("made2147483633.txt")));
-  EXPECT_EQ(ReadWholeFile(Dest("kept2147483633.txt")), "new 2147483633");
-  EXPECT_TRUE(FileExists(Dest(JournalFileName(0x7FFFFFF1))));
+  EXPECT_TRUE(FileExists(planted));
+  EXPECT_NE(log.find("Journal " + planted + ": not of a run of this computer's setup, left alone"), std::string::npos)
+      << log;
 
-  EXPECT_TRUE(FileExists(Dest("made2147483634.txt")));
-  EXPECT_EQ(ReadWholeFile(Dest("kept2147483634.txt")), "new 2147483634");
-  EXPECT_FALSE(FileExists(Dest("~zpk2147483634_old0001.tmp")));
-  EXPECT_EQ(system_.Get(kHkeyCurrentUser, "Software\\K", "2147483634").bytes, "after");
-  EXPECT_FALSE(FileExists(Dest(JournalFileName(0x7FFFFFF2))));
+  EXPECT_TRUE(FileExists(Dest("made3.txt")));
+  EXPECT_EQ(ReadWholeFile(Dest("kept3.txt")), "new 3");
+  EXPECT_FALSE(FileExists(Dest("~zpk3_old0001.tmp")));
+  EXPECT_EQ(system_.Get(kHkeyCurrentUser, "Software\\K", "3").bytes, "after");
+  EXPECT_FALSE(FileExists(completed));
+
+  // The appended journal's own changes undone, and nothing after its seal.
+  EXPECT_FALSE(FileExists(Dest("made4.txt")));
+  EXPECT_EQ(system_.Get(kHkeyCurrentUser, "Software\\K", "4").bytes, "before");
+  EXPECT_EQ(system_.Get(kHkeyLocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", "x").bytes, "");
+  EXPECT_NE(log.find("Journal " + appended + ": "), std::string::npos) << log;
+  EXPECT_NE(log.find("bytes after what its run sealed, not followed"), std::string::npos) << log;
+
+  // The edited one: refused, nothing of it undone, and HKLM lets go of it.
+  EXPECT_TRUE(FileExists(Dest("made5.txt")));
+  EXPECT_EQ(ReadWholeFile(Dest("kept5.txt")), "new 5");
+  EXPECT_EQ(system_.Get(kHkeyCurrentUser, "Software\\K", "5").bytes, "after");
+  EXPECT_NE(log.find("Journal " + edited + ": refused, it was changed since its run wrote it"), std::string::npos)
+      << log;
+  EXPECT_FALSE(system_.values.count(Format("2147483650|%s|%s", kJournalsKey, LowerCaseAscii(edited).c_str())));
+
+  EXPECT_EQ(ReadWholeFile(Path("outside\\victim.txt")), "not the setup's");
   EXPECT_TRUE(FileExists(Dest("other.txt")));  // and then this run installed
+}
+
+// A journal whose run still lives is left alone; one of a process that had
+// the same id before (ids come round again) is not taken for it.
+TEST_F(RollbackTest, OnlyTheLivingRunItselfKeepsItsJournal) {
+  Package(OneComponent("\"%appfolder%\\other.txt\"=\r\n"), {{"%appfolder%\\other.txt", "o"}});
+  Choose({"1"}, {"1"});
+  ForceFolders(Dest(""));
+  for (const bool sameStart : {true, false}) {
+    SCOPED_TRACE(sameStart);
+    DeleteFileAt(Dest("other.txt"));
+    WriteWholeFile(Dest("made.txt"), "made");
+    InstallJournal journal;
+    ASSERT_TRUE(journal.Open(Dest(""), system_));
+    journal.Record({.What = JournalEntry::NewFile, .Path = Dest("made.txt")});
+    const std::string value = Format("2147483650|%s|%s", kJournalsKey, LowerCaseAscii(journal.FilePath()).c_str());
+    JournalSeal seal;
+    ASSERT_TRUE(ParseSeal(system_.values[value].bytes.c_str(), seal));
+    // This test's process stands for a run that lives (its parent's id).
+    seal.ProcessId = static_cast<uint32_t>(getppid());
+    seal.StartTime = sameStart ? ProcessStartTime(seal.ProcessId) : ProcessStartTime(seal.ProcessId) + 1;
+    system_.values[value] = {1, SealText(seal) + '\0'};
+    const std::string path = journal.FilePath();
+    ASSERT_EQ(Run(), RunOutcome::Completed);
+    EXPECT_EQ(FileExists(Dest("made.txt")), sameStart);
+    EXPECT_EQ(FileExists(path), sameStart);
+    if (sameStart) journal.Discard(system_);
+  }
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ class FakeSystem : public InstallSystem {
   std::map<std::string, std::string> unreplaceable;  // paths ReplaceExisting refuses, with the cause
   std::vector<std::string> replaced;    // the paths ReplaceExisting was asked to replace, in order
   std::set<std::string> failingLinks;   // link files CreateShellLink cannot save
-  bool failCopies = false;              // CopyFileReplacing fails
+  bool failCopies = false;              // WriteUninstaller fails
   std::set<std::string> failingKeys;    // key paths (lower case) CreateRegistryKey refuses
   bool failIni = false;                 // every INI write fails
   std::set<std::string> keys;           // "root|path" in lower case
@@ -243,8 +243,8 @@ class FakeSystem : public InstallSystem {
     started.push_back(commandLine);
     return programExitCode;
   }
-  bool CopyFileReplacing(const std::string& from, const std::string& to) override {
-    copies.emplace_back(from, to);
+  bool WriteUninstaller(const std::string& to) override {
+    copies.emplace_back("(this program)", to);
     return !failCopies;
   }
   bool RegistryKeyExists(uint32_t root, const std::string& path) override { return HasKey(root, Strip(path)); }
