@@ -80,7 +80,7 @@ int RunUnattended(const SetupSwitches& switches) {
     code = ExitCodeOf(Install(model, switches));
   } catch (const std::exception& e) {
     ui::ShowExceptionBox(e);
-    return kExitFailed;
+    return ExitCodeOfRunError(e);
   }
   if (code != kExitInstalled || !model.State.AllowRestart) return code;
   if (switches.NoRestart) {

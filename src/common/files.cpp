@@ -35,7 +35,10 @@ bool ForceFolders(const std::string& path) {
     if (parent == folder || parent.size() >= folder.size()) break;
     folder = parent;
   }
-  for (auto it = pending.rbegin(); it != pending.rend(); ++it) CreateFolder(*it);
+  // The first folder that cannot be made ends the walk, with its cause as
+  // the last error (the ones below it would only fail for want of it).
+  for (auto it = pending.rbegin(); it != pending.rend(); ++it)
+    if (!CreateFolder(*it) && !DirExists(*it)) return false;
   return DirExists(path);
 }
 

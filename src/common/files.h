@@ -20,7 +20,8 @@ bool FileExists(const std::string& path);
 // its trailing "\"; the system's critical-error boxes are suppressed meanwhile.
 bool DirExists(const std::string& path);
 // Creates every missing folder of the path from the root down (at most 256
-// levels), ignoring failures; answers whether the folder exists afterwards.
+// levels); answers whether the folder exists afterwards. The first folder
+// that cannot be made ends it, and LastFileErrorCause then says why.
 bool ForceFolders(const std::string& path);
 bool CreateFolder(const std::string& path);
 bool RemoveFolder(const std::string& path);
@@ -166,8 +167,9 @@ void RemoveStaleWorkFolders(const std::string& parent, std::string_view prefix, 
 // Lets go of this process's in-use mark, so that its folder can be removed.
 void ReleaseWorkFolder();
 // Why the last file operation of this thread failed, in the user's words:
-// "the disk is full", "access is denied", "another program uses it", "the
-// folder does not exist", else "system error N".
+// "the disk is full", "the disk is write-protected", "access is denied",
+// "another program uses it", "the folder does not exist", else "system
+// error N".
 std::string LastFileErrorCause();
 
 // Creates a new file of our own in `folder` (a path ending in "\", or empty

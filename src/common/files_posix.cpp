@@ -31,9 +31,10 @@ std::string LastFileErrorCause() {
     case EFBIG:  // no room for the file on this disk
     case EDQUOT:
       return "the disk is full";
+    case EROFS:
+      return "the disk is write-protected";
     case EACCES:
     case EPERM:
-    case EROFS:
       return "access is denied";
     case ETXTBSY:
     case EBUSY:
@@ -53,17 +54,23 @@ std::string NativePath(std::string_view path) {
   return out;
 }
 
+// Leaves errno as stat sets it: File::Open reports the check's reason.
 bool FileExists(const std::string& path) {
   struct stat info {};
   return !path.empty() && stat(NativePath(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
+// A question about a folder leaves the error of the last real operation as
+// it was (ForceFolders asks whether a folder exists after failing to make it).
 bool DirExists(const std::string& path) {
   const bool drive_root = path.size() >= 2 && path.compare(path.size() - 2, 2, ":\\") == 0;
   std::string native = NativePath(drive_root ? path : RemoveBackslash(path));
   if (native.empty()) native.push_back('/');  // "\" alone is the root
+  const int error = errno;
   struct stat info {};
-  return stat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  const bool exists = stat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  errno = error;
+  return exists;
 }
 
 bool CreateFolder(const std::string& path) { return mkdir(NativePath(RemoveBackslash(path)).c_str(), 0777) == 0; }

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <aclapi.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <sddl.h>
 #include <stdlib.h>
@@ -36,9 +37,14 @@ constexpr const char* kInUseMark = "_inuse.lck";
 HANDLE g_inUse = INVALID_HANDLE_VALUE;
 std::string g_inUseFolder;  // with its trailing "\"
 
+// A question about a file leaves the error of the last real operation as it
+// was (ForceFolders asks whether the folder exists after failing to make it).
 DWORD AttributesOf(const std::string& path) {
   QuietErrorMode quiet;
-  return GetFileAttributesW(LongPath(path).c_str());
+  const DWORD error = GetLastError();
+  const DWORD attributes = GetFileAttributesW(LongPath(path).c_str());
+  SetLastError(error);
+  return attributes;
 }
 
 std::string Absolute(const std::string& path) {
@@ -84,8 +90,9 @@ std::string LastFileErrorCause() {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return "the disk is full";
-    case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT:
+      return "the disk is write-protected";
+    case ERROR_ACCESS_DENIED:
       return "access is denied";
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
@@ -93,6 +100,19 @@ std::string LastFileErrorCause() {
       return "another program uses it";
     case ERROR_PATH_NOT_FOUND:
       return "the folder does not exist";
+    case ERROR_SUCCESS:
+      // A failure the C runtime saw (a write through a stream) leaves its
+      // cause in errno, not with the system.
+      switch (errno) {
+        case ENOSPC:
+          return "the disk is full";
+        case EROFS:
+          return "the disk is write-protected";
+        case EACCES:
+          return "access is denied";
+        default:
+          return errno ? Format("system error %d", errno) : "the cause is unknown";
+      }
     default:
       return Format("system error %lu", error);
   }
@@ -181,31 +201,35 @@ bool DisposeOf(HANDLE handle) {
 
 // Removes a folder and what it holds. The folder is opened itself (a link
 // goes as a link) and held without delete sharing while it is emptied: it
-// cannot be renamed or swapped meanwhile, so the names listed in it are its own.
+// cannot be renamed or swapped meanwhile, so the names listed in it are its
+// own. Then it goes as RemoveUnlinked takes it: an empty folder, or a link.
 void RemoveTreeAt(const std::string& path) {
-  const Handle handle(CreateFileW(LongPath(path).c_str(), DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES |
-                                  FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!handle.valid() || !NamedAsAsked(handle.get(), path)) return;
-  FILE_BASIC_INFO basic{};
-  if (!GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &basic, sizeof basic)) return;
-  if ((basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(LongPath(path + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-      do {
-        const std::string name = Narrow(data.cFileName);
-        if (name == "." || name == "..") continue;
-        const std::string entry = path + "\\" + name;
-        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-          RemoveTreeAt(entry);
-        else
-          RemoveUnlinked(entry, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
-      } while (FindNextFileW(find, &data));
-      FindClose(find);
+  {
+    const Handle handle(CreateFileW(LongPath(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.valid() || !NamedAsAsked(handle.get(), path)) return;
+    FILE_BASIC_INFO basic{};
+    if (!GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &basic, sizeof basic)) return;
+    if ((basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      WIN32_FIND_DATAW data;
+      HANDLE find = FindFirstFileW(LongPath(path + "\\*").c_str(), &data);
+      if (find != INVALID_HANDLE_VALUE) {
+        do {
+          const std::string name = Narrow(data.cFileName);
+          if (name == "." || name == "..") continue;
+          const std::string entry = path + "\\" + name;
+          if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+              !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            RemoveTreeAt(entry);
+          else
+            RemoveUnlinked(entry, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+      }
     }
   }
-  DisposeOf(handle.get());
+  RemoveUnlinked(path, true);
 }
 
 }  // namespace

@@ -58,6 +58,9 @@ InstallRun::InUse InstallRun::ReplaceInUse(const std::string& dest, const std::s
   // new one: the earlier rename, still scheduled, then moves the new file.
   const std::string waiting = WaitingFileFor(dest);
   std::string cause;
+  // An earlier run's waiting file is kept aside, not overwritten: a rollback
+  // puts it back.
+  KeepAsideIfThere(waiting);
   if (!RenameFileTo(side, waiting)) {
     cause = LastFileErrorCause();
   } else {
@@ -79,11 +82,12 @@ InstallRun::InUse InstallRun::ReplaceInUse(const std::string& dest, const std::s
 
 // A file replaced now needs nothing at the restart: an earlier run's
 // replacement still waiting would put an older file back then. Without its
-// waiting file the scheduled rename does nothing.
+// waiting file the scheduled rename does nothing. The file is kept aside,
+// not deleted, until the run completes: a run rolled back puts it back, and
+// the earlier update still happens at the restart.
 void InstallRun::DropWaitingFile(const std::string& dest) {
   const std::string waiting = WaitingFileFor(dest);
-  if (!FileExists(waiting)) return;
-  DeleteFileAt(waiting);
+  if (!FileExists(waiting) || KeepAsideIfThere(waiting).empty()) return;
   LogFormat("File %s: the replacement an earlier run left for the restart is dropped (%s)", dest.c_str(),
             waiting.c_str());
 }

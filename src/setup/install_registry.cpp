@@ -3,6 +3,7 @@
 
 #include "common/errors.h"
 #include "common/strings.h"
+#include "common/unicode.h"
 #include "common/system.h"
 #include "setup/install_run.h"
 #include "setup/setup_log.h"
@@ -66,9 +67,11 @@ InstallRun::Flow InstallRun::RegistryEntry(int32_t n) {
     const auto type = static_cast<uint32_t>(script_.ReadInteger(section, "TYPE", 1));
     const std::string path = script_.ReadString(section, "PATH", "error410a");
     const std::string value = script_.ReadString(section, "VALUE", "error410c");
-    // Longer text than the Part allows is refused, never cut.
-    const bool fits =
-        path.size() <= kMaxRegistryText && name.size() <= kMaxRegistryText && value.size() <= kMaxRegistryText;
+    // Longer text is refused, never cut; counted in the system's characters,
+    // not in the bytes of their UTF-8.
+    const auto length = [](const std::string& text) { return Utf8ToUtf16(text).size(); };
+    const bool fits = length(path) <= kMaxRegistryText && length(name) <= kMaxRegistryText &&
+                      length(value) <= kMaxRegistryValueText;
     if (fits) NoteValue(root_, path, name);
     const bool written = fits && system_.WriteRegistryValue(root_, path, name, type, RegistryValueBytes(type, value));
     LogFormat("Registry value %s\\%s \"%s\" = \"%s\" (type %u)%s", RegistryRootName(root_), path.c_str(), name.c_str(),

@@ -25,9 +25,11 @@ void InstallRun::CreateFolders(const std::string& folder) {
     if (up.size() >= at.size()) break;
     at = up;
   }
-  system_.ForceFolders(folder);
+  const bool made = system_.ForceFolders(folder);
+  const std::string cause = made ? std::string() : LastFileErrorCause();
   for (auto it = missing.rbegin(); it != missing.rend(); ++it)
     if (system_.DirExists(*it)) journal_.Record({.What = JournalEntry::NewFolder, .Path = *it});
+  if (!made) throw EInOutError(0, Format("Cannot create the folder %s: %s", RemoveBackslash(folder).c_str(), cause.c_str()));
 }
 
 // CreateRegistryKey with the keys it made recorded, the outermost first.

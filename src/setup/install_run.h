@@ -68,9 +68,11 @@ std::string UninstallKeyName(const std::string& appName, const std::string& dest
 // The predefined key's name for the log ("HKEY_CURRENT_USER").
 const char* RegistryRootName(uint32_t root);
 
-// The longest key path, value name or value text that a registry entry may
-// have; longer ones are refused with error 110.
+// The longest key path and value name that a registry entry may have, and
+// the longest value text (a value that holds a path holds the longest path
+// the system takes), in characters; longer ones are refused with error 110.
 constexpr size_t kMaxRegistryText = 256;
+constexpr size_t kMaxRegistryValueText = 32767;
 
 // The command line that registers one library: the registration tool by
 // its full path in the system folder, quoted (by name alone, the platform

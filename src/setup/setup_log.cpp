@@ -1,5 +1,7 @@
 #include "setup/setup_log.h"
 
+#include <cctype>
+
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -119,11 +121,33 @@ void LogFormat(const char* fmt, ...) {
   LogLine(text);
 }
 
+namespace {
+
+bool IsAlphanumeric(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+
+// A secret of three characters or more is masked wherever it stands; a
+// shorter one (a serial "42") wherever it stands on its own, so that "42"
+// in "4200 bytes" or a time stamp stays readable.
+std::string MaskSecret(const std::string& text, const std::string& secret) {
+  if (secret.size() >= 3) return ReplaceAll(text, secret, "***");
+  std::string out;
+  size_t from = 0;
+  for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 1)) {
+    const size_t end = at + secret.size();
+    const bool alone = (at == 0 || !IsAlphanumeric(text[at - 1])) && (end == text.size() || !IsAlphanumeric(text[end]));
+    if (!alone || at < from) continue;
+    out += text.substr(from, at - from) + "***";
+    from = end;
+  }
+  return out + text.substr(from);
+}
+
+}  // namespace
+
 void LogLine(const std::string& text) {
   if (!g_log) return;
   std::string masked = text;
-  for (const std::string& secret : g_secrets)
-    if (secret.size() >= 3) masked = ReplaceAll(masked, secret, "***");
+  for (const std::string& secret : g_secrets) masked = MaskSecret(masked, secret);
   const std::string line = TimeStamp() + masked + "\r\n";
   std::fwrite(line.data(), 1, line.size(), g_log);
   std::fflush(g_log);

@@ -21,8 +21,8 @@ bool OpenSetupLog(const std::string& path);
 // reach a device instead of a file.
 bool IsDeviceName(const std::string& path);
 // A password or serial number: from now on written as "***" wherever it
-// would appear in a line (texts shorter than three characters are masked
-// only where the log names them, such as the user line of the choices).
+// would appear in a line (one shorter than three characters wherever it
+// stands on its own, not inside a longer word or number).
 void AddLogSecret(const std::string& secret);
 void ClearLogSecrets();
 // The command line with the values of /PASSWORD= and /SERIAL= as "***".

@@ -1,5 +1,6 @@
 #include "setup/unattended.h"
 
+#include "common/errors.h"
 #include "common/numbers.h"
 #include "common/strings.h"
 #include "setup/setup_log.h"
@@ -105,6 +106,13 @@ int ApplySwitchChoices(SetupModel& model, const IniFile& script, const SetupSwit
     if (SpaceQuestionNeeded(needed, free / kMegabyte)) return Refuse(kExitNoSpace, kNotEnoughSpace);
   }
   return kExitInstalled;
+}
+
+int ExitCodeOfRunError(const std::exception& error) {
+  const auto* io = dynamic_cast<const EInOutError*>(&error);
+  const bool damaged = dynamic_cast<const EZlibError*>(&error) != nullptr ||
+                       (io && io->Code() == EInOutError::ReadBeyondEnd().Code());
+  return damaged ? kExitAborted : kExitFailed;
 }
 
 int ExitCodeOf(RunOutcome outcome) {

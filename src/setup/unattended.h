@@ -3,6 +3,8 @@
 // asking when no one may be asked. Everything decided is logged.
 #pragma once
 
+#include <exception>
+
 #include <string>
 
 #include "common/ini_file.h"
@@ -26,6 +28,10 @@ int ApplySwitchChoices(SetupModel& model, const IniFile& script, const SetupSwit
 
 // How a run's end reads as the setup's exit code.
 int ExitCodeOf(RunOutcome outcome);
+// The exit code of a run that ended by an exception: damaged data in the
+// package (a zlib error, a volume that ends too early) is an extraction
+// error; anything else is the run's failure.
+int ExitCodeOfRunError(const std::exception& error);
 
 // The choices the run is about to install with, into the log.
 void LogChoices(const SetupModel& model);

@@ -2,12 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "common/errors.h"
 #include "common/strings.h"
 #include "tests/support/temp_folder.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "common/wide.h"
+#else
+#include <unistd.h>
+#endif
 
 namespace zpk {
 namespace {
@@ -134,6 +144,88 @@ TEST_F(FilesTest, RemoveTreeTakesTheWholeFolderAndNothingBeside) {
   EXPECT_FALSE(DirExists(root_ + "tree"));
   EXPECT_EQ(ReadWholeFile(root_ + "tree.txt"), "beside");
   EXPECT_TRUE(RemoveTree(root_ + "tree"));  // nothing there: already gone
+}
+
+#ifndef _WIN32
+// Removals never follow a link: a path below one is refused, a link goes as
+// a link, and a tree removal leaves what a link inside it leads to. (The
+// Windows side, with Wine's links standing in for junctions, is tested by
+// the whole-program tests.)
+TEST_F(FilesTest, NothingIsRemovedThroughALink) {
+  ASSERT_TRUE(ForceFolders(root_ + "real\\"));
+  ASSERT_TRUE(ForceFolders(root_ + "tree\\sub\\"));
+  WriteWholeFile(root_ + "real\\victim.txt", "keep");
+  ASSERT_EQ(symlink(NativePath(root_ + "real").c_str(), NativePath(root_ + "link").c_str()), 0);
+  ASSERT_EQ(symlink(NativePath(root_ + "real").c_str(), NativePath(root_ + "tree\\sub\\inner").c_str()), 0);
+  EXPECT_TRUE(ReachedWithoutLinks(root_ + "real"));
+  EXPECT_FALSE(ReachedWithoutLinks(root_ + "link"));
+  EXPECT_FALSE(ReachedWithoutLinks(root_ + "link\\victim.txt"));
+  HeldFolders held;
+  EXPECT_TRUE(held.Hold(root_ + "real"));
+  EXPECT_FALSE(held.Hold(root_ + "link"));
+
+  EXPECT_EQ(RemoveUnlinked(root_ + "link\\victim.txt", false), Removal::Refused);
+  EXPECT_EQ(RemoveUnlinked(root_ + "real\\gone.txt", false), Removal::Missing);
+  EXPECT_EQ(RemoveUnlinked(root_ + "real", false), Removal::Failed);  // a folder where a file is meant
+  EXPECT_TRUE(RemoveTree(root_ + "tree"));
+  EXPECT_EQ(ReadWholeFile(root_ + "real\\victim.txt"), "keep");
+  EXPECT_EQ(RemoveUnlinked(root_ + "link", true), Removal::Removed);  // the link itself
+  EXPECT_EQ(ReadWholeFile(root_ + "real\\victim.txt"), "keep");
+  EXPECT_EQ(RemoveUnlinked(root_ + "real\\victim.txt", false), Removal::Removed);
+  EXPECT_FALSE(FileExists(root_ + "real\\victim.txt"));
+}
+#endif
+
+#ifdef _WIN32
+// A held folder cannot be renamed, removed or swapped by anybody until it
+// is let go; what the run writes inside it still goes.
+TEST_F(FilesTest, AHeldFolderStaysWhereItIs) {
+  ASSERT_TRUE(ForceFolders(root_ + "held\\"));
+  HeldFolders held;
+  ASSERT_TRUE(held.Hold(root_ + "held"));
+  WriteWholeFile(root_ + "held\\inside.txt", "written");
+  EXPECT_TRUE(RenameFileTo(root_ + "held\\inside.txt", root_ + "held\\renamed.txt"));
+  EXPECT_FALSE(MoveFileW(LongPath(root_ + "held").c_str(), LongPath(root_ + "moved").c_str()));
+  EXPECT_FALSE(RemoveTree(root_ + "held"));  // emptied perhaps, but not gone
+  held.Release();
+  EXPECT_TRUE(MoveFileW(LongPath(root_ + "held").c_str(), LongPath(root_ + "moved").c_str()));
+}
+#endif
+
+// What others may have written is read only up to a bound.
+TEST_F(FilesTest, ABoundedReadRefusesALargerFile) {
+  WriteWholeFile(root_ + "big.bin", std::string(3 << 20, 'x'));
+  EXPECT_EQ(ReadWholeFile(root_ + "big.bin", 3 << 20).size(), size_t{3} << 20);
+  try {
+    ReadWholeFile(root_ + "big.bin", 2 << 20);
+    ADD_FAILURE() << "read whole";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("big.bin is larger than 2 MB"), std::string::npos) << e.what();
+  }
+}
+
+// Each cause in the user's words; a question about a folder (as ForceFolders
+// asks after failing) keeps the cause of the failure before it.
+TEST(Files, FailureCausesInTheUsersWords) {
+#ifdef _WIN32
+  const auto fail = [](DWORD error, int errnoValue) {
+    errno = errnoValue;
+    SetLastError(error);
+  };
+  fail(ERROR_WRITE_PROTECT, 0);
+  EXPECT_EQ(LastFileErrorCause(), "the disk is write-protected");
+  fail(ERROR_DISK_FULL, 0);
+  EXPECT_EQ(LastFileErrorCause(), "the disk is full");
+  fail(ERROR_SUCCESS, ENOSPC);  // a stream's write: the runtime keeps the cause
+  EXPECT_EQ(LastFileErrorCause(), "the disk is full");
+  fail(ERROR_WRITE_PROTECT, 0);
+#else
+  errno = ENOSPC;
+  EXPECT_EQ(LastFileErrorCause(), "the disk is full");
+  errno = EROFS;
+#endif
+  EXPECT_FALSE(DirExists(GetTempDir() + "no such folder"));
+  EXPECT_EQ(LastFileErrorCause(), "the disk is write-protected");
 }
 
 TEST(Files, TempDirEndsInASeparatorAndExists) {

@@ -11,6 +11,7 @@
 #include "common/strings.h"
 #include "fuzz_support.h"
 #include "package/writer.h"
+#include "setup/install_journal.h"
 
 namespace {
 
@@ -65,6 +66,21 @@ int main(int argc, char** argv) {
        log + std::string(1, '\0') + "App|C:\\Windows\\unplenvast.exe \"C:\\App\\uninstall.uni\"|*\r\n");
   Seed(dir, "uninstall", 1,
        log + std::string(1, '\0') + "Other|C:\\Windows\\unplenvast.exe C:\\App\\uninstall.uni|00\r\n");
+
+  // The journal: a seal ("*": the right chain), a line end, the journal.
+  std::string journal;
+  for (const zpk::JournalEntry& e :
+       {zpk::JournalEntry{.What = zpk::JournalEntry::NewFolder, .Path = "C:\\App"},
+        zpk::JournalEntry{.What = zpk::JournalEntry::NewFile, .Path = "C:\\App\\a.exe"},
+        zpk::JournalEntry{.What = zpk::JournalEntry::SetAside, .Path = "C:\\App\\b.dll", .Name = "C:\\App\\~zpk1_old0001.tmp"},
+        zpk::JournalEntry{.What = zpk::JournalEntry::OldValue, .Path = "Software\\A", .Name = "v", .Data = "old",
+                          .Root = 0x80000001u, .Type = 1, .Existed = true},
+        zpk::JournalEntry{.What = zpk::JournalEntry::OldIni, .Path = "C:\\App\\a.ini", .Name = "N", .Section = "S"},
+        zpk::JournalEntry{.What = zpk::JournalEntry::Committed}})
+    journal += zpk::JournalLine(e) + "\r\n";
+  Seed(dir, "journal", 0, "500 133 " + std::to_string(journal.size()) + " *\n" + journal);
+  Seed(dir, "journal", 1, "500 133 " + std::to_string(journal.size() - 5) + " *\n" + journal + "F\tC:\\x\r\n");
+  Seed(dir, "journal", 2, "500 133 0 -\nF\tC:\\Windows\\win.ini\r\n");
 
   // The builder: scripts that name the files its target lays out.
   Seed(dir, "builder", 0,

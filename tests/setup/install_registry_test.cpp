@@ -188,16 +188,22 @@ TEST_F(RegistryTest, MissingPathsAndUnknownMethods) {
   EXPECT_EQ(ScriptCalls(), Events{"create " + std::to_string(HKCU) + " error409a"});
 }
 
-// Decision: a key path, value name or value longer than 256 characters is
-// refused with error 110; 256 are written.
-TEST_F(RegistryTest, TextsLongerThan256CharactersAreRefusedWithError110) {
+// Decision: a key path or value name longer than 256 characters is refused
+// with error 110, and a value text longer than the longest path (32,767
+// characters: a value may hold a deep destination); characters, not bytes.
+TEST_F(RegistryTest, TextsLongerThanTheirLimitAreRefusedWithError110) {
   const std::string fits(256, 'x'), over(257, 'x');
+  std::string cyrillic;
+  for (int i = 0; i < 256; ++i) cyrillic += "\xD0\x96";  // 256 characters, 512 bytes
   struct Case {
     std::string path, name, value;
     bool written;
   } cases[] = {{"Software\\T", fits, fits, true},
                {"Software\\T", over, "v", false},
-               {"Software\\T", "n", over, false},
+               {"Software\\T", "n", over, true},
+               {"Software\\T", "n", std::string(32767, 'x'), true},
+               {"Software\\T", "n", std::string(32768, 'x'), false},
+               {"Software\\T", cyrillic, cyrillic, true},
                {"Software\\T\\" + std::string(246, 'k'), "n", "v", false}};
   for (const Case& c : cases) {
     ResetFakes();

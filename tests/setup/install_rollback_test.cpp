@@ -9,8 +9,6 @@
 #include <set>
 #include <string>
 
-#include <unistd.h>
-
 #include "common/files.h"
 #include "common/sha256.h"
 #include "common/strings.h"
@@ -478,8 +476,8 @@ TEST_F(RollbackTest, OnlyTheLivingRunItselfKeepsItsJournal) {
     const std::string value = Format("2147483650|%s|%s", kJournalsKey, LowerCaseAscii(journal.FilePath()).c_str());
     JournalSeal seal;
     ASSERT_TRUE(ParseSeal(system_.values[value].bytes.c_str(), seal));
-    // This test's process stands for a run that lives (its parent's id).
-    seal.ProcessId = static_cast<uint32_t>(getppid());
+    // This test's process stands for the run that lives.
+    seal.ProcessId = CurrentProcessId();
     seal.StartTime = sameStart ? ProcessStartTime(seal.ProcessId) : ProcessStartTime(seal.ProcessId) + 1;
     system_.values[value] = {1, SealText(seal) + '\0'};
     const std::string path = journal.FilePath();

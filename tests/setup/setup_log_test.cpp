@@ -105,5 +105,20 @@ TEST_F(SetupLogTest, SecretsNeverReachTheLog) {
   EXPECT_NE(text.find("\"Serial\" = \"***\""), std::string::npos);
 }
 
+// A short serial or password is masked too, where it stands on its own.
+TEST_F(SetupLogTest, ShortSecretsAreMaskedWhereTheyStandAlone) {
+  const std::string log = Path("setup.log");
+  ASSERT_TRUE(OpenSetupLog(log));
+  AddLogSecret("42");
+  AddLogSecret("x");
+  LogLine("Registry value \"Serial\" = \"42\"; 4200 bytes; ab42; 42");
+  LogLine("user x, box, x");
+  CloseSetupLog();
+  const std::vector<std::string> lines = SplitLines(ReadWholeFile(log));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].substr(24), "Registry value \"Serial\" = \"***\"; 4200 bytes; ab42; ***");
+  EXPECT_EQ(lines[1].substr(24), "user ***, box, ***");
+}
+
 }  // namespace
 }  // namespace zpk

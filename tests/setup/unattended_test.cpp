@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "install_fixture.h"
+#include "common/errors.h"
 #include "common/system.h"
 #include "package/archive.h"
 #include "setup/exit_codes.h"
@@ -485,6 +486,36 @@ TEST_F(LoggedRunTest, OnlyTheLatestRunsFileWaitsForTheRestart) {
   EXPECT_FALSE(FileExists(waiting));
   EXPECT_TRUE(Logged("File " + Dest("a.txt") + ": the replacement an earlier run left for the restart is dropped (" +
                      waiting + ")"));
+}
+
+// A run that drops an earlier run's waiting file and then ends early puts it
+// back: the update the restart owes is not lost.
+// Damaged data in the package is an extraction error (exit code 5), as the
+// table of exit codes says; any other failure of the run is 1.
+TEST(ExitCodes, ARunEndedByDamagedDataIsAnExtractionError) {
+  EXPECT_EQ(ExitCodeOfRunError(EZlibDataError::Corrupted()), kExitAborted);
+  EXPECT_EQ(ExitCodeOfRunError(EZlibInternalError::WithCode(-2)), kExitAborted);
+  EXPECT_EQ(ExitCodeOfRunError(EInOutError::ReadBeyondEnd()), kExitAborted);
+  EXPECT_EQ(ExitCodeOfRunError(EInOutError(0, "Cannot write C:\\a: the disk is full")), kExitFailed);
+  EXPECT_EQ(ExitCodeOfRunError(Exception("Setup cannot install into C:\\a")), kExitFailed);
+}
+
+TEST_F(LoggedRunTest, ARolledBackRunPutsTheWaitingFileBack) {
+  const std::string waiting = Path("dest\\~zpkrestart_a.txt.tmp");
+  Package(OneComponent(kAandB), {{"%appfolder%\\a.txt", "version 2"}, {"%appfolder%\\b.txt", "b"}});
+  ForceFolders(Path("dest"));
+  WriteWholeFile(Dest("a.txt"), "version 1");
+  Choose({"1"}, {"100"});
+  system_.unreplaceable[Dest("a.txt")] = kFileInUse;
+  ASSERT_EQ(RunWith("/VERYSILENT /OVERWRITE=always"), RunOutcome::Completed);
+  ASSERT_EQ(ReadWholeFile(waiting), "version 2");
+  // The next run finds the file free, replaces it, then is cancelled at b.txt.
+  Package(OneComponent(kAandB), {{"%appfolder%\\a.txt", "version 3"}, {"%appfolder%\\b.txt", "b2"}});
+  ResetFakes();
+  ui_.existsAnswers = {ExistsChoice::Overwrite, ExistsChoice::Cancel};
+  EXPECT_EQ(Run(), RunOutcome::Aborted);
+  EXPECT_EQ(ReadWholeFile(Dest("a.txt")), "version 1");
+  EXPECT_EQ(ReadWholeFile(waiting), "version 2");
 }
 
 // Where the restart cannot take the file either, it is skipped: the run

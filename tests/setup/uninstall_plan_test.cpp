@@ -249,6 +249,20 @@ TEST_F(UninstallPlanTest, WindowsFolderFilesAreKeptAndOddLinesSkipped) {
   EXPECT_EQ(report.find("could not be removed"), std::string::npos);
 }
 
+// An installation that was made into the Windows folder itself: its files
+// are its own, and an uninstall that leaves them is no success.
+TEST_F(UninstallPlanTest, AnInstallInsideTheWindowsFolderIsNotReportedRemoved) {
+  const std::string log = "C:\\Windows\\App\\uninstall.uni";
+  system_.AddFile("C:\\Windows\\App\\a.exe");
+  system_.AddFile(log);
+  const UninstallResult result = RunUninstall(log, LogText({"C:\\Windows\\App\\a.exe"}), kKey, system_);
+  EXPECT_FALSE(result.Complete());
+  EXPECT_EQ(result.NotRemoved, (std::vector<std::string>{"C:\\Windows\\App\\a.exe"}));
+  EXPECT_TRUE(system_.Has(log));  // the log and the entry stay
+  EXPECT_TRUE(system_.removedKeys.empty());
+  EXPECT_NE(UninstallReport(result).find("could not be removed"), std::string::npos);
+}
+
 TEST_F(UninstallPlanTest, NotAnUndoLogTouchesNothing) {
   system_.AddFile("C:\\Program Files\\App\\a.exe");
   const UninstallResult result = RunUninstall(kLog, "15\r\nX\r\nC:\\Program Files\\App\\a.exe\r\n", kKey, system_);

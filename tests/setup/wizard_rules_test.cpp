@@ -100,6 +100,39 @@ TEST(WizardRules, TheDestinationIsMadeCanonicalOrRefused) {
   }
 }
 
+TEST(WizardRules, SystemFoldersAreNoDestination) {
+  const SystemFolders system{.Windows = "C:\\WINDOWS",
+                             .Roots = {"C:\\Program Files", "C:\\Program Files (x86)", "C:\\Users\\",
+                                       "C:\\ProgramData"}};
+  const struct {
+    const char* folder;
+    const char* refusedFor;  // empty: accepted
+  } cases[] = {
+      {"C:\\Windows", "C:\\WINDOWS"},
+      {"c:\\windows\\System32", "C:\\WINDOWS"},
+      {"C:\\Windows\\Temp\\App", "C:\\WINDOWS"},
+      {"C:\\Program Files", "C:\\Program Files"},
+      {"C:\\Program Files (x86)", "C:\\Program Files (x86)"},
+      {"C:\\Users", "C:\\Users\\"},
+      {"C:\\ProgramData", "C:\\ProgramData"},
+      {"C:\\Program Files\\App", ""},  // a folder inside the roots is the usual place
+      {"C:\\Users\\ann\\App", ""},
+      {"C:\\WindowsApps", ""},  // only the folder itself and below
+      {"D:\\Windows", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string refusal = SystemFolderRefusal(c.folder, system);
+    if (*c.refusedFor == '\0') {
+      EXPECT_EQ(refusal, "") << c.folder;
+    } else {
+      EXPECT_NE(refusal.find(std::string(c.folder) + " is a folder of the system (" + c.refusedFor + ")"),
+                std::string::npos)
+          << c.folder << ": " << refusal;
+    }
+  }
+  EXPECT_EQ(SystemFolderRefusal("C:\\Windows", SystemFolders{}), "");  // nothing known, nothing refused
+}
+
 TEST(WizardRules, TheStartMenuGroupStaysInsideThePrograms) {
   for (const char* good : {"", "Sunrise Notes", "Vendor\\Sunrise", "Vendor\\Sunrise\\", "Caf\xe9"})
     EXPECT_TRUE(IsStartMenuGroup(good)) << good;
