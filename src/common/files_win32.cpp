@@ -1,6 +1,5 @@
 // File and folder primitives for the Windows build: wide functions, with
 // paths converted (and given their long form when needed) by LongPath.
-#define _CRT_RAND_S  // rand_s: the platform's cryptographic generator
 #include <windows.h>
 
 #include <aclapi.h>
@@ -83,6 +82,12 @@ std::string FinalPathOf(void* handle) {
 }
 
 std::string NativePath(std::string_view path) { return std::string(path); }
+
+std::string LongForm(const std::string& path) {
+  std::wstring buffer(32768, L'\0');
+  const DWORD length = GetLongPathNameW(LongPath(path).c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+  return length > 0 && length < buffer.size() ? PlainPath(std::wstring_view(buffer.data(), length)) : path;
+}
 
 std::string LastFileErrorCause() {
   const DWORD error = GetLastError();
@@ -175,10 +180,7 @@ bool SameWide(const std::wstring& a, const std::wstring& b) {
 bool NamedAsAsked(HANDLE handle, const std::string& path) {
   const std::string finalPath = FinalPathOf(handle);
   if (finalPath.empty()) return false;
-  std::string asked = RemoveBackslash(Absolute(path));
-  std::wstring longName(32768, L'\0');
-  const DWORD length = GetLongPathNameW(LongPath(asked).c_str(), longName.data(), static_cast<DWORD>(longName.size()));
-  if (length > 0 && length < longName.size()) asked = PlainPath(std::wstring_view(longName.data(), length));
+  const std::string asked = LongForm(RemoveBackslash(Absolute(path)));
   const std::wstring got = Wide(RemoveBackslash(finalPath)), want = Wide(RemoveBackslash(asked));
   if (SameWide(got, want)) return true;
   if (got.rfind(L"\\\\", 0) != 0 || want.size() < 3 || want[1] != L':' || got.size() < want.size() - 2) return false;
@@ -412,14 +414,9 @@ std::string CreateWorkFolder(const std::string& parent, std::string_view prefix)
     return std::string();
   std::string made;
   for (int attempt = 0; attempt < 16 && made.empty(); ++attempt) {
-    std::string name(prefix);
-    for (int i = 0; i < 2; ++i) {
-      unsigned int value = 0;
-      if (rand_s(&value) != 0) break;
-      name += Format("%08x", value);
-    }
-    if (name.size() != prefix.size() + 16) break;
-    const std::string folder = parent + name;
+    const std::string random = RandomHex(16);
+    if (random.empty()) break;
+    const std::string folder = parent + std::string(prefix) + random;
     // CreateDirectory fails on any existing name: a folder, a file or a link.
     if (!CreateDirectoryW(LongPath(folder).c_str(), &attributes)) continue;
     // The mark is held open without delete sharing: another run can delete
@@ -472,18 +469,9 @@ std::FILE* OpenForAppending(const std::string& path, const std::function<bool(st
   if (!existed && GetLastError() == ERROR_FILE_NOT_FOUND) handle = open(CREATE_NEW);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   BY_HANDLE_FILE_INFORMATION info{};
-  const std::string finalPath = FinalPathOf(handle);
   // Where the platform follows a link even so, the file it reached has
-  // another name than the one asked for (a mapped network drive is named by
-  // its share: there the file's own name must agree).
-  std::string asked = Absolute(path);
-  std::wstring longName(32768, L'\0');
-  const DWORD longLength =
-      GetLongPathNameW(LongPath(asked).c_str(), longName.data(), static_cast<DWORD>(longName.size()));
-  if (longLength > 0 && longLength < longName.size()) asked = PlainPath(std::wstring_view(longName.data(), longLength));
-  const bool sameName = SameTextAscii(finalPath, asked) ||
-                        (finalPath.rfind("\\\\", 0) == 0 && asked.rfind("\\\\", 0) != 0 &&
-                         SameTextAscii(ExtractFileName(finalPath), ExtractFileName(asked)));
+  // another name than the one asked for.
+  const bool sameName = NamedAsAsked(handle, path);
   bool plain = GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
                !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
                info.nNumberOfLinks == 1 && sameName;

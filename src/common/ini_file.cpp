@@ -43,6 +43,16 @@ IniFile IniFile::FromFile(const std::string& path) {
     throw Exception(Format("%s is larger than %d bytes: not read", path.c_str(), static_cast<int>(kMaxFileBytes)));
   if (FileExists(path)) {
     const std::string bytes = ReadWholeFile(path);
+    // Each section costs far more memory than its few bytes: a file of
+    // countless tiny ones is refused before it is parsed.
+    size_t sections = 0;
+    bool lineStart = true;
+    for (const char c : bytes) {
+      if (lineStart && c == '[') ++sections;
+      lineStart = c == '\n' || (lineStart && (c == ' ' || c == '\t'));
+    }
+    if (sections > kMaxSections)
+      throw Exception(Format("%s has more than %d sections: not read", path.c_str(), static_cast<int>(kMaxSections)));
     ini.utf8_ = HasUtf8Bom(bytes);
     ini.Parse(DecodeText(bytes));
   }

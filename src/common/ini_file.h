@@ -22,12 +22,16 @@ class IniFile {
   // The largest file FromFile reads: a setup script is a few KB, and one
   // from a damaged package must not make the reader hold gigabytes.
   static constexpr int64_t kMaxFileBytes = 16 * 1024 * 1024;
+  // The most sections FromFile reads (a script has a few hundred; a
+  // million tiny ones would hold more than a gigabyte).
+  static constexpr size_t kMaxSections = 100000;
 
   // A missing or unreadable file reads as an empty one, as the platform's does.
   // Its text is UTF-8 after a byte-order mark, else in the ANSI code page
   // (decoded to UTF-8 here, once).
   // Exception "<path> is larger than 16777216 bytes: not read" beyond
-  // kMaxFileBytes.
+  // kMaxFileBytes, "<path> has more than 100000 sections: not read" beyond
+  // kMaxSections.
   static IniFile FromFile(const std::string& path);
 
   void Parse(std::string_view text);

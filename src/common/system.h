@@ -26,8 +26,6 @@ std::string GetWindowsDir();
 std::string GetSystemDir();
 // An environment variable's value (empty when unset, and always off Windows).
 std::string EnvironmentValue(const std::string& name);
-// The folder that holds the users' profiles ("C:\Users"); empty when unknown.
-std::string ProfilesFolder();
 // This program's own file, held open from the start of the process so that
 // nobody can change, rename or replace it meanwhile; CopyOwnProgram writes
 // the held file's bytes to `path` (false when nothing is held or the copy

@@ -20,7 +20,6 @@ std::string GetProgramFilesDir() { return std::string(); }
 std::string GetWindowsDir() { return std::string(); }
 std::string GetSystemDir() { return std::string(); }
 std::string EnvironmentValue(const std::string&) { return std::string(); }
-std::string ProfilesFolder() { return std::string(); }
 
 namespace {
 int g_ownProgram = -1;

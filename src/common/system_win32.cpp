@@ -154,17 +154,6 @@ std::string EnvironmentValue(const std::string& name) {
   return length > 0 && length < value.size() ? Narrow(std::wstring_view(value.data(), length)) : std::string();
 }
 
-std::string ProfilesFolder() {
-  std::string stored;
-  if (!ReadRegistryString(kHkeyLocalMachine, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList", "ProfilesDirectory",
-                          stored) ||
-      stored.empty())
-    return std::string();
-  std::wstring expanded(32768, L'\0');
-  const DWORD length = ExpandEnvironmentStringsW(Wide(stored).c_str(), expanded.data(), static_cast<DWORD>(expanded.size()));
-  return length > 1 && length <= expanded.size() ? Narrow(std::wstring_view(expanded.data(), length - 1)) : stored;
-}
-
 uint64_t ProcessStartTime(uint32_t id) {
   const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
   if (!process) return 0;

@@ -22,6 +22,11 @@ std::wstring LongPath(std::string_view path);
 // is a HANDLE.
 std::string FinalPathOf(void* handle);
 
+// The path with its short names ("PROGRA~1") in their long form, as the
+// file system names it (only the parts that exist); unchanged when it
+// cannot tell.
+std::string LongForm(const std::string& path);
+
 // A name the platform gave in its "\\?\" form (GetFinalPathNameByHandle),
 // in the plain form: "\\?\C:\a" -> "C:\a", "\\?\UNC\s\x" -> "\\s\x".
 std::string PlainPath(std::wstring_view path);

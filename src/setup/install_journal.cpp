@@ -350,6 +350,9 @@ void UndoJournal(const std::vector<JournalEntry>& entries, InstallSystem& system
   }
 }
 
+void LogRolledBack(const std::string& text) { LogFormat("Rolled back: %s", text.c_str()); }
+void LogNotRolledBack(const std::string& text) { LogFormat("Not rolled back: %s", text.c_str()); }
+
 namespace {
 
 // The journal's bytes as far as its seal reaches (a journal that is larger
@@ -428,8 +431,8 @@ int FinishStaleJournals(const std::string& folder, InstallSystem& system) {
                         : "Journal %s: a run that ended early, rolled back",
               path.c_str());
     UndoJournal(entries, system,
-                {.Undone = [](const std::string& text) { LogFormat("Rolled back: %s", text.c_str()); },
-                 .Failed = [](const std::string& text) { LogFormat("Not rolled back: %s", text.c_str()); },
+                {.Undone = LogRolledBack,
+                 .Failed = LogNotRolledBack,
                  .Step = nullptr,
                  .BeforeFolder = [&](const std::string& removed) {
                    if (SameFolder(removed, folder)) RemoveUnlinked(path, false);

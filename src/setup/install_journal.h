@@ -128,6 +128,9 @@ struct UndoNotes {
   std::function<void(const std::string& folder)> BeforeFolder;
 };
 void UndoJournal(const std::vector<JournalEntry>& entries, InstallSystem& system, const UndoNotes& notes);
+// The setup log's lines of an undoing: "Rolled back: ..." and "Not rolled back: ...".
+void LogRolledBack(const std::string& text);
+void LogNotRolledBack(const std::string& text);
 
 // Keeps `path` aside in its own folder before it is overwritten: the rename
 // is recorded first. False (nothing recorded that matters) when it cannot be

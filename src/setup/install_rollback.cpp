@@ -173,8 +173,8 @@ void InstallRun::RollBack() {
     ui_.Repaint();
     const int64_t from = gauge_;
     UndoJournal(journal_.Entries(), system_,
-                {.Undone = [](const std::string& text) { LogFormat("Rolled back: %s", text.c_str()); },
-                 .Failed = [](const std::string& text) { LogFormat("Not rolled back: %s", text.c_str()); },
+                {.Undone = LogRolledBack,
+                 .Failed = LogNotRolledBack,
                  .Step =
                      [&](size_t left) {
                        if (left % 16 != 0) return;

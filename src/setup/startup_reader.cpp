@@ -190,12 +190,6 @@ int RunStartupReader(SetupModel& model, const StartupEnvironment& env) {
   const int script = extractor.Extract("setup.zpk", "Setup.zpk");
   if (script != kExtracted) return script;
 
-  // The package comes from a folder that others may write to: a script far
-  // beyond any real one is refused before it is read into memory.
-  if (FileSizeOf(state.TempFolder + "Setup.zpk") > kMaxScriptBytes)
-    throw Exception(Format("The setup script is larger than %lld MB, more than any setup script needs. Please obtain "
-                           "a new copy of the installation package",
-                           static_cast<long long>(kMaxScriptBytes >> 20)));
   const IniFile ini = IniFile::FromFile(state.TempFolder + "Setup.zpk");
   ReadBackground(ini, model.Look);
   ExtractPicture(extractor, model, "//BILLBOARD", model.Look.Bill);

@@ -13,10 +13,6 @@
 
 namespace zpk {
 
-// The largest setup script the setup reads (100,000 file entries of 80
-// characters).
-constexpr int64_t kMaxScriptBytes = int64_t{8} << 20;
-
 // The most components a script may list: [Files] Components decides how
 // many list entries are made (and later how many passes the wizard's rules
 // and the run make), so a damaged script must not make it billions.

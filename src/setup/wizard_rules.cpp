@@ -114,8 +114,9 @@ SystemFolders CurrentSystemFolders() {
   }
   const std::string programFiles = GetProgramFilesDir();
   if (!programFiles.empty()) folders.Roots.push_back(programFiles);
-  const std::string profiles = ProfilesFolder();
-  if (!profiles.empty()) folders.Roots.push_back(profiles);
+  // The users' folder holds the public profile ("C:\\Users\\Public").
+  const std::string publicProfile = EnvironmentValue("PUBLIC");
+  if (!publicProfile.empty()) folders.Roots.push_back(ExtractFilePath(RemoveBackslash(publicProfile)));
   return folders;
 }
 

@@ -40,16 +40,7 @@ std::string WindowsUninstallSystem::ComputerName() {
   return GetComputerNameW(name, &size) ? Narrow(std::wstring_view(name, size)) : std::string();
 }
 
-std::string WindowsUninstallSystem::LongPath(const std::string& path) {
-  const std::wstring wide = zpk::LongPath(path);
-  const DWORD length = GetLongPathNameW(wide.c_str(), nullptr, 0);
-  if (length == 0) return path;
-  std::wstring buffer(length, L'\0');
-  const DWORD written = GetLongPathNameW(wide.c_str(), buffer.data(), length);
-  if (written == 0 || written >= length) return path;
-  buffer.resize(written);
-  return PlainPath(buffer);
-}
+std::string WindowsUninstallSystem::LongPath(const std::string& path) { return LongForm(path); }
 
 Removal WindowsUninstallSystem::Remove(const std::string& path, bool folder) { return RemoveUnlinked(path, folder); }
 

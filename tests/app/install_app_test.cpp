@@ -97,6 +97,8 @@ class InstallApp : public testing::TempFolderTest {
   // The windows, the start-up read as the main window's first show does it,
   // then the Summary page's choice of components (both).
   void StartUp() {
+    // As setup.exe does first thing: the uninstaller is written from this file.
+    HoldOwnProgram();
     source_ = std::make_unique<ui::SourceFolderOverride>(Path());
     app_ = std::make_unique<SetupApplication>(false);
     Forms().Main->Show();

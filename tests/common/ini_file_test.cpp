@@ -79,6 +79,21 @@ TEST_F(IniFileFromFile, ReadsUpToTheBoundAndRefusesBeyond) {
   EXPECT_EQ(IniFile::FromFile(Path("missing.zpk")).ReadInteger("Files", "Components", 5), 5);
 }
 
+// Countless tiny sections hold far more memory than their bytes: refused.
+TEST_F(IniFileFromFile, RefusesMoreSectionsThanAnyScriptHas) {
+  std::string text = "[Files]\r\nComponents=2\r\n";
+  for (size_t i = 1; i < IniFile::kMaxSections; ++i) text += " [s" + std::to_string(i) + "]\r\nk=[v]\r\n";
+  WriteWholeFile(Path("at.zpk"), text);
+  EXPECT_EQ(IniFile::FromFile(Path("at.zpk")).ReadInteger("Files", "Components", 0), 2);
+  WriteWholeFile(Path("over.zpk"), text + "[one more]\r\n");
+  try {
+    IniFile::FromFile(Path("over.zpk"));
+    FAIL() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), Path("over.zpk") + " has more than 100000 sections: not read");
+  }
+}
+
 TEST(IniFile, AwkwardCasesReadAsThePlatformReadsThem) {
   for (const auto& c : testing::AwkwardIniCases()) {
     const IniFile ini(c.text);

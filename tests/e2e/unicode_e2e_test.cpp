@@ -49,9 +49,11 @@ class UnicodeE2E : public ::testing::Test {
                        "\"%appfolder%\\" + kUber + "\",files\\" + kUber + "=\r\n"
                        "\"%appfolder%\\" + kData + "\\" + kCjk + "\",files\\" + kCjk + "=\r\n"
                        "\"%temp%\\" + kProbe + "\",files\\" + kUber + "=\r\n"
-                       "[Registry]\r\nRegs=2\r\n[Reg1]\r\nDo=1\r\nRoot=HKEY_CURRENT_USER\r\nMethod=ADDPATH\r\n"
+                       "[Registry]\r\nRegs=3\r\n[Reg1]\r\nDo=1\r\nRoot=HKEY_CURRENT_USER\r\nMethod=ADDPATH\r\n"
                        "PATH=" + std::string(kValueKey) + "\r\n[Reg2]\r\nDo=1\r\nRoot=HKEY_CURRENT_USER\r\nMethod=ADDKEY\r\n"
-                       "PATH=" + std::string(kValueKey) + "\r\nNAME=Temp\r\nVALUE=%temp%\r\nTYPE=1\r\n");
+                       "PATH=" + std::string(kValueKey) + "\r\nNAME=Temp\r\nVALUE=%temp%\r\nTYPE=1\r\n"
+                       "[Reg3]\r\nDo=1\r\nRoot=HKEY_CURRENT_USER\r\nMethod=ADDKEY\r\nPATH=" + std::string(kValueKey) +
+                       "\r\nNAME=Dir\r\nVALUE=%appfolder%\r\nTYPE=1\r\n");
     ForceFolders(folder_ + "pkg");
     PackWithSetup(folder_ + "src\\setup.zpk", folder_ + "pkg\\");
   }
@@ -129,6 +131,7 @@ TEST_F(UnicodeE2E, ADestinationPast300CharactersInstallsAndUninstallsCompletely)
   while (dest.size() < 310) dest += "\\folder-of-a-long-name-" + std::to_string(dest.size());
   ASSERT_GT(dest.size() + kData.size() + kCjk.size(), 330u);
   ASSERT_EQ(Install(dest, temp_), kExitInstalled) << Log();
+  EXPECT_EQ(TextValue(HKEY_CURRENT_USER, kValueKey, "Dir"), dest);  // a value may hold the whole path
   EXPECT_EQ(ReadWholeFile(dest + "\\" + kUber), "uber");
   EXPECT_EQ(ReadWholeFile(dest + "\\" + kData + "\\" + kCjk), "cjk");
   EXPECT_TRUE(FileExists(dest + "\\uninstall.uni"));

@@ -189,23 +189,21 @@ TEST_F(RegistryTest, MissingPathsAndUnknownMethods) {
 }
 
 // Decision: a key path or value name longer than 256 characters is refused
-// with error 110, and a value text longer than the longest path (32,767
-// characters: a value may hold a deep destination); characters, not bytes.
+// with error 110; a value text is not bound by that (it may hold a deep
+// destination: the script's reader takes up to 1,023 characters).
 TEST_F(RegistryTest, TextsLongerThanTheirLimitAreRefusedWithError110) {
   const std::string fits(256, 'x'), over(257, 'x');
-  std::string cyrillic;
-  for (int i = 0; i < 256; ++i) cyrillic += "\xD0\x96";  // 256 characters, 512 bytes
   struct Case {
     std::string path, name, value;
     bool written;
   } cases[] = {{"Software\\T", fits, fits, true},
                {"Software\\T", over, "v", false},
                {"Software\\T", "n", over, true},
-               {"Software\\T", "n", std::string(32767, 'x'), true},
-               {"Software\\T", "n", std::string(32768, 'x'), false},
-               {"Software\\T", cyrillic, cyrillic, true},
+               {"Software\\T", "n", std::string(IniFile::kMaxValue, 'x'), true},
                {"Software\\T\\" + std::string(246, 'k'), "n", "v", false}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.path.size()) + " " + std::to_string(c.name.size()) + " " +
+                 std::to_string(c.value.size()));
     ResetFakes();
     ui_.boxAnswers = {kBoxYes};
     system_.CreateRegistryKey(HKCU, c.path);

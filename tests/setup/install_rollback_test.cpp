@@ -470,21 +470,25 @@ TEST_F(RollbackTest, OnlyTheLivingRunItselfKeepsItsJournal) {
     SCOPED_TRACE(sameStart);
     DeleteFileAt(Dest("other.txt"));
     WriteWholeFile(Dest("made.txt"), "made");
-    InstallJournal journal;
-    ASSERT_TRUE(journal.Open(Dest(""), system_));
-    journal.Record({.What = JournalEntry::NewFile, .Path = Dest("made.txt")});
-    const std::string value = Format("2147483650|%s|%s", kJournalsKey, LowerCaseAscii(journal.FilePath()).c_str());
+    std::string path, value;
+    {
+      // The journal's file is let go as a process that ends lets go of it.
+      InstallJournal journal;
+      ASSERT_TRUE(journal.Open(Dest(""), system_));
+      journal.Record({.What = JournalEntry::NewFile, .Path = Dest("made.txt")});
+      path = journal.FilePath();
+    }
+    value = Format("2147483650|%s|%s", kJournalsKey, LowerCaseAscii(path).c_str());
     JournalSeal seal;
     ASSERT_TRUE(ParseSeal(system_.values[value].bytes.c_str(), seal));
     // This test's process stands for the run that lives.
     seal.ProcessId = CurrentProcessId();
     seal.StartTime = sameStart ? ProcessStartTime(seal.ProcessId) : ProcessStartTime(seal.ProcessId) + 1;
     system_.values[value] = {1, SealText(seal) + '\0'};
-    const std::string path = journal.FilePath();
     ASSERT_EQ(Run(), RunOutcome::Completed);
     EXPECT_EQ(FileExists(Dest("made.txt")), sameStart);
     EXPECT_EQ(FileExists(path), sameStart);
-    if (sameStart) journal.Discard(system_);
+    DeleteFileAt(path);
   }
 }
 
