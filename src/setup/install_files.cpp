@@ -84,6 +84,7 @@ InstallRun::Flow InstallRun::CopyFiles() {
   ahead_ = nullptr;
   ahead.reset();
   ReleaseVolumes();
+  journal_.Seal();  // every file made so far is the next run's to undo
   return flow;
 }
 
@@ -207,22 +208,22 @@ InstallRun::Flow InstallRun::ExtractOnce(const std::string& entryName, const std
         return Flow::Go;
       case kNextVolumeMissing:
         do {
-          ExistsAnswer = ui_.ShowBox(kNeedDisk);
+          ExistsAnswer = Ask(kNeedDisk);
           if (ExistsAnswer != kBoxOk) return Flow::Abort;
         } while (!FileExists(Archive().SavedVolumePath));
         resume = true;  // the same entry goes on where it stopped
         continue;
       case kIndexMissing:
-        ui_.ShowBox(ErrorBox("Index File not found. Insert the next disk or try to restart the installation."));
+        Ask(ErrorBox("Index File not found. Insert the next disk or try to restart the installation."));
         return Flow::Abort;
       case kVolumeMissing:
         ExistsAnswer =
-            ui_.ShowBox(ErrorBox("Archiv File not found. Try to restart the installation.", BoxButtons::OkCancel));
+            Ask(ErrorBox("Archiv File not found. Try to restart the installation.", BoxButtons::OkCancel));
         if (ExistsAnswer != kBoxOk) return Flow::Abort;
         resume = false;
         continue;
       default:
-        ui_.ShowBox(ErrorBox("Fatal File Extraction Error. Installation aborted."));
+        Ask(ErrorBox("Fatal File Extraction Error. Installation aborted."));
         return Flow::Abort;
     }
   }
@@ -282,7 +283,7 @@ InstallRun::Flow InstallRun::Replace(const std::string& entryName, const std::st
       cause = LastFileErrorCause();
     }
     LogFormat("File %s: not replaced, %s", dest.c_str(), cause.c_str());
-    if (ui_.ShowBox(CannotReplaceBox(dest, cause)) == kBoxRetry) continue;
+    if (Ask(CannotReplaceBox(dest, cause)) == kBoxRetry) continue;
     NotDone("the file %s (%s)", dest.c_str(), cause.c_str());
     kept = true;  // the old file stays, and stays out of the undo log
     return Flow::Go;
@@ -294,6 +295,7 @@ InstallRun::Flow InstallRun::Replace(const std::string& entryName, const std::st
 // other, so only one ever stands.
 int InstallRun::AnswerExists() {
   if (OverwriteAll || SkipAll) return SkipAll ? 2 : 1;
+  journal_.Seal();  // a person is asked: the run may be ended meanwhile
   switch (ui_.AskFileExists()) {
     case ExistsChoice::Overwrite:
       return ExistsAnswer = 1;

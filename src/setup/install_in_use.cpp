@@ -50,7 +50,7 @@ InstallRun::InUse InstallRun::ReplaceInUse(const std::string& dest, const std::s
     LogFormat("File %s: not replaced, another program uses it (the system cannot tell which)", dest.c_str());
   else
     LogFormat("File %s: not replaced, another program uses it: %s", dest.c_str(), Joined(holders).c_str());
-  const BoxAnswer answer = ui_.ShowBox(InUseBox(dest, holders));
+  const BoxAnswer answer = Ask(InUseBox(dest, holders));
   if (answer == kBoxTryAgain) return InUse::Retry;
   if (answer != kBoxContinue) return InUse::Skipped;
 

@@ -211,12 +211,12 @@ bool InstallJournal::Open(const std::string& folder, InstallSystem& system) {
   std::string lines;
   for (const JournalEntry& entry : entries_) lines += JournalLine(entry) + "\r\n";
   Append(lines);
+  Seal();
   return true;
 }
 
-// The lines first, flushed (a killed process loses what its own buffers
-// hold, never what the system has been given), then the seal that vouches
-// for them: a change the line announces is made only after both.
+// Flushed at once: a killed process loses what its own buffers hold, never
+// what the system has been given.
 void InstallJournal::Append(const std::string& lines) {
   file_.Write(lines);
   file_.Flush();
@@ -226,15 +226,25 @@ void InstallJournal::Append(const std::string& lines) {
     start = end + 1;
   }
   seal_.Length += lines.size();
+}
+
+void InstallJournal::Seal() {
+  if (!file_.IsOpen() || sealedLength_ == seal_.Length) return;
   JournalSeal written = seal_;
   if (written.Length == 0) written.Chain = "-";
   system_->WriteRegistryString(kHkeyLocalMachine, kJournalsKey, LowerCaseAscii(path_), SealText(written));
+  sealedLength_ = seal_.Length;
 }
 
 void InstallJournal::Record(const JournalEntry& entry) {
+  // How many lines of things made may wait for their seal.
+  constexpr size_t kBatch = 32;
   entries_.push_back(entry);
   if (!file_.IsOpen()) return;
   Append(JournalLine(entry) + "\r\n");
+  const bool destroys = entry.What == JournalEntry::SetAside || entry.What == JournalEntry::OldValue ||
+                        entry.What == JournalEntry::OldIni || entry.What == JournalEntry::Committed;
+  if (destroys || entries_.size() % kBatch == 0) Seal();
 }
 
 void InstallJournal::Discard(InstallSystem& system) {
@@ -355,9 +365,9 @@ void LogNotRolledBack(const std::string& text) { LogFormat("Not rolled back: %s"
 
 namespace {
 
-// The journal's bytes as far as its seal reaches (a journal that is larger
-// than the most a run writes is read no further): empty, with the reason,
-// when it cannot be read or is reached through a link.
+// The journal's bytes as far as its seal reaches, never more, and the
+// file's size; false, with the reason, when it cannot be read or is reached
+// through a link.
 bool ReadSealedJournal(const std::string& path, const JournalSeal& seal, std::string& bytes, int64_t& size,
                        std::string& why) {
   if (!ReachedWithoutLinks(path)) {

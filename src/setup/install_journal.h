@@ -15,12 +15,15 @@
 // The setup runs elevated, and the destination folder may be open to other
 // users, who can edit the file or put a link in its place: the file is only
 // a copy that HKLM vouches for. Its value under kJournalsKey (named by the
-// file's path, written after each line, removed when the run is done) seals
-// it: the run's process and start, how many bytes the run wrote, and a
-// chain of SHA-256 digests over its lines. The next run follows a journal
-// only where HKLM names it and every sealed byte checks out; anything else
-// is refused whole and logged, and bytes after the sealed ones are never
-// followed.
+// file's path, removed when the run is done) seals it: the run's process
+// and start, how many bytes the run wrote, and a chain of SHA-256 digests
+// over its lines. The next run follows a journal only where HKLM names it
+// and every sealed byte checks out; anything else is refused whole and
+// logged, and bytes after the sealed ones are never followed. A line that
+// announces a destroying change is sealed before the change is made; lines
+// of things made (a file, a folder, a key) are sealed in batches, since a
+// seal costs a registry write: a run killed before the batch is sealed
+// leaves those things behind, never a change undone wrongly.
 #pragma once
 
 #include <cstdint>
@@ -96,9 +99,12 @@ class InstallJournal {
   // first. False when it cannot be created: the run goes on, undoable only
   // while it lives.
   bool Open(const std::string& folder, InstallSystem& system);
-  // Keeps the entry, and writes its line through, then its seal, when the
-  // file is open.
+  // Keeps the entry, and writes its line through when the file is open;
+  // seals it at once when it announces a destroying change (or completes
+  // the run), else with the next batch.
   void Record(const JournalEntry& entry);
+  // Seals every line written so far (a step of the run is over).
+  void Seal();
   const std::vector<JournalEntry>& Entries() const { return entries_; }
   // The journal file's path (empty when none is open).
   const std::string& FilePath() const { return path_; }
@@ -111,7 +117,8 @@ class InstallJournal {
   std::vector<JournalEntry> entries_;
   File file_;
   std::string path_;
-  JournalSeal seal_;
+  JournalSeal seal_;       // of the lines written, sealed or not
+  uint64_t sealedLength_ = UINT64_MAX;  // the bytes HKLM vouches for (none yet)
   InstallSystem* system_ = nullptr;
 };
 

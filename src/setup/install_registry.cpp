@@ -92,7 +92,7 @@ InstallRun::Flow InstallRun::RegistryError(const std::string& firstLines) {
                    .Buttons = BoxButtons::YesNo,
                    .Icon = BoxIcon::Error,
                    .SecondIsDefault = true};
-  return ui_.ShowBox(box) == kBoxYes ? Flow::LeaveStep : Flow::Abort;
+  return Ask(box) == kBoxYes ? Flow::LeaveStep : Flow::Abort;
 }
 
 }  // namespace zpk

@@ -175,6 +175,11 @@ void InstallRun::SetGauge(int64_t position) {
 // works) stops the run as a confirmed cancel does, without another question.
 bool InstallRun::Cancelled() { return ui_.CheckCancel() || ui_.QuitPending(); }
 
+BoxAnswer InstallRun::Ask(const RunBox& box) {
+  journal_.Seal();
+  return ui_.ShowBox(box);
+}
+
 // Files take paths up to the system's limit, but a shortcut holds its
 // target, working folder and icon file in 259 characters at most: a run
 // that would need a longer one is refused before it changes anything.

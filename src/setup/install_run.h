@@ -165,6 +165,9 @@ class InstallRun {
   void SetGauge(int64_t position);
   // CheckCancel and the pending quit request: true when the run must return.
   bool Cancelled();
+  // A message box of the run. While a person is asked the run may be ended
+  // (the program killed): the journal is sealed first.
+  BoxAnswer Ask(const RunBox& box);
   // Work that was not done (printf-style): logged, and the run ends Incomplete.
   void NotDone(const char* format, ...);
   std::string UndoFilePath() const;

@@ -77,29 +77,36 @@ class InstallFolderE2E : public ::testing::Test {
     return code;
   }
   // A run killed while it copies the big file (or, should the copy end
-  // first, at the question about the existing z.txt): the journal it left.
+  // first, at the question about the existing z.txt), after it overwrote
+  // the user's a.txt (kept aside, a change its seal vouches for): the
+  // journal it left.
   std::string KilledRun() {
     RemoveTree(dest_);
     ForceFolders(dest_ + "\\sub");
+    WriteWholeFile(dest_ + "\\a.txt", "the user's a");
     WriteWholeFile(dest_ + "\\sub\\z.txt", "the user's z");
     Process process;
     if (!process.Start(folder_ + "setup.exe", "/SILENT /NORESTART \"/DIR=" + dest_ + "\"", folder_, temp_)) return "";
-    const auto journalThere = [&] {
-      for (const FolderEntry& entry : ListFolder(dest_))
-        if (IsJournalName(entry.Name)) return true;
-      return false;
-    };
+    const HWND exists = WaitForWindow(process.Id(), nullptr, "File Exists", kWait);
+    if (!exists || !PressButton(exists, "&Overwrite")) {
+      ADD_FAILURE() << "no File Exists question: " << (exists ? "no Overwrite" : "no window");
+      return "";
+    }
+    // The question goes (the same window comes back for z.txt).
+    EXPECT_TRUE(Eventually([&] { return !IsWindowVisible(exists); }, kWait));
     const bool copying = Eventually(
         [&] {
-          return journalThere() &&
-                 (FileSizeOf(dest_ + "\\big.bin") > 0 || WaitForWindow(process.Id(), nullptr, "File Exists", 0));
+          return FileSizeOf(dest_ + "\\big.bin") > 0 || WaitForWindow(process.Id(), nullptr, "File Exists", 0);
         },
         kWait);
     // The program's own file is held: nobody swaps it while it runs.
     EXPECT_FALSE(MoveFileA((folder_ + "setup.exe").c_str(), (folder_ + "moved.exe").c_str()));
     process.Kill();
     process.WaitExit(kWait);
-    if (!copying) return "";
+    if (!copying) {
+      ADD_FAILURE() << "the run did not go on copying";
+      return "";
+    }
     std::string journal;
     for (const FolderEntry& entry : ListFolder(dest_))
       if (IsJournalName(entry.Name)) journal = dest_ + "\\" + entry.Name;
@@ -162,6 +169,7 @@ TEST_F(InstallFolderE2E, LinesAddedToAKilledRunsJournalAreNotFollowed) {
   EXPECT_TRUE(Logged("Journal " + journal + ": ")) << ReadWholeFile(log_);
   EXPECT_TRUE(Logged("bytes after what its run sealed, not followed")) << ReadWholeFile(log_);
   EXPECT_TRUE(Logged("Journal " + journal + ": a run that ended early, rolled back")) << ReadWholeFile(log_);
+  EXPECT_TRUE(Logged("Rolled back: restored " + dest_ + "\\a.txt")) << ReadWholeFile(log_);
   EXPECT_FALSE(FileExists(journal));
   EXPECT_EQ(ReadWholeFile(dest_ + "\\a.txt"), "a");  // and then this run installed
   // The uninstaller is this program, whatever lay in its temporary folder.

@@ -460,6 +460,41 @@ TEST_F(RollbackTest, TheNextRunFinishesWhatAKilledRunLeftAndRefusesWhatWasChange
   EXPECT_TRUE(FileExists(Dest("other.txt")));  // and then this run installed
 }
 
+// A line that announces a destroying change is sealed before the change;
+// lines of things made wait for their batch (or the end of a step).
+TEST_F(RollbackTest, DestroyingChangesAreSealedBeforeTheyAreMade) {
+  ForceFolders(Dest(""));
+  InstallJournal journal;
+  ASSERT_TRUE(journal.Open(Dest(""), system_));
+  const std::string value = Format("2147483650|%s|%s", kJournalsKey, LowerCaseAscii(journal.FilePath()).c_str());
+  const auto sealed = [&] {
+    JournalSeal seal;
+    EXPECT_TRUE(ParseSeal(system_.values[value].bytes.c_str(), seal));
+    return static_cast<int64_t>(seal.Length);
+  };
+  const auto written = [&] { return FileSizeOf(journal.FilePath()); };
+  EXPECT_EQ(sealed(), 0);
+  journal.Record({.What = JournalEntry::NewFile, .Path = Dest("a.txt")});
+  EXPECT_EQ(sealed(), 0);
+  EXPECT_GT(written(), 0);
+  for (const JournalEntry& destroying :
+       {JournalEntry{.What = JournalEntry::SetAside, .Path = Dest("b.txt"), .Name = Dest("~zpk1_old0001.tmp")},
+        JournalEntry{.What = JournalEntry::OldValue, .Path = "Software\\A", .Name = "v", .Root = kHkeyCurrentUser},
+        JournalEntry{.What = JournalEntry::OldIni, .Path = Dest("a.ini"), .Name = "N", .Section = "S"},
+        JournalEntry{.What = JournalEntry::Committed}}) {
+    journal.Record({.What = JournalEntry::NewFolder, .Path = Dest("sub")});
+    journal.Record(destroying);
+    EXPECT_EQ(sealed(), written()) << static_cast<char>(destroying.What);
+  }
+  for (int i = 0; i < 40; ++i) journal.Record({.What = JournalEntry::NewFile, .Path = Dest(std::to_string(i))});
+  EXPECT_GT(sealed(), 0);
+  EXPECT_LT(sealed(), written());  // a batch on its way
+  journal.Seal();
+  EXPECT_EQ(sealed(), written());
+  journal.Discard(system_);
+  EXPECT_FALSE(system_.values.count(value));
+}
+
 // A journal whose run still lives is left alone; one of a process that had
 // the same id before (ids come round again) is not taken for it.
 TEST_F(RollbackTest, OnlyTheLivingRunItselfKeepsItsJournal) {
@@ -476,6 +511,7 @@ TEST_F(RollbackTest, OnlyTheLivingRunItselfKeepsItsJournal) {
       InstallJournal journal;
       ASSERT_TRUE(journal.Open(Dest(""), system_));
       journal.Record({.What = JournalEntry::NewFile, .Path = Dest("made.txt")});
+      journal.Seal();
       path = journal.FilePath();
     }
     value = Format("2147483650|%s|%s", kJournalsKey, LowerCaseAscii(path).c_str());
