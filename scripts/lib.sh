@@ -32,6 +32,20 @@ zpk_install_deps() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}" </dev/null >&2
 }
 
+# zpk_build_progress LABEL: the build's output without its per-file lines,
+# and instead a line each time the build passes another tenth ("== LABEL:
+# 40%"), so that a first build of some minutes shows that it is working.
+zpk_build_progress() {
+  awk -v label="$1" '
+    /^\[ *[0-9]+%\] (Building|Linking|Built target)/ {
+      percent = substr($0, 2, index($0, "%") - 2) + 0
+      if (int(percent / 10) > shown) { shown = int(percent / 10); printf "== %s: %d%%\n", label, shown * 10; fflush() }
+      next
+    }
+    /^Scanning|^Consolidate/ { next }
+    { print; fflush() }' shown=0
+}
+
 # zpk_build native|windows [cmake args...]: configures once, then builds.
 zpk_build() {
   local kind=$1; shift
@@ -44,7 +58,7 @@ zpk_build() {
     cmake "${args[@]}" "$@" >"$ZPK_BUILD/$kind-configure.log" 2>&1 || {
       cat "$ZPK_BUILD/$kind-configure.log" >&2; return 1; }
   fi
-  cmake --build "$dir" -j"$ZPK_JOBS" 2>&1 | grep -vE '^\[ *[0-9]+%\] (Building|Linking|Built target)|^Scanning|^Consolidate' >&2
+  cmake --build "$dir" -j"$ZPK_JOBS" 2>&1 | zpk_build_progress "$kind build" >&2
   return "${PIPESTATUS[0]}"
 }
 
@@ -57,7 +71,7 @@ zpk_build_fuzz() {
       >"$ZPK_BUILD/fuzz-configure.log" 2>&1 || { cat "$ZPK_BUILD/fuzz-configure.log" >&2; return 1; }
   fi
   cmake --build "$dir" -j"$ZPK_JOBS" --target zpk_fuzz 2>&1 |
-    grep -vE '^\[ *[0-9]+%\] (Building|Linking|Built target)|^Scanning|^Consolidate' >&2
+    zpk_build_progress "fuzz build" >&2
   return "${PIPESTATUS[0]}"
 }
 

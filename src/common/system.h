@@ -21,6 +21,9 @@ bool ReadRegistryString(uint32_t root, const std::string& key_path, const std::s
 
 // ProgramFilesDir under HKLM\Software\Microsoft\Windows\CurrentVersion; empty when missing.
 std::string GetProgramFilesDir();
+// The current user's start-menu Programs folder, with a trailing "\"; empty
+// when the platform does not say (and off Windows).
+std::string GetProgramsDir();
 // The Windows folder and the system folder, without trailing "\" (empty off Windows).
 std::string GetWindowsDir();
 std::string GetSystemDir();

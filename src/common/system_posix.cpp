@@ -19,6 +19,7 @@ bool ReadRegistryString(uint32_t, const std::string&, const std::string&, std::s
 std::string GetProgramFilesDir() { return std::string(); }
 std::string GetWindowsDir() { return std::string(); }
 std::string GetSystemDir() { return std::string(); }
+std::string GetProgramsDir() { return std::string(); }
 std::string EnvironmentValue(const std::string&) { return std::string(); }
 
 namespace {

@@ -148,6 +148,14 @@ bool ProcessAlive(uint32_t id) {
   return running;
 }
 
+std::string GetProgramsDir() {
+  std::string folder;
+  if (LOBYTE(LOWORD(GetVersion())) <= 3) return folder;  // no start menu before Windows 95
+  ReadRegistryString(kHkeyCurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "Programs",
+                     folder);
+  return folder.empty() ? folder : AddBackslash(folder);
+}
+
 std::string EnvironmentValue(const std::string& name) {
   std::wstring value(32768, L'\0');
   const DWORD length = GetEnvironmentVariableW(Wide(name).c_str(), value.data(), static_cast<DWORD>(value.size()));

@@ -52,14 +52,7 @@ PathValues WindowsInstallSystem::SystemPathValues() { return zpk::SystemPathValu
 
 std::string WindowsInstallSystem::WindowsFolder() { return GetWindowsDir(); }
 
-std::string WindowsInstallSystem::ProgramsFolder() {
-  const DWORD version = GetVersion();
-  if (LOBYTE(LOWORD(version)) <= 3) return std::string();
-  std::string folder;
-  ReadRegistryString(kHkeyCurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                     "Programs", folder);
-  return folder.empty() ? folder : AddBackslash(folder);
-}
+std::string WindowsInstallSystem::ProgramsFolder() { return GetProgramsDir(); }
 
 bool WindowsInstallSystem::DirExists(const std::string& path) { return zpk::DirExists(path); }
 
@@ -72,18 +65,18 @@ bool WindowsInstallSystem::RemoveFile(const std::string& path) {
   return removal == Removal::Removed || removal == Removal::Missing;
 }
 
-std::string WindowsInstallSystem::ReplaceExisting(const std::string& from, const std::string& to) {
+FileCause WindowsInstallSystem::ReplaceExisting(const std::string& from, const std::string& to) {
   const std::wstring target = LongPath(to);
   const DWORD attributes = GetFileAttributesW(target.c_str());
   const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
   if (readOnly) SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-  if (MoveFileExW(LongPath(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return std::string();
-  std::string cause = LastFileErrorCause();
+  if (MoveFileExW(LongPath(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
+  FileCause cause{.InUse = false, .Text = LastFileErrorCause()};
   // A file that another program holds open is refused as "access denied":
   // an open for deletion tells the two apart.
   const HANDLE probe = CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, 0, nullptr);
-  if (probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION) cause = "another program uses it";
+  if (probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION) cause = FileCause::HeldByAnotherProgram();
   if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
   if (readOnly) SetFileAttributesW(target.c_str(), attributes);
   return cause;

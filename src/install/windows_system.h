@@ -20,7 +20,7 @@ class WindowsInstallSystem : public InstallSystem {
   bool DirExists(const std::string& path) override;
   bool ForceFolders(const std::string& path) override;
   bool RemoveFile(const std::string& path) override;
-  std::string ReplaceExisting(const std::string& from, const std::string& to) override;
+  FileCause ReplaceExisting(const std::string& from, const std::string& to) override;
   void CreateRegistryKey(uint32_t root, const std::string& path) override;
   bool WriteRegistryValue(uint32_t root, const std::string& path, const std::string& name, uint32_t type,
                           const std::string& bytes) override;

@@ -1,4 +1,4 @@
-// Step 13 of the run: copying the chosen components' files, with
+// The run's copying of the chosen components' files, with
 // the File Exists answers, the disk prompt and the extraction errors.
 #include <memory>
 #include <string>
@@ -24,13 +24,14 @@ bool IsAttributeKey(const std::string& key) {
   return lower == "desc" || lower == "groups" || lower == "required" || lower == "size" || lower == "defaultdir";
 }
 
-RunBox ErrorBox(const char* text, BoxButtons buttons = BoxButtons::Ok) {
-  return {.Text = text, .Caption = "Error", .Buttons = buttons, .Icon = BoxIcon::Error};
+RunBox ErrorBox(BoxId id, const char* text, BoxButtons buttons = BoxButtons::Ok) {
+  return {.Id = id, .Text = text, .Caption = "Error", .Buttons = buttons, .Icon = BoxIcon::Error};
 }
 
 // Overwrite of a file that cannot be replaced: Retry, or Cancel to keep it.
 RunBox CannotReplaceBox(const std::string& path, const std::string& cause) {
-  return {.Text = Format("Setup cannot replace the file\r\n%s\r\nbecause %s.\r\n\r\nPress Retry to try again, or "
+  return {.Id = BoxId::CannotReplace,
+          .Text = Format("Setup cannot replace the file\r\n%s\r\nbecause %s.\r\n\r\nPress Retry to try again, or "
                          "Cancel to skip this file and keep the one there.",
                          path.c_str(), cause.c_str()),
           .Caption = "File Exists",
@@ -38,7 +39,8 @@ RunBox CannotReplaceBox(const std::string& path, const std::string& cause) {
           .Icon = BoxIcon::Exclamation};
 }
 
-const RunBox kNeedDisk{.Text = "Please insert the next disk.",
+const RunBox kNeedDisk{.Id = BoxId::NeedDisk,
+                       .Text = "Please insert the next disk.",
                        .Caption = "Need Disk",
                        .Buttons = BoxButtons::OkCancel,
                        .Icon = BoxIcon::Exclamation};
@@ -56,10 +58,10 @@ InstallRun::Flow InstallRun::CopyFiles() {
       const std::vector<std::string> FileList = script_.ReadSectionKeys(section);
       const std::vector<std::string> FileListOld = original_.ReadSectionKeys(section);
       for (size_t i = 0; i < FileList.size(); ++i) {
-        std::string V, D, E;
-        if (FileEntry(section, FileList[i], i < FileListOld.size() ? FileListOld[i] : std::string(), V, D, E) ==
+        std::string value, destination, entryName;
+        if (FileEntry(section, FileList[i], i < FileListOld.size() ? FileListOld[i] : std::string(), value, destination, entryName) ==
             EntryKind::File)
-          jobs.push_back({E, D});
+          jobs.push_back({entryName, destination});
       }
     }
     if (jobs.size() > 1) {
@@ -90,17 +92,17 @@ InstallRun::Flow InstallRun::CopyFiles() {
 
 // What a file entry of a component section is: an attribute or "NOT" to
 // leave alone, one without a quoted destination, or a file to copy, with
-// its value V, destination D and entry name E.
+// its value, destination and entry name.
 InstallRun::EntryKind InstallRun::FileEntry(const std::string& section, const std::string& key,
-                                            const std::string& oldKey, std::string& V, std::string& D,
-                                            std::string& E) const {
+                                            const std::string& oldKey, std::string& value, std::string& destination,
+                                            std::string& entryName) const {
   if (IsAttributeKey(key)) return EntryKind::None;
-  V = script_.ReadString(section, key, "NOT");
-  if (V == "NOT") return EntryKind::None;
-  if (!FileEntryPath(key, D) || !FileEntryPath(oldKey, E)) return EntryKind::Unquoted;
+  value = script_.ReadString(section, key, "NOT");
+  if (value == "NOT") return EntryKind::None;
+  if (!FileEntryPath(key, destination) || !FileEntryPath(oldKey, entryName)) return EntryKind::Unquoted;
   // The index spells names as the packed script did: an old script without
   // the UTF-8 mark, and its index, in the ANSI code page.
-  if (!original_.IsUtf8()) E = Utf8ToCodePage(E, 0);
+  if (!original_.IsUtf8()) entryName = Utf8ToCodePage(entryName, 0);
   return EntryKind::File;
 }
 
@@ -117,8 +119,8 @@ InstallRun::Flow InstallRun::CopyComponent(const std::string& section) {
 }
 
 InstallRun::Flow InstallRun::CopyEntry(const std::string& section, const std::string& key, const std::string& oldKey) {
-  std::string V, D, E;
-  const EntryKind kind = FileEntry(section, key, oldKey, V, D, E);
+  std::string value, destination, entryName;
+  const EntryKind kind = FileEntry(section, key, oldKey, value, destination, entryName);
   if (kind == EntryKind::None) return Flow::Go;
   // An entry without a quoted first field has no destination (or no name in
   // the package): it is skipped with a line in the Debug memo, never
@@ -131,13 +133,13 @@ InstallRun::Flow InstallRun::CopyEntry(const std::string& section, const std::st
     return Flow::Go;
   }
   ++job_;  // the read-ahead's job of this entry is job_ - 1
-  ui_.SetDetail("Copying " + D + " ...");
-  if (V == "SELF") model_.RegSvrList.push_back(D);
-  bool keepOutOfLog = V == "COPY1";
+  ui_.SetDetail("Copying " + destination + " ...");
+  if (value == "SELF") model_.RegSvrList.push_back(destination);
+  bool keepOutOfLog = value == "COPY1";
   ui_.ProcessMessages();
   if (ui_.QuitPending()) return Flow::Stop;
   // Consecutive files mostly share their folder: it is asked about once.
-  const std::string folder = RemoveBackslash(ExtractFilePath(D));
+  const std::string folder = RemoveBackslash(ExtractFilePath(destination));
   if (folder != knownFolder_) {
     if (!system_.DirExists(folder)) CreateFolders(folder);
     knownFolder_ = folder;
@@ -152,16 +154,16 @@ InstallRun::Flow InstallRun::CopyEntry(const std::string& section, const std::st
   }
 
   bool kept = false;
-  const Flow flow = Extract(E, D, kept);
+  const Flow flow = Extract(entryName, destination, kept);
   if (flow != Flow::Go) {
-    LogFormat("File %s: not installed, the run stops", D.c_str());
+    LogFormat("File %s: not installed, the run stops", destination.c_str());
     return flow;
   }
   if (kept) keepOutOfLog = true;
-  if (!keepOutOfLog) log_.Add(D);
+  if (!keepOutOfLog) log_.Add(destination);
   // A kept file counts with its own size (the archive has not read it).
-  const int32_t size = kept ? UnpackedSizeOf(E) : Archive().LastUnpackedSize;
-  LogFormat(kept ? "File %s: kept, the existing file stays (%d bytes)" : "File %s: extracted (%d bytes)", D.c_str(),
+  const int32_t size = kept ? UnpackedSizeOf(entryName) : Archive().LastUnpackedSize;
+  LogFormat(kept ? "File %s: kept, the existing file stays (%d bytes)" : "File %s: extracted (%d bytes)", destination.c_str(),
             size);
   installedBytes_ += size;
   AddGauge(size);
@@ -170,7 +172,7 @@ InstallRun::Flow InstallRun::CopyEntry(const std::string& section, const std::st
   return Flow::Go;
 }
 
-// Sub-step 10: the attempts, until the entry is extracted or kept, or the
+// The attempts at one entry, until it is extracted or kept, or the
 // run is aborted.
 InstallRun::Flow InstallRun::Extract(const std::string& entryName, const std::string& dest, bool& kept) {
   int result = 0;
@@ -178,16 +180,16 @@ InstallRun::Flow InstallRun::Extract(const std::string& entryName, const std::st
   if (flow == Flow::Go && result == kExtracted) journal_.Record({.What = JournalEntry::NewFile, .Path = dest});
   if (flow != Flow::Go || result == kExtracted) return flow;
   // The destination exists.
-  const int answer = AnswerExists();
+  const ExistsChoice answer = AnswerExists();
   // Files kept so far tell the read-ahead to leave existing ones alone
   // (their bytes are read after all when one of them is overwritten).
-  if (ahead_) ahead_->SkipExisting(answer == 2);
-  if (answer == 2) {
+  if (ahead_) ahead_->SkipExisting(answer == ExistsChoice::Skip);
+  if (answer == ExistsChoice::Skip) {
     kept = true;
     return Flow::Go;
   }
-  if (answer != 1 && answer != 4) return Flow::Abort;
-  onlyNewer_ = answer == 4;
+  if (answer == ExistsChoice::Cancel) return Flow::Abort;
+  onlyNewer_ = answer == ExistsChoice::OverwriteOlder;
   return Replace(entryName, dest, kept);
 }
 
@@ -214,16 +216,16 @@ InstallRun::Flow InstallRun::ExtractOnce(const std::string& entryName, const std
         resume = true;  // the same entry goes on where it stopped
         continue;
       case kIndexMissing:
-        Ask(ErrorBox("Index File not found. Insert the next disk or try to restart the installation."));
+        Ask(ErrorBox(BoxId::IndexMissing, "Index File not found. Insert the next disk or try to restart the installation."));
         return Flow::Abort;
       case kVolumeMissing:
         ExistsAnswer =
-            Ask(ErrorBox("Archiv File not found. Try to restart the installation.", BoxButtons::OkCancel));
+            Ask(ErrorBox(BoxId::VolumeMissing, "Archiv File not found. Try to restart the installation.", BoxButtons::OkCancel));
         if (ExistsAnswer != kBoxOk) return Flow::Abort;
         resume = false;
         continue;
       default:
-        Ask(ErrorBox("Fatal File Extraction Error. Installation aborted."));
+        Ask(ErrorBox(BoxId::ExtractionFailed, "Fatal File Extraction Error. Installation aborted."));
         return Flow::Abort;
     }
   }
@@ -239,7 +241,8 @@ InstallRun::Flow InstallRun::ExtractOnce(const std::string& entryName, const std
 // skipped); without anyone to ask it is skipped, and the run fails for it.
 InstallRun::Flow InstallRun::Replace(const std::string& entryName, const std::string& dest, bool& kept) {
   for (;;) {
-    std::string side, cause;
+    std::string side;
+    FileCause cause;
     File reserved;
     const std::string folder = ExtractFilePath(dest);
     if (CreateUniqueFile(folder, SideFilePrefix(folder), reserved, side)) {
@@ -265,56 +268,63 @@ InstallRun::Flow InstallRun::Replace(const std::string& entryName, const std::st
         return Flow::Go;
       }
       cause = ReplaceKeepingOld(side, dest);
-      if (cause.empty()) {
+      if (!cause.Failed()) {
         DropWaitingFile(dest);
         return Flow::Go;
       }
-      if (cause == kFileInUse) {
+      if (cause.InUse) {
         const InUse inUse = ReplaceInUse(dest, side);
         if (inUse == InUse::Scheduled) return Flow::Go;
         DeleteFileAt(side);
         if (inUse == InUse::Retry) continue;
-        NotDone("the file %s (%s)", dest.c_str(), cause.c_str());
+        NotDone("the file %s (%s)", dest.c_str(), cause.Text.c_str());
         kept = true;
         return Flow::Go;
       }
       DeleteFileAt(side);
     } else {
-      cause = LastFileErrorCause();
+      cause.Text = LastFileErrorCause();
     }
-    LogFormat("File %s: not replaced, %s", dest.c_str(), cause.c_str());
-    if (Ask(CannotReplaceBox(dest, cause)) == kBoxRetry) continue;
-    NotDone("the file %s (%s)", dest.c_str(), cause.c_str());
+    LogFormat("File %s: not replaced, %s", dest.c_str(), cause.Text.c_str());
+    if (Ask(CannotReplaceBox(dest, cause.Text)) == kBoxRetry) continue;
+    NotDone("the file %s (%s)", dest.c_str(), cause.Text.c_str());
     kept = true;  // the old file stays, and stays out of the undo log
     return Flow::Go;
   }
 }
 
-// The File Exists answer: 1 overwrite, 2 skip, 3 cancel. The dialog is shown
-// unless an All choice stands; an All button sets its choice and clears the
-// other, so only one ever stands.
-int InstallRun::AnswerExists() {
-  if (OverwriteAll || SkipAll) return SkipAll ? 2 : 1;
+// The File Exists answer for this file: Overwrite, Skip, Cancel or
+// OverwriteOlder (an All button answers as its single choice, and stands).
+// The dialog is shown unless an All choice stands; an All button sets its
+// choice and clears the other, so only one ever stands. ExistsAnswer keeps
+// the answer's number, as the run's state has it (1 overwrite, 2 skip, 3
+// cancel, 4 overwrite older).
+ExistsChoice InstallRun::AnswerExists() {
+  if (OverwriteAll || SkipAll) return SkipAll ? ExistsChoice::Skip : ExistsChoice::Overwrite;
   journal_.Seal();  // a person is asked: the run may be ended meanwhile
   switch (ui_.AskFileExists()) {
     case ExistsChoice::Overwrite:
-      return ExistsAnswer = 1;
+      ExistsAnswer = 1;
+      return ExistsChoice::Overwrite;
     case ExistsChoice::Skip:
-      return ExistsAnswer = 2;
+      ExistsAnswer = 2;
+      return ExistsChoice::Skip;
     case ExistsChoice::OverwriteAll:
       OverwriteAll = true;
       SkipAll = false;
-      return 1;
+      return ExistsChoice::Overwrite;
     case ExistsChoice::SkipAll:
       SkipAll = true;
       OverwriteAll = false;
-      return 2;
+      return ExistsChoice::Skip;
     case ExistsChoice::OverwriteOlder:
-      return ExistsAnswer = 4;
+      ExistsAnswer = 4;
+      return ExistsChoice::OverwriteOlder;
     case ExistsChoice::Cancel:
       break;
   }
-  return ExistsAnswer = 3;
+  ExistsAnswer = 3;
+  return ExistsChoice::Cancel;
 }
 
 // The unpacked size of an entry as its index line gives it; 0 when the line

@@ -1,4 +1,4 @@
-// Steps 17 to 19 of the run: self-registration, the uninstaller and the
+// The run's last steps: self-registration, the uninstaller and the
 // uninstall entry, and the finish.
 #include <algorithm>
 #include <cstdint>
@@ -47,12 +47,12 @@ InstallRun::Flow InstallRun::SelfRegister() {
 }
 
 InstallRun::Flow InstallRun::Finish() {
-  // 18.
+  // Finalizing.
   SetGauge(int64_t{gaugeMax_} - gaugeMax_ / 100);
   ui_.SetDetail("");
   ui_.SetStatus(run_text::kFinalizing);
   if (Cancelled()) return Flow::Stop;
-  // 19. The uninstaller and its entry. The uninstaller is this program
+  // The uninstaller and its entry. The uninstaller is this program
   // itself, written from its own file as held since the start: every
   // uninstall entry starts it elevated, so it is never read back from the
   // TempFolder, which the user's other programs can write to.

@@ -32,7 +32,8 @@ std::string Joined(const std::vector<std::string>& names) {
 
 RunBox InUseBox(const std::string& path, const std::vector<std::string>& holders) {
   const std::string by = holders.empty() ? std::string() : ": " + Joined(holders);
-  return {.Text = Format("Setup cannot replace the file\r\n%s\r\nbecause another program uses it%s.\r\n\r\nClose "
+  return {.Id = BoxId::FileInUse,
+          .Text = Format("Setup cannot replace the file\r\n%s\r\nbecause another program uses it%s.\r\n\r\nClose "
                          "the program and press Try Again, press Continue to replace the file when the computer "
                          "restarts, or Cancel to skip this file and keep the one there.",
                          path.c_str(), by.c_str()),

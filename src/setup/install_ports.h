@@ -36,12 +36,33 @@ enum BoxAnswer : int {
   kBoxContinue = 11
 };
 
-// ReplaceExisting's cause for a file that another program holds open.
+// The cause, in the user's words, of a file that another program holds open.
 constexpr const char* kFileInUse = "another program uses it";
 
-// One message box of the run: text, caption, buttons, icon and whether the
-// second button (No, Cancel) is the default one.
+// Why a file could not be replaced: nothing (it was), another program that
+// holds it (the run asks about it), or another cause.
+struct FileCause {
+  bool InUse = false;
+  std::string Text = {};  // empty: replaced
+  bool Failed() const { return !Text.empty(); }
+  static FileCause HeldByAnotherProgram() { return {true, kFileInUse}; }
+};
+
+// Which of the run's questions a box is: the unattended modes answer by it.
+enum class BoxId {
+  NeedDisk,          // the next volume is missing (OK to look again, Cancel)
+  IndexMissing,      // the index of the next disk is missing
+  VolumeMissing,     // a volume is missing (OK to look again, Cancel)
+  ExtractionFailed,  // damaged data: the run aborts
+  CannotReplace,     // an existing file cannot be replaced (Retry, Cancel)
+  FileInUse,         // another program holds the file (Cancel, Try Again, Continue)
+  RegistryError,     // a registry entry failed (Yes leaves the step, No aborts)
+};
+
+// One message box of the run: which question it is, text, caption,
+// buttons, icon and whether the second button (No, Cancel) is the default one.
 struct RunBox {
+  BoxId Id;
   std::string Text;
   std::string Caption;
   BoxButtons Buttons = BoxButtons::Ok;
@@ -82,7 +103,7 @@ class InstallReporter {
   virtual void MoveToWorkingPlace() = 0;
   // A line for the main window's Debug memo.
   virtual void AddDebugLine(const std::string& line) = 0;
-  // Step 20: the window may close; then the program is asked to end
+  // The run's end: the window may close; then the program is asked to end
   // (aborted) or the progress window closes (the run is complete).
   virtual void EndRun(bool aborted) = 0;
 };
@@ -113,9 +134,8 @@ class InstallSystem {
   virtual bool RemoveFile(const std::string& path) = 0;
   // Puts the complete new file `from` in the place of the existing `to` (the
   // same folder), clearing `to`'s read-only attribute first: Overwrite means
-  // overwrite. Empty on success; otherwise `to` is as it was and the answer
-  // is the cause in the user's words ("another program uses it").
-  virtual std::string ReplaceExisting(const std::string& from, const std::string& to) = 0;
+  // overwrite. No cause on success; otherwise `to` is as it was.
+  virtual FileCause ReplaceExisting(const std::string& from, const std::string& to) = 0;
 
   // The registry accessor. Roots are the predefined keys' numbers
   // (common/system.h). CreateRegistryKey creates root\path and the keys above

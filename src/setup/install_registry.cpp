@@ -1,4 +1,4 @@
-// Step 14 of the run: the registry entries of the script.
+// The run's registry entries of the script.
 #include <string>
 
 #include "common/errors.h"
@@ -84,7 +84,8 @@ InstallRun::Flow InstallRun::RegistryEntry(int32_t n) {
 // Yes skips the rest of the registry step; No takes the abort path.
 // `firstLines`: the error's line, and the key at fault where there is one.
 InstallRun::Flow InstallRun::RegistryError(const std::string& firstLines) {
-  const RunBox box{.Text = firstLines +
+  const RunBox box{.Id = BoxId::RegistryError,
+                   .Text = firstLines +
                            "\r\nA fatal error occured while accessing the windows registry.\r\n\r\n"
                            "Do you want to skip creating registry values and continue with the installation? "
                            "(not recommended)",

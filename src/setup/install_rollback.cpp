@@ -71,10 +71,10 @@ void InstallRun::NoteIni(const std::string& file, const std::string& section, co
 // Overwrite: the old file goes aside by a rename, the new one takes its
 // name. Where the old one cannot be moved (a program holds it), the port's
 // replacement is tried as before and names the cause.
-std::string InstallRun::ReplaceKeepingOld(const std::string& side, const std::string& dest) {
+FileCause InstallRun::ReplaceKeepingOld(const std::string& side, const std::string& dest) {
   const std::string aside = KeepAsideIfThere(dest);
-  const std::string cause = system_.ReplaceExisting(side, dest);
-  if (!cause.empty() && !aside.empty()) RenameFileTo(aside, dest);
+  const FileCause cause = system_.ReplaceExisting(side, dest);
+  if (cause.Failed() && !aside.empty()) RenameFileTo(aside, dest);
   return cause;
 }
 

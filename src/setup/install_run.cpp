@@ -1,4 +1,5 @@
-// The frame of the run (steps 1 to 12 and 20) and its helpers;
+// The frame of the run (the gauge, the preparation, the order of the steps
+// and the end) and its helpers;
 // the steps themselves are in install_files.cpp, install_registry.cpp,
 // install_shell.cpp and install_finish.cpp.
 #include "setup/install_run.h"
@@ -64,21 +65,19 @@ InstallRun::InstallRun(SetupModel& model, InstallReporter& ui, InstallSystem& sy
     : model_(model), state_(model.State), ui_(ui), system_(system) {}
 
 RunOutcome InstallRun::Run() {
-  // 1. and 2.: the gauge's maximum; a Size that is no whole number ends the
-  // run here (EConvertError), before anything is installed.
+  // The gauge's maximum: a Size that is no whole number ends the run here
+  // (EConvertError), before anything is installed.
   RunPending = true;
   gaugeMax_ = 0;
   ui_.SetGaugeMax(0);
   ComputeGaugeMax();
-  // 3.
   ui_.SetStatus(run_text::kInitializing);
   ui_.SetDetail("");
   SetGauge(0);
   Flow flow = Flow::Go;
   try {
-    // 4. to 12.
     Prepare();
-    // 13. to 19.
+    // The steps, in their fixed order; each one's Flow says whether the next comes.
     flow = CopyFiles();
     if (flow == Flow::Go) flow = WriteRegistry();
     if (flow == Flow::Go) flow = WriteIniEntries();
@@ -99,7 +98,7 @@ RunOutcome InstallRun::Run() {
 void InstallRun::ComputeGaugeMax() {
   int64_t maximum = 0;
   for (const std::string& size : model_.lbCS) maximum += StrToInt64(size);
-  maximum += maximum / 10;  // the reserve for steps 14 to 16
+  maximum += maximum / 10;  // the reserve for the registry, the INI values and the shortcuts
   gaugeMax_ = std::max<int64_t>(maximum, 0);
   // The window's gauge holds a 32-bit range: beyond 2 GiB it counts larger units.
   gaugeShift_ = 0;
@@ -108,9 +107,9 @@ void InstallRun::ComputeGaugeMax() {
 }
 
 void InstallRun::Prepare() {
-  // 4. The start-menu group's folder.
+  // The start-menu group's folder.
   startMenuFolder_ = AddBackslash(system_.ProgramsFolder() + state_.StartMenuGroup);
-  // 6. and 7. The expanded script, then both copies read (into the
+  // The expanded script, then both copies read (into the
   // TempFolder only: nothing of the user's is written before the check).
   const std::string unexpanded = state_.TempFolder + "Setup.zpk";
   const std::string expanded = state_.TempFolder + "Setup.zp2";
@@ -124,30 +123,29 @@ void InstallRun::Prepare() {
   // What a killed run left in this folder is undone (or, had it completed,
   // finished) before this run changes anything.
   if (system_.DirExists(state_.DestFolder)) FinishStaleJournals(state_.DestFolder, system_);
-  // 5. The folder is held from here on: nobody swaps it for a link while
+  // The destination, held from here on: nobody swaps it for a link while
   // the run writes into it.
   if (!system_.DirExists(state_.DestFolder)) CreateFolders(state_.DestFolder);
   HoldFolder(state_.DestFolder);
   journal_.Open(state_.DestFolder, system_);
-  // 8. The billboard (a picture inside the TempFolder only, as at start-up).
+  // The billboard (a picture inside the TempFolder only, as at start-up).
   if (script_.ReadInteger("Background", "ShowBill", 0) != 0) {
     const std::string bill = PictureFile(state_.TempFolder, script_.ReadString("Background", "Bill", ""));
     if (!bill.empty() && FileExists(bill)) ui_.ShowBillboard(bill);
   }
-  // 9. The undo log, written when the run completes.
+  // The undo log, written when the run completes.
   ChooseUndoLog();
-  // 10.
+  // The chosen components' sections, in install order.
   CmpList_.clear();
   for (const std::string& number : model_.lbComps)
     CmpList_.push_back(script_.ReadString("Files", "C" + number, "Error 1L9"));
-  // 11.
   ui_.MoveToWorkingPlace();
-  // 12.
   OverwriteAll = false;
   SkipAll = false;
 }
 
-// 20. A confirmed cancel returns at once: the window stays, not closable.
+// The end: a confirmed cancel returns at once (the window stays, not
+// closable); otherwise the window may close.
 RunOutcome InstallRun::End(Flow flow) {
   held_.Release();
   if (flow == Flow::Stop) return RunOutcome::Cancelled;

@@ -101,7 +101,7 @@ class InstallRun {
   int64_t GaugePosition() const { return gauge_; }
   // What was not done, in order (an unattended run fails on any).
   const std::vector<std::string>& Missed() const { return missed_; }
-  // The component sections in install order (step 10).
+  // The component sections in install order.
   const std::vector<std::string>& CmpList() const { return CmpList_; }
   const std::string& StartMenuFolder() const { return startMenuFolder_; }
   // The files that another program held, scheduled to be replaced at the
@@ -114,35 +114,35 @@ class InstallRun {
   // LeaveStep: Yes to a registry error, the rest of the registry step is left out.
   enum class Flow { Go, Stop, Abort, LeaveStep };
 
-  // Steps 1 to 12 (install_run.cpp).
+  // The gauge, the preparation and the end (install_run.cpp).
   void ComputeGaugeMax();
   void Prepare();
   RunOutcome End(Flow flow);
-  // Step 13 (install_files.cpp).
+  // Copying the files (install_files.cpp).
   Flow CopyFiles();
   Flow CopyComponent(const std::string& section);
   Flow CopyEntry(const std::string& section, const std::string& key, const std::string& oldKey);
   enum class EntryKind { None, Unquoted, File };
-  EntryKind FileEntry(const std::string& section, const std::string& key, const std::string& oldKey, std::string& V,
-                      std::string& D, std::string& E) const;
+  EntryKind FileEntry(const std::string& section, const std::string& key, const std::string& oldKey,
+                      std::string& value, std::string& destination, std::string& entryName) const;
   Flow Extract(const std::string& entryName, const std::string& dest, bool& keep);
   Flow ExtractOnce(const std::string& entryName, const std::string& dest, bool resume, int& result);
   Flow Replace(const std::string& entryName, const std::string& dest, bool& keep);
-  int AnswerExists();
+  ExistsChoice AnswerExists();
   // A file in use (install_in_use.cpp): names its holders, asks, and
   // schedules the new file `side` to replace `dest` at the next restart.
   enum class InUse { Retry, Skipped, Scheduled };
   InUse ReplaceInUse(const std::string& dest, const std::string& side);
   void DropWaitingFile(const std::string& dest);
   int32_t UnpackedSizeOf(const std::string& entryName);
-  // Step 14 (install_registry.cpp).
+  // The registry (install_registry.cpp).
   Flow WriteRegistry();
   Flow RegistryEntry(int32_t n);
   Flow RegistryError(const std::string& firstLines);
-  // Steps 15 and 16 (install_shell.cpp).
+  // INI values and shortcuts (install_shell.cpp).
   Flow WriteIniEntries();
   Flow CreateShortcuts();
-  // Steps 17 to 19 (install_finish.cpp).
+  // Self-registration, the uninstaller, the entry and the commit (install_finish.cpp).
   Flow SelfRegister();
   Flow Finish();
   void WriteEntryDetails(const std::string& key, const std::string& uninstaller);
@@ -153,7 +153,7 @@ class InstallRun {
   void CreateKey(uint32_t root, const std::string& path);
   void NoteValue(uint32_t root, const std::string& path, const std::string& name);
   void NoteIni(const std::string& file, const std::string& section, const std::string& name);
-  std::string ReplaceKeepingOld(const std::string& side, const std::string& dest);
+  FileCause ReplaceKeepingOld(const std::string& side, const std::string& dest);
   std::string KeepAsideIfThere(const std::string& path);
   void ChooseUndoLog();
   void PlaceUndoLog(const std::string& key);

@@ -1,4 +1,4 @@
-// Steps 15 and 16 of the run: the INI entries and the start-menu shortcuts
+// The run's INI entries and start-menu shortcuts
 // of the script.
 #include <string>
 

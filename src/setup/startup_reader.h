@@ -53,7 +53,7 @@ int RunStartupReader(SetupModel& model, const StartupEnvironment& env);
 // leading "" or "/", a UNC path, a name ending in a separator).
 std::string PictureFile(const std::string& temp_folder, const std::string& name);
 
-// Step 1 alone: a new private work folder "_zpktmp." + 16 random hex digits
+// The start-up's first step alone: a new private work folder "_zpktmp." + 16 random hex digits
 // (common/files.h CreateWorkFolder), returned with a trailing "\"; the
 // folders that killed runs left there are removed on the way. The temporary
 // folder may be shared (C:\Windows\Temp under deployment tools), so the

@@ -151,14 +151,19 @@ void LogChoices(const SetupModel& model) {
 }
 
 BoxAnswer UnaskedAnswer(const RunBox& box) {
-  // Retrying without anyone to change anything would ask forever.
-  // A file in use is replaced at the next restart.
-  if (box.Buttons == BoxButtons::CancelTryContinue) return kBoxContinue;
-  if (box.Caption == "Need Disk" || box.Text.rfind("Archiv File not found", 0) == 0 ||
-      box.Buttons == BoxButtons::RetryCancel)
-    return kBoxCancel;
-  if (box.Buttons == BoxButtons::YesNo) return box.Caption == "Registry Error" || !box.SecondIsDefault ? kBoxYes : kBoxNo;
-  if (box.Buttons == BoxButtons::OkCancel) return box.SecondIsDefault ? kBoxCancel : kBoxOk;
+  switch (box.Id) {
+    case BoxId::FileInUse:
+      return kBoxContinue;  // replaced at the next restart
+    case BoxId::NeedDisk:
+    case BoxId::VolumeMissing:
+    case BoxId::CannotReplace:
+      return kBoxCancel;  // retrying without anyone to change anything would ask forever
+    case BoxId::RegistryError:
+      return kBoxYes;  // the rest of the registry step is left out, the run goes on
+    case BoxId::IndexMissing:
+    case BoxId::ExtractionFailed:
+      break;
+  }
   return kBoxOk;
 }
 

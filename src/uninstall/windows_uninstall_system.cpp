@@ -28,10 +28,8 @@ std::string ReadValue(HKEY key, const char* name) {
 std::string WindowsUninstallSystem::WindowsFolder() { return LongPath(GetWindowsDir()); }
 
 std::string WindowsUninstallSystem::ProgramsFolder() {
-  std::string folder;
-  ReadRegistryString(kHkeyCurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                     "Programs", folder);
-  return folder.empty() ? folder : LongPath(folder);
+  const std::string folder = GetProgramsDir();
+  return folder.empty() ? folder : LongPath(RemoveBackslash(folder));
 }
 
 std::string WindowsUninstallSystem::ComputerName() {

@@ -57,18 +57,6 @@ CompletePage::CompletePage(ui::Page& page)
 
 namespace {
 
-// The current user's start-menu Programs folder, ending in ""; empty when
-// the platform does not say.
-std::string ProgramsFolder() {
-  std::string folder;
-  if (LOBYTE(LOWORD(GetVersion())) < 4) return folder;
-  if (ReadRegistryString(kHkeyCurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                         "Programs", folder) &&
-      !folder.empty())
-    folder = AddBackslash(folder);
-  return folder;
-}
-
 // The setup runs elevated; what it opens at Finish must not. The desktop
 // shell runs as the signed-in user: its own ShellExecute, reached through
 // the desktop window's folder view, starts the file in its process.
@@ -136,7 +124,7 @@ class WizardFinishActions : public FinishActions {
 // The steps of these pages.
 
 void TfWizard::EnterStartmenu() {
-  const std::string programs = ProgramsFolder();
+  const std::string programs = GetProgramsDir();
   pgStartmenu.cmbSMG.SetItems(StartMenuGroups(RemoveBackslash(programs)));
   pgStartmenu.cmbSMG.SetText(TheSetup().State.StartMenuGroup);
 }

@@ -83,7 +83,7 @@ TEST(Progress, StatusLinesAndGauge) {
   progress.SetDetail("Copying C:\\a.txt ...");
   EXPECT_EQ(progress.lblStat.Caption(), "Initializing copying...");
   EXPECT_EQ(progress.lblDet.Caption(), "Copying C:\\a.txt ...");
-  progress.SetGaugeMax(0);  // step 1: the gauge's 25 goes to 0
+  progress.SetGaugeMax(0);  // the run begins: the gauge's 25 goes to 0
   EXPECT_EQ(progress.Prg.Progress(), 0);
   progress.SetGaugeMax(3300);
   progress.SetGauge(1000);
@@ -99,22 +99,22 @@ TEST(Progress, TheRunsBoxesAsMessageBoxes) {
     int answer;
     UINT buttons, icon, defaultButton;
   } cases[] = {
-      {{"Please insert the next disk.", "Need Disk", BoxButtons::OkCancel, BoxIcon::Exclamation, false},
+      {{BoxId::NeedDisk, "Please insert the next disk.", "Need Disk", BoxButtons::OkCancel, BoxIcon::Exclamation, false},
        IDCANCEL,
        MB_OKCANCEL,
        MB_ICONEXCLAMATION,
        MB_DEFBUTTON1},
-      {{"Fatal File Extraction Error. Installation aborted.", "Error", BoxButtons::Ok, BoxIcon::Error, false},
+      {{BoxId::ExtractionFailed, "Fatal File Extraction Error. Installation aborted.", "Error", BoxButtons::Ok, BoxIcon::Error, false},
        IDOK,
        MB_OK,
        MB_ICONERROR,
        MB_DEFBUTTON1},
-      {{"SETUP.ZPK ERROR 110", "Registry Error", BoxButtons::YesNo, BoxIcon::Error, true},
+      {{BoxId::RegistryError, "SETUP.ZPK ERROR 110", "Registry Error", BoxButtons::YesNo, BoxIcon::Error, true},
        IDYES,
        MB_YESNO,
        MB_ICONERROR,
        MB_DEFBUTTON2},
-      {{"Setup cannot replace the file", "File in Use", BoxButtons::CancelTryContinue, BoxIcon::Exclamation, true},
+      {{BoxId::FileInUse, "Setup cannot replace the file", "File in Use", BoxButtons::CancelTryContinue, BoxIcon::Exclamation, true},
        IDCONTINUE,
        MB_CANCELTRYCONTINUE,
        MB_ICONEXCLAMATION,

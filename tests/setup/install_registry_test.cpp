@@ -247,7 +247,7 @@ TEST_F(RegistryTest, CancelIsCheckedTwicePerPerformedEntryAndOncePerSkippedOne) 
   RunEntries({kAddPath, "Do=0\r\n", kAddPath});
   const auto registry = std::find(ui_.events.begin(), ui_.events.end(), "det:Updating Registry...");
   const auto ini = std::find(ui_.events.begin(), ui_.events.end(), "det:Creating INI-Files and applying new values...");
-  EXPECT_EQ(std::count(registry, ini, std::string("check")), 2 + 1 + 2 + 1);  // + the check before step 15
+  EXPECT_EQ(std::count(registry, ini, std::string("check")), 2 + 1 + 2 + 1);  // + the check before the INI values
 }
 
 }  // namespace

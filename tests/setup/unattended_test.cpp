@@ -231,26 +231,25 @@ TEST_F(SwitchChoicesTest, TheDestinationAndGroupRulesHoldForSwitchAndScriptAlike
   }
 }
 
+// Each question of the run is answered by what it is, not by its words.
 TEST(UnaskedAnswers, EachQuestionHasItsDocumentedAnswer) {
   const struct {
-    RunBox box;
+    BoxId id;
     BoxAnswer answer;
   } cases[] = {
-      {{.Text = "Please insert the next disk.", .Caption = "Need Disk", .Buttons = BoxButtons::OkCancel}, kBoxCancel},
-      {{.Text = "Archiv File not found. Try again.", .Caption = "Error", .Buttons = BoxButtons::OkCancel}, kBoxCancel},
-      {{.Text = "x", .Caption = "Registry Error", .Buttons = BoxButtons::YesNo, .SecondIsDefault = true}, kBoxYes},
-      {{.Text = "x", .Caption = "Other", .Buttons = BoxButtons::YesNo, .SecondIsDefault = true}, kBoxNo},
-      {{.Text = "x", .Caption = "Other", .Buttons = BoxButtons::YesNo}, kBoxYes},
-      {{.Text = "x", .Caption = "Other", .Buttons = BoxButtons::OkCancel}, kBoxOk},
-      {{.Text = "Fatal File Extraction Error.", .Caption = "Error"}, kBoxOk},
+      {BoxId::NeedDisk, kBoxCancel},
+      {BoxId::VolumeMissing, kBoxCancel},
+      {BoxId::IndexMissing, kBoxOk},
+      {BoxId::ExtractionFailed, kBoxOk},
+      {BoxId::RegistryError, kBoxYes},  // the rest of the registry step is left out
       // Retrying with no one to change anything would ask forever: skipped.
-      {{.Text = "Setup cannot replace the file", .Caption = "File Exists", .Buttons = BoxButtons::RetryCancel}, kBoxCancel},
+      {BoxId::CannotReplace, kBoxCancel},
       // A file in use is never waited for: it is replaced at the next restart.
-      {{.Text = "Setup cannot replace the file", .Caption = "File in Use", .Buttons = BoxButtons::CancelTryContinue,
-        .SecondIsDefault = true},
-       kBoxContinue},
+      {BoxId::FileInUse, kBoxContinue},
   };
-  for (const auto& c : cases) EXPECT_EQ(UnaskedAnswer(c.box), c.answer) << c.box.Caption << ": " << c.box.Text;
+  for (const auto& c : cases)
+    EXPECT_EQ(UnaskedAnswer({.Id = c.id, .Text = "words that do not matter", .Caption = "Other"}), c.answer)
+        << static_cast<int>(c.id);
   EXPECT_EQ(UnaskedExistsAnswer(OverwriteMode::Never), ExistsChoice::Skip);
   EXPECT_EQ(UnaskedExistsAnswer(OverwriteMode::Always), ExistsChoice::Overwrite);
   EXPECT_EQ(UnaskedExistsAnswer(OverwriteMode::Older), ExistsChoice::OverwriteOlder);

@@ -185,12 +185,13 @@ class FakeSystem : public InstallSystem {
     return !FileExists(path);
   }
   int refusals = 0;
-  std::string ReplaceExisting(const std::string& from, const std::string& to) override {
+  FileCause ReplaceExisting(const std::string& from, const std::string& to) override {
     replaced.push_back(to);
     if (replaced.size() > 50) throw Exception("ReplaceExisting asked 50 times: " + to);
     const auto refused = unreplaceable.find(to);
-    if (refused != unreplaceable.end()) return refused->second;
-    return RenameFileTo(from, to) ? std::string() : "rename failed";
+    if (refused != unreplaceable.end())
+      return refused->second == kFileInUse ? FileCause::HeldByAnotherProgram() : FileCause{false, refused->second};
+    return RenameFileTo(from, to) ? FileCause{} : FileCause{false, "rename failed"};
   }
   void CreateRegistryKey(uint32_t root, const std::string& path) override {
     calls.push_back("create " + std::to_string(root) + " " + path);
