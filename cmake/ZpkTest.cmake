@@ -15,10 +15,18 @@ function(zpk_add_test name)
   if(WIN32)
     target_link_options(${name} PRIVATE -mconsole)
   endif()
+  # Only properties with a value: an empty one drops out of the list and
+  # shifts every pair after it (a program without LABELS lost its LOCKS).
+  set(properties TIMEOUT 120 SKIP_REGULAR_EXPRESSION "${ZPK_GTEST_SKIPPED}")
+  if(T_LABELS)
+    list(APPEND properties LABELS "${T_LABELS}")
+  endif()
+  if(T_LOCKS)
+    list(APPEND properties RESOURCE_LOCK "${T_LOCKS}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT 120 RESOURCE_LOCK "${T_LOCKS}"
-               SKIP_REGULAR_EXPRESSION "${ZPK_GTEST_SKIPPED}")
+    PROPERTIES ${properties})
 endfunction()

@@ -5,10 +5,10 @@
 #include "common/files.h"
 #include "common/strings.h"
 #include "common/wide.h"
-#include "setup/install_run.h"
-#include "setup/uninstall_plan.h"
+#include "engine/install_run.h"
+#include "engine/uninstall_plan.h"
 #include "uninstall/uninstaller.h"
-#include "uninstall/windows_uninstall_system.h"
+#include "platform/windows_uninstall_system.h"
 
 namespace zpk {
 

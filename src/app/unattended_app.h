@@ -3,7 +3,7 @@
 // window alone (/SILENT) or no window at all (/VERYSILENT).
 #pragma once
 
-#include "setup/setup_switches.h"
+#include "script/setup_switches.h"
 
 namespace zpk {
 

@@ -8,9 +8,9 @@
 #include "common/files.h"
 #include "common/strings.h"
 #include "common/wide.h"
-#include "setup/setup_log.h"
-#include "setup/unattended.h"
-#include "setup/undo_log.h"
+#include "engine/setup_log.h"
+#include "choices/unattended.h"
+#include "engine/undo_log.h"
 #include "ui/message_box.h"
 #include "uninstall/uninstall_form.h"
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "setup/uninstall_plan.h"
+#include "engine/uninstall_plan.h"
 
 namespace zpk {
 

@@ -1,7 +1,7 @@
 #include "wizard/component_pages.h"
 
 #include "common/wide.h"
-#include "setup/wizard_rules.h"
+#include "choices/wizard_rules.h"
 #include "ui/message_box.h"
 #include "wizard/wizard_form.h"
 

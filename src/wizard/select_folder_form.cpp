@@ -5,7 +5,7 @@
 #include "common/files.h"
 #include "common/strings.h"
 #include "common/wide.h"
-#include "setup/setup_model.h"
+#include "script/setup_model.h"
 
 namespace zpk {
 

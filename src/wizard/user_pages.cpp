@@ -2,7 +2,7 @@
 
 #include "common/files.h"
 #include "common/strings.h"
-#include "setup/wizard_rules.h"
+#include "choices/wizard_rules.h"
 #include "ui/message_box.h"
 #include "wizard/select_folder_form.h"
 #include "wizard/wizard_form.h"

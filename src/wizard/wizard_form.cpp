@@ -4,8 +4,8 @@
 
 #include "common/files.h"
 #include "common/strings.h"
-#include "setup/exit_codes.h"
-#include "setup/setup_model.h"
+#include "script/exit_codes.h"
+#include "script/setup_model.h"
 #include "ui/app.h"
 #include "ui/message_box.h"
 

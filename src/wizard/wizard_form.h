@@ -9,8 +9,8 @@
 #include <string>
 
 #include "controls/new_bevel.h"
-#include "setup/setup_model.h"
-#include "setup/wizard_flow.h"
+#include "script/setup_model.h"
+#include "choices/wizard_flow.h"
 #include "ui/containers.h"
 #include "ui/form.h"
 #include "ui/std_controls.h"

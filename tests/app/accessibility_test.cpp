@@ -10,8 +10,8 @@
 #include <string>
 
 #include "common/wide.h"
-#include "install/progress_form.h"
-#include "setup/setup_model.h"
+#include "progress/progress_form.h"
+#include "script/setup_model.h"
 #include "tests/support/main_form_stand_in.h"
 #include "ui/accessible.h"
 #include "ui/handles.h"

@@ -13,9 +13,9 @@
 
 #include "common/files.h"
 #include "common/wide.h"
-#include "install/exists_form.h"
-#include "install/progress_form.h"
-#include "setup/setup_model.h"
+#include "progress/exists_form.h"
+#include "progress/progress_form.h"
+#include "script/setup_model.h"
 #include "tests/support/main_form_stand_in.h"
 #include "tests/support/temp_folder.h"
 #include "ui/app.h"

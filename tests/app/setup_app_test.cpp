@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "common/errors.h"
-#include "install/exists_form.h"
-#include "install/progress_form.h"
-#include "startup/close_form.h"
-#include "startup/main_form.h"
+#include "progress/exists_form.h"
+#include "progress/progress_form.h"
+#include "background/close_form.h"
+#include "background/main_form.h"
 #include "ui/app.h"
 #include "ui/message_box.h"
 #include "wizard/select_folder_form.h"

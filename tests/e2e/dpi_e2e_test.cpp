@@ -19,7 +19,7 @@
 #include "common/numbers.h"
 #include "driver.h"
 #include "packed_setup.h"
-#include "setup/exit_codes.h"
+#include "script/exit_codes.h"
 #include "tests/support/temp_folder.h"
 
 namespace zpk::e2e {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/exit_codes.h"
+#include "script/exit_codes.h"
 #include "common/files.h"
 #include "common/strings.h"
 #include "common/system.h"

@@ -15,8 +15,8 @@
 #include "common/system.h"
 #include "driver.h"
 #include "package/writer.h"
-#include "setup/exit_codes.h"
-#include "setup/install_journal.h"
+#include "script/exit_codes.h"
+#include "engine/install_journal.h"
 #include "tests/support/temp_folder.h"
 
 namespace zpk::e2e {

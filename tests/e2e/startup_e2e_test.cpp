@@ -7,7 +7,7 @@
 #include <cstring>
 #include <set>
 
-#include "setup/exit_codes.h"
+#include "script/exit_codes.h"
 #include "common/files.h"
 #include "common/strings.h"
 #include "driver.h"

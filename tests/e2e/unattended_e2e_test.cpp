@@ -21,7 +21,7 @@
 #include "packed_setup.h"
 #include "pending_renames.h"
 #include "sample_traces.h"
-#include "setup/exit_codes.h"
+#include "script/exit_codes.h"
 #include "tests/support/temp_folder.h"
 
 namespace zpk::e2e {

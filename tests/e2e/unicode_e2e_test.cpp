@@ -15,7 +15,7 @@
 #include "driver.h"
 #include "packed_setup.h"
 #include "sample_traces.h"
-#include "setup/exit_codes.h"
+#include "script/exit_codes.h"
 #include "tests/support/temp_folder.h"
 
 namespace zpk::e2e {

@@ -17,7 +17,7 @@
 #include "driver.h"
 #include "pending_renames.h"
 #include "package/writer.h"
-#include "setup/exit_codes.h"
+#include "script/exit_codes.h"
 #include "tests/support/temp_folder.h"
 
 namespace zpk::e2e {

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "setup/exit_codes.h"
+#include "script/exit_codes.h"
 #include "common/files.h"
 #include "driver.h"
 #include "packed_setup.h"

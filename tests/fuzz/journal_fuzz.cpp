@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/install_journal.h"
+#include "engine/install_journal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);

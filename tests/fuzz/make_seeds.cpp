@@ -11,7 +11,7 @@
 #include "common/strings.h"
 #include "fuzz_support.h"
 #include "package/writer.h"
-#include "setup/install_journal.h"
+#include "engine/install_journal.h"
 
 namespace {
 

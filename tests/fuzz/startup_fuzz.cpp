@@ -11,8 +11,8 @@
 #include "fuzz_support.h"
 #include "package/archive.h"
 #include "package/writer.h"
-#include "setup/startup_reader.h"
-#include "setup/wizard_rules.h"
+#include "script/startup_reader.h"
+#include "choices/wizard_rules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string package = zpk::fuzz::ScratchFolder() + "pkg\\";

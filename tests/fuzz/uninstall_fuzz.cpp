@@ -11,7 +11,7 @@
 
 #include "common/sha256.h"
 #include "common/strings.h"
-#include "setup/uninstall_plan.h"
+#include "engine/uninstall_plan.h"
 
 namespace {
 

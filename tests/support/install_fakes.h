@@ -19,7 +19,7 @@
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/strings.h"
-#include "setup/install_ports.h"
+#include "engine/install_ports.h"
 
 namespace zpk::testing {
 

@@ -14,10 +14,10 @@
 #include "common/sha256.h"
 #include "common/strings.h"
 #include "common/system.h"
-#include "setup/install_run.h"
+#include "engine/install_run.h"
 #include "tests/support/temp_folder.h"
 #include "ui/message_box.h"
-#include "uninstall/windows_uninstall_system.h"
+#include "platform/windows_uninstall_system.h"
 
 namespace zpk {
 namespace {

@@ -13,7 +13,7 @@
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/wide.h"
-#include "setup/wizard_rules.h"
+#include "choices/wizard_rules.h"
 #include "tests/support/main_form_stand_in.h"
 #include "tests/support/temp_folder.h"
 #include "ui/app.h"

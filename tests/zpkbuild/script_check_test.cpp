@@ -12,7 +12,7 @@
 #include "common/unicode.h"
 #include "package/volumes.h"
 #include "package/writer.h"
-#include "setup/script_keys.h"
+#include "script/script_keys.h"
 #include "package_fixture.h"
 #include "zpkbuild/builder.h"
 #include "zpkbuild/cli.h"

@@ -7,7 +7,7 @@
 #include "common/numbers.h"
 #include "common/strings.h"
 #include "common/unicode.h"
-#include "setup/script_keys.h"
+#include "script/script_keys.h"
 
 namespace zpkbuild {
 

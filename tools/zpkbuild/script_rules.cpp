@@ -10,11 +10,11 @@
 #include "common/strings.h"
 #include "package/archive.h"
 #include "package/writer.h"
-#include "setup/path_variables.h"
-#include "setup/script_keys.h"
-#include "setup/setup_model.h"
-#include "setup/startup_reader.h"
-#include "setup/wizard_rules.h"
+#include "script/path_variables.h"
+#include "script/script_keys.h"
+#include "script/setup_model.h"
+#include "script/startup_reader.h"
+#include "choices/wizard_rules.h"
 #include "zpkbuild/package_tool.h"
 
 namespace zpkbuild {

@@ -1,0 +1,268 @@
+#include "choices/wizard_rules.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/files.h"
+#include "common/numbers.h"
+#include "common/strings.h"
+#include "common/system.h"
+#include "engine/setup_log.h"
+#include "script/startup_reader.h"
+
+namespace zpk {
+
+const char* const kWrongPassword =
+    "The entered password is incorrect.\r\nPlease retype it and press Next or click Cancel to abort Setup.";
+const char* const kNotEnoughSpace =
+    "Setup has detected that there is not enough disk space available.\r\n\r\nYou can change the drive letter by "
+    "click Back until you can modify the Destination Folder.\r\nChange this folder by clicking Browse.\r\nOr you can "
+    "leave the actual folder and start the installation.\r\n\r\nDo you want to continue anyway?";
+const char* const kFolderExists =
+    "The selected folder exists.\r\n\r\nIt is not recommended to install the application to an existing "
+    "folder.\r\nDo you want to use this folder anyway?";
+const char* const kNotAFullPath =
+    "Please enter the full path of the destination folder: a drive letter with a colon and a backslash "
+    "(C:\\Programs\\Application) or a network share (\\\\server\\share\\Application).";
+const char* const kNoComponents = "FATAL ERROR 095.K! NO COMPONENTS AVAILABLE";
+
+namespace {
+
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+std::string ComponentKey(int32_t i) { return "C" + std::to_string(i); }
+
+}  // namespace
+
+bool PasswordAccepted(const std::string& setup_password, const std::string& typed) {
+  return setup_password.empty() || typed == setup_password;
+}
+
+bool UserInfoComplete(const SetupState& state, const std::string& name, const std::string& company,
+                      const std::string& serial) {
+  return (!name.empty() || state.NameOptional) && (!company.empty() || state.CompanyOptional) &&
+         (!serial.empty() || state.SerialOptional);
+}
+
+bool IsFullPath(const std::string& text) {
+  if (text.size() >= 3 && IsLetter(text[0]) && text[1] == ':' && text[2] == '\\') return true;
+  // \\server\share: both parts present.
+  if (text.size() < 5 || text[0] != '\\' || text[1] != '\\') return false;
+  const size_t share = text.find('\\', 2);
+  return share != std::string::npos && share > 2 && share + 1 < text.size() && text[share + 1] != '\\';
+}
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Appends the names of path[from, to) to `out` (which holds a root of
+// `floor` characters), each after a "\\"; with `steps`, "." is dropped and
+// ".." takes the last name back (never below the floor), without them both
+// are refused. False for a name the system would change (a trailing dot or
+// blank) or refuse.
+bool AppendNames(std::string& out, const std::string& path, size_t from, size_t to, size_t floor, bool steps) {
+  while (from <= to) {
+    size_t end = from;
+    for (; end < to && !IsSeparator(path[end]); ++end)
+      if (static_cast<unsigned char>(path[end]) < 32 || std::strchr("<>:\"|?*", path[end])) return false;
+    const size_t n = end - from;
+    const char last = n ? path[end - 1] : 0;
+    if (n && path[from] == '.' && last == '.' && n <= 2) {
+      if (!steps || (n == 2 && out.size() <= floor)) return false;
+      if (n == 2) out.resize(out.rfind('\\'));
+    } else if (n) {
+      if (last == '.' || last == ' ') return false;
+      out += '\\';
+      out.append(path, from, n);
+    }
+    from = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CanonicalFolder(const std::string& text, std::string& folder) {
+  std::string out(1, '\\');
+  size_t from = 3;
+  if (text.size() >= 3 && IsLetter(text[0]) && text[1] == ':' && IsSeparator(text[2])) {
+    out[0] = UpperAscii(text[0]);
+    out += ':';
+  } else if (text.size() > 2 && IsSeparator(text[0]) && IsSeparator(text[1])) {
+    // "\\server\share": two plain names ("\\?\", "\\.\" are devices).
+    int separators = 0;
+    for (from = 2; from < text.size() && !(IsSeparator(text[from]) && ++separators == 2);) ++from;
+    if (!AppendNames(out, text, 2, from, 0, false) || std::count(out.begin(), out.end(), '\\') != 3) return false;
+    ++from;
+  } else {
+    return false;
+  }
+  const size_t floor = out.size();
+  if (!AppendNames(out, text, from, std::max(from, text.size()), floor, true) || out.size() == floor) return false;
+  folder.swap(out);  // a root alone is no folder to install into
+  return true;
+}
+
+SystemFolders CurrentSystemFolders() {
+  SystemFolders folders;
+  folders.Windows = GetWindowsDir();
+  for (const char* name : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432", "ProgramData", "ALLUSERSPROFILE"}) {
+    const std::string value = EnvironmentValue(name);
+    if (!value.empty()) folders.Roots.push_back(value);
+  }
+  const std::string programFiles = GetProgramFilesDir();
+  if (!programFiles.empty()) folders.Roots.push_back(programFiles);
+  // The users' folder holds the public profile ("C:\\Users\\Public").
+  const std::string publicProfile = EnvironmentValue("PUBLIC");
+  if (!publicProfile.empty()) folders.Roots.push_back(ExtractFilePath(RemoveBackslash(publicProfile)));
+  return folders;
+}
+
+std::string SystemFolderRefusal(const std::string& folder, const SystemFolders& system) {
+  const auto canonical = [](const std::string& path) {
+    std::string out;
+    return CanonicalFolder(path, out) ? LowerCaseAscii(out) : std::string();
+  };
+  const std::string asked = canonical(folder);
+  if (asked.empty()) return std::string();
+  const std::string windows = canonical(system.Windows);
+  std::string which;
+  if (!windows.empty() && (asked == windows || asked.rfind(windows + "\\", 0) == 0)) which = system.Windows;
+  for (const std::string& root : system.Roots)
+    if (which.empty() && !canonical(root).empty() && asked == canonical(root)) which = root;
+  if (which.empty()) return std::string();
+  return Format("%s is a folder of the system (%s). Setup does not install into the Windows folder or into the "
+                "Program Files, Users or ProgramData folder itself. Please choose another folder, for example one "
+                "inside the Program Files folder.",
+                folder.c_str(), which.c_str());
+}
+
+bool IsStartMenuGroup(const std::string& group) {
+  std::string out;
+  return group.empty() || (!IsSeparator(group[0]) && AppendNames(out, group, 0, group.size(), 0, false) && !out.empty());
+}
+
+std::string VolumeRoot(const std::string& dest_folder) {
+  if (!IsFullPath(dest_folder)) return std::string();
+  if (dest_folder[0] != '\\') return dest_folder.substr(0, 3);
+  const size_t share = dest_folder.find('\\', 2);
+  const size_t end = dest_folder.find('\\', share + 1);
+  return AddBackslash(dest_folder.substr(0, end));
+}
+
+int64_t AvailableMegabytes(const std::string& dest_folder, const FreeSpaceQuery& free_bytes) {
+  if (dest_folder.empty()) return 0;
+  const int64_t bytes = free_bytes ? free_bytes(VolumeRoot(dest_folder)) : -1;
+  return bytes < 0 ? -1 : bytes / kMegabyte;
+}
+
+int64_t NeededMegabytes(const ComponentLists& lists, int32_t component_count) {
+  std::vector<std::string> marked;
+  for (int32_t i = 0; i < component_count; ++i) {
+    const auto at = static_cast<size_t>(i);
+    if (at >= lists.Checked.size() || at >= lists.lbSize.size()) break;
+    if (lists.Checked[at]) marked.push_back(lists.lbSize[at]);
+  }
+  return NeededMegabytes(marked);
+}
+
+int64_t NeededMegabytes(const std::vector<std::string>& sizes) {
+  int64_t bytes = 0;
+  for (const std::string& size : sizes) bytes += StrToInt64(size);
+  return bytes / kMegabyte + 1;
+}
+
+std::string MegabytesText(int64_t megabytes) {
+  return megabytes < 0 ? std::string("unknown") : std::to_string(megabytes) + " MB";
+}
+
+std::optional<std::string> ChooseComponents(const IniFile& script, SetupModel& model) {
+  model.lbComps.clear();
+  model.lbCS.clear();
+  const SetupState& state = model.State;
+  const int32_t n = ReadComponentCount(script, 1);
+  std::optional<std::string> debug_line;
+  if (!state.CustomSupported) {
+    for (int32_t i = 1; i <= n; ++i) {
+      model.lbComps.push_back(std::to_string(i));
+      model.lbCS.push_back(script.ReadString(script.ReadString("Files", ComponentKey(i), "ERROR D4c"), "Size", "0"));
+    }
+  } else if (state.Type == SetupType::Custom) {
+    const std::vector<bool>& marks = model.Components.Checked;
+    for (int32_t j = 0; j < n && static_cast<size_t>(j) < marks.size(); ++j) {
+      if (!marks[static_cast<size_t>(j)]) continue;
+      model.lbComps.push_back(std::to_string(j + 1));
+      model.lbCS.push_back(
+          script.ReadString(script.ReadString("Files", ComponentKey(j + 1), "ERROR D4b"), "Size", "0"));
+    }
+  } else {
+    debug_line = script.ReadString("Application Files", "desc", "ohoh");
+    const size_t type_index = state.Type == SetupType::Typical ? 0 : 1;
+    for (int32_t i = 1; i <= n; ++i) {
+      const std::string groups =
+          script.ReadString(script.ReadString("Files", ComponentKey(i), "ERROR D3"), "Groups", "000");
+      if (groups.size() <= type_index || groups[type_index] != '1') continue;
+      model.lbComps.push_back(std::to_string(i));
+      model.lbCS.push_back(script.ReadString(script.ReadString("Files", ComponentKey(i), "ERROR D4a"), "Size", "0"));
+    }
+  }
+  return debug_line;
+}
+
+SummaryText SummaryLines(const IniFile& script, const SetupModel& model) {
+  const SetupState& state = model.State;
+  SummaryText text;
+  std::vector<std::string>& lines = text.Lines;
+  lines.push_back("Destination Path: \r\n " + state.DestFolder + "\r\n");
+  if (!state.NoIcons) lines.push_back("StartMenu Path: \r\n " + state.StartMenuGroup + "\r\n");
+  const bool user = !state.UserName.empty() || !state.UserCompany.empty() || !state.UserSerial.empty();
+  if (user) lines.push_back("User information:");
+  if (!state.UserName.empty()) lines.push_back(" Name: " + state.UserName);
+  if (!state.UserCompany.empty()) lines.push_back(" Company: " + state.UserCompany);
+  if (!state.UserSerial.empty()) lines.push_back(" Serial Number: " + state.UserSerial);
+  if (user) lines.push_back("\r");
+  lines.push_back("Components:");
+  if (model.lbComps.empty()) {
+    text.Complete = false;
+    return text;
+  }
+  for (const std::string& number : model.lbComps)
+    lines.push_back(" " + script.ReadString("files", "c" + number, "Error139"));
+  return text;
+}
+
+std::vector<std::string> StartMenuGroups(const std::string& programs_folder) {
+  std::vector<std::string> groups;
+  if (programs_folder.empty()) return groups;
+  for (const FolderEntry& entry : ListFolder(programs_folder)) {
+    const std::string lower = LowerCaseAscii(entry.Name);
+    if (entry.IsFolder || (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".dir") == 0))
+      groups.push_back(entry.Name);
+  }
+  std::sort(groups.begin(), groups.end(),
+            [](const std::string& a, const std::string& b) { return LessTextAscii(a, b); });
+  return groups;
+}
+
+int RunFinish(SetupState& state, const FinishChoices& choices, FinishActions& actions) {
+  if (const int error = actions.RemoveTempFolder(state.TempFolder)) return error;
+  const std::string app_folder = RemoveBackslash(state.DestFolder);
+  state.ReadmeFile = ReplaceAll(state.ReadmeFile, "%appfolder%", app_folder);
+  state.ProgramFile = ReplaceAll(state.ProgramFile, "%appfolder%", app_folder);
+  const auto open = [&actions](const std::string& file) {
+    if (actions.ShellOpenAsUser(file)) {
+      LogFormat("Opened %s as the signed-in user", file.c_str());
+      return;
+    }
+    LogFormat("Opened %s as administrator: the desktop shell could not open it as the signed-in user", file.c_str());
+    actions.ShellOpen(file);
+  };
+  if (choices.LaunchProgram) open(state.ProgramFile);
+  if (choices.OpenReadme) open(state.ReadmeFile);
+  if (choices.Restart && state.AllowRestart) actions.Reboot();
+  return 0;
+}
+
+}  // namespace zpk

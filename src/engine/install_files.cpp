@@ -1,0 +1,344 @@
+// The run's copying of the chosen components' files, with
+// the File Exists answers, the disk prompt and the extraction errors.
+#include <memory>
+#include <string>
+
+#include "common/errors.h"
+#include "common/files.h"
+#include "common/strings.h"
+#include "common/unicode.h"
+#include "package/archive.h"
+#include "package/index.h"
+#include "package/read_ahead.h"
+#include "engine/install_run.h"
+#include "engine/install_versions.h"
+#include "engine/setup_log.h"
+
+namespace zpk {
+
+namespace {
+
+// Keys of a component section that are its attributes, not file entries.
+bool IsAttributeKey(const std::string& key) {
+  const std::string lower = LowerCaseAscii(key);
+  return lower == "desc" || lower == "groups" || lower == "required" || lower == "size" || lower == "defaultdir";
+}
+
+RunBox ErrorBox(BoxId id, const char* text, BoxButtons buttons = BoxButtons::Ok) {
+  return {.Id = id, .Text = text, .Caption = "Error", .Buttons = buttons, .Icon = BoxIcon::Error};
+}
+
+// Overwrite of a file that cannot be replaced: Retry, or Cancel to keep it.
+RunBox CannotReplaceBox(const std::string& path, const std::string& cause) {
+  return {.Id = BoxId::CannotReplace,
+          .Text = Format("Setup cannot replace the file\r\n%s\r\nbecause %s.\r\n\r\nPress Retry to try again, or "
+                         "Cancel to skip this file and keep the one there.",
+                         path.c_str(), cause.c_str()),
+          .Caption = "File Exists",
+          .Buttons = BoxButtons::RetryCancel,
+          .Icon = BoxIcon::Exclamation};
+}
+
+const RunBox kNeedDisk{.Id = BoxId::NeedDisk,
+                       .Text = "Please insert the next disk.",
+                       .Caption = "Need Disk",
+                       .Buttons = BoxButtons::OkCancel,
+                       .Icon = BoxIcon::Exclamation};
+
+}  // namespace
+
+// With a second processor, a reader thread inflates the entries ahead of
+// the one being written (package/read_ahead.h): the list of entries it
+// reads is the one the walk below meets, in its order.
+InstallRun::Flow InstallRun::CopyFiles() {
+  std::unique_ptr<ReadAhead> ahead;
+  if (UsableCpus() >= 2) {
+    std::vector<ReadAheadJob> jobs;
+    for (const std::string& section : CmpList_) {
+      const std::vector<std::string> FileList = script_.ReadSectionKeys(section);
+      const std::vector<std::string> FileListOld = original_.ReadSectionKeys(section);
+      for (size_t i = 0; i < FileList.size(); ++i) {
+        std::string value, destination, entryName;
+        if (FileEntry(section, FileList[i], i < FileListOld.size() ? FileListOld[i] : std::string(), value, destination, entryName) ==
+            EntryKind::File)
+          jobs.push_back({entryName, destination});
+      }
+    }
+    if (jobs.size() > 1) {
+      ahead = std::make_unique<ReadAhead>(state_.TempFolder + "Data.idx", state_.SourceFolder, std::move(jobs));
+      ahead->Start(0);
+    }
+  }
+  ahead_ = ahead.get();
+  job_ = 0;
+  Flow flow = Flow::Go;
+  try {
+    for (const std::string& section : CmpList_) {
+      flow = CopyComponent(section);
+      if (flow != Flow::Go) break;
+    }
+  } catch (...) {
+    ahead_ = nullptr;
+    throw;
+  }
+  // The reader ends before the volumes are let go (and before a rollback):
+  // nothing it read ahead is written.
+  ahead_ = nullptr;
+  ahead.reset();
+  ReleaseVolumes();
+  journal_.Seal();  // every file made so far is the next run's to undo
+  return flow;
+}
+
+// What a file entry of a component section is: an attribute or "NOT" to
+// leave alone, one without a quoted destination, or a file to copy, with
+// its value, destination and entry name.
+InstallRun::EntryKind InstallRun::FileEntry(const std::string& section, const std::string& key,
+                                            const std::string& oldKey, std::string& value, std::string& destination,
+                                            std::string& entryName) const {
+  if (IsAttributeKey(key)) return EntryKind::None;
+  value = script_.ReadString(section, key, "NOT");
+  if (value == "NOT") return EntryKind::None;
+  if (!FileEntryPath(key, destination) || !FileEntryPath(oldKey, entryName)) return EntryKind::Unquoted;
+  // The index spells names as the packed script did: an old script without
+  // the UTF-8 mark, and its index, in the ANSI code page.
+  if (!original_.IsUtf8()) entryName = Utf8ToCodePage(entryName, 0);
+  return EntryKind::File;
+}
+
+// FileList and FileListOld: the section's keys in the expanded and in the
+// unexpanded script; entry i of one belongs to entry i of the other.
+InstallRun::Flow InstallRun::CopyComponent(const std::string& section) {
+  const std::vector<std::string> FileList = script_.ReadSectionKeys(section);
+  const std::vector<std::string> FileListOld = original_.ReadSectionKeys(section);
+  for (size_t i = 0; i < FileList.size(); ++i) {
+    const Flow flow = CopyEntry(section, FileList[i], i < FileListOld.size() ? FileListOld[i] : std::string());
+    if (flow != Flow::Go) return flow;
+  }
+  return Flow::Go;
+}
+
+InstallRun::Flow InstallRun::CopyEntry(const std::string& section, const std::string& key, const std::string& oldKey) {
+  std::string value, destination, entryName;
+  const EntryKind kind = FileEntry(section, key, oldKey, value, destination, entryName);
+  if (kind == EntryKind::None) return Flow::Go;
+  // An entry without a quoted first field has no destination (or no name in
+  // the package): it is skipped with a line in the Debug memo, never
+  // installed under another entry's name.
+  if (kind == EntryKind::Unquoted) {
+    const std::string line = "File entry skipped, no quoted destination: [" + section + "] " + key;
+    model_.DebugLines.push_back(line);
+    ui_.AddDebugLine(line);
+    NotDone("the file entry [%s] %s (no quoted destination)", section.c_str(), key.c_str());
+    return Flow::Go;
+  }
+  ++job_;  // the read-ahead's job of this entry is job_ - 1
+  ui_.SetDetail("Copying " + destination + " ...");
+  if (value == "SELF") model_.RegSvrList.push_back(destination);
+  bool keepOutOfLog = value == "COPY1";
+  ui_.ProcessMessages();
+  if (ui_.QuitPending()) return Flow::Stop;
+  // Consecutive files mostly share their folder: it is asked about once.
+  const std::string folder = RemoveBackslash(ExtractFilePath(destination));
+  if (folder != knownFolder_) {
+    if (!system_.DirExists(folder)) CreateFolders(folder);
+    knownFolder_ = folder;
+    // What killed runs left in the folders the run writes into: each folder
+    // once, also when the files move back and forth between folders. A
+    // folder of the destination is held first, never written through a link.
+    if (cleanedFolders_.insert(LowerCaseAscii(folder)).second) {
+      const std::string inside = LowerCaseAscii(AddBackslash(folder));
+      if (inside.rfind(LowerCaseAscii(AddBackslash(state_.DestFolder)), 0) == 0) HoldFolder(folder);
+      RemoveStaleSideFiles(folder);
+    }
+  }
+
+  bool kept = false;
+  const Flow flow = Extract(entryName, destination, kept);
+  if (flow != Flow::Go) {
+    LogFormat("File %s: not installed, the run stops", destination.c_str());
+    return flow;
+  }
+  if (kept) keepOutOfLog = true;
+  if (!keepOutOfLog) log_.Add(destination);
+  // A kept file counts with its own size (the archive has not read it).
+  const int32_t size = kept ? UnpackedSizeOf(entryName) : Archive().LastUnpackedSize;
+  LogFormat(kept ? "File %s: kept, the existing file stays (%d bytes)" : "File %s: extracted (%d bytes)", destination.c_str(),
+            size);
+  installedBytes_ += size;
+  AddGauge(size);
+  ui_.ProcessMessages();
+  if (ui_.QuitPending()) return Flow::Stop;
+  return Flow::Go;
+}
+
+// The attempts at one entry, until it is extracted or kept, or the
+// run is aborted.
+InstallRun::Flow InstallRun::Extract(const std::string& entryName, const std::string& dest, bool& kept) {
+  int result = 0;
+  const Flow flow = ExtractOnce(entryName, dest, false, result);
+  if (flow == Flow::Go && result == kExtracted) journal_.Record({.What = JournalEntry::NewFile, .Path = dest});
+  if (flow != Flow::Go || result == kExtracted) return flow;
+  // The destination exists.
+  const ExistsChoice answer = AnswerExists();
+  // Files kept so far tell the read-ahead to leave existing ones alone
+  // (their bytes are read after all when one of them is overwritten).
+  if (ahead_) ahead_->SkipExisting(answer == ExistsChoice::Skip);
+  if (answer == ExistsChoice::Skip) {
+    kept = true;
+    return Flow::Go;
+  }
+  if (answer == ExistsChoice::Cancel) return Flow::Abort;
+  onlyNewer_ = answer == ExistsChoice::OverwriteOlder;
+  return Replace(entryName, dest, kept);
+}
+
+// One extraction with the questions of a missing volume: Go with result
+// kExtracted or kDestExists, or Abort.
+InstallRun::Flow InstallRun::ExtractOnce(const std::string& entryName, const std::string& dest, bool resume,
+                                         int& result) {
+  const std::string& temp = state_.TempFolder;
+  for (;;) {
+    if (FileExists(temp + "_zpktmp.fl")) system_.RemoveFile(temp + "_zpktmp.fl");
+    result = ahead_ ? ahead_->Extract(job_ - 1, entryName, temp + "_zpktmp.~", dest, resume)
+                    : ExtractPackedFile(temp + "Data.idx", state_.SourceFolder, entryName, temp + "_zpktmp.~", dest,
+                                        resume);
+    if (result != kExtracted) LogFormat("File %s: %s", dest.c_str(), DescribeExtractionResult(result).c_str());
+    switch (result) {
+      case kExtracted:
+      case kDestExists:
+        return Flow::Go;
+      case kNextVolumeMissing:
+        do {
+          ExistsAnswer = Ask(kNeedDisk);
+          if (ExistsAnswer != kBoxOk) return Flow::Abort;
+        } while (!FileExists(Archive().SavedVolumePath));
+        resume = true;  // the same entry goes on where it stopped
+        continue;
+      case kIndexMissing:
+        Ask(ErrorBox(BoxId::IndexMissing, "Index File not found. Insert the next disk or try to restart the installation."));
+        return Flow::Abort;
+      case kVolumeMissing:
+        ExistsAnswer =
+            Ask(ErrorBox(BoxId::VolumeMissing, "Archiv File not found. Try to restart the installation.", BoxButtons::OkCancel));
+        if (ExistsAnswer != kBoxOk) return Flow::Abort;
+        resume = false;
+        continue;
+      default:
+        Ask(ErrorBox(BoxId::ExtractionFailed, "Fatal File Extraction Error. Installation aborted."));
+        return Flow::Abort;
+    }
+  }
+}
+
+// Overwrite: the new file is written beside the old one, which is replaced
+// only once the new one is complete, so a failure (a full disk, a damaged
+// volume) leaves the old file as it was. Under /OVERWRITE=older the new
+// file, once beside the old one, replaces it only when its version is newer
+// (install_versions.h). A file that another program holds is the in-use
+// question's (install_in_use.cpp); one that still cannot be replaced for
+// another cause is asked about once per attempt (Retry, or Cancel:
+// skipped); without anyone to ask it is skipped, and the run fails for it.
+InstallRun::Flow InstallRun::Replace(const std::string& entryName, const std::string& dest, bool& kept) {
+  for (;;) {
+    std::string side;
+    FileCause cause;
+    File reserved;
+    const std::string folder = ExtractFilePath(dest);
+    if (CreateUniqueFile(folder, SideFilePrefix(folder), reserved, side)) {
+      reserved.Close();
+      DeleteFileAt(side);  // the name is ours; the extraction creates it anew
+      int result = 0;
+      Flow flow = Flow::Abort;
+      // A failure leaves no side file (the extraction removes what it made);
+      // its message names the file the user knows.
+      try {
+        flow = ExtractOnce(entryName, side, false, result);
+      } catch (...) {
+        RethrowNaming(side, dest);
+      }
+      if (flow != Flow::Go || result != kExtracted) {
+        DeleteFileAt(side);
+        return Flow::Abort;
+      }
+      // The new file's version is read where its bytes are: beside the old one.
+      if (onlyNewer_ && !NewerVersionReplaces(system_, dest, side)) {
+        DeleteFileAt(side);
+        kept = true;
+        return Flow::Go;
+      }
+      cause = ReplaceKeepingOld(side, dest);
+      if (!cause.Failed()) {
+        DropWaitingFile(dest);
+        return Flow::Go;
+      }
+      if (cause.InUse) {
+        const InUse inUse = ReplaceInUse(dest, side);
+        if (inUse == InUse::Scheduled) return Flow::Go;
+        DeleteFileAt(side);
+        if (inUse == InUse::Retry) continue;
+        NotDone("the file %s (%s)", dest.c_str(), cause.Text.c_str());
+        kept = true;
+        return Flow::Go;
+      }
+      DeleteFileAt(side);
+    } else {
+      cause.Text = LastFileErrorCause();
+    }
+    LogFormat("File %s: not replaced, %s", dest.c_str(), cause.Text.c_str());
+    if (Ask(CannotReplaceBox(dest, cause.Text)) == kBoxRetry) continue;
+    NotDone("the file %s (%s)", dest.c_str(), cause.Text.c_str());
+    kept = true;  // the old file stays, and stays out of the undo log
+    return Flow::Go;
+  }
+}
+
+// The File Exists answer for this file: Overwrite, Skip, Cancel or
+// OverwriteOlder (an All button answers as its single choice, and stands).
+// The dialog is shown unless an All choice stands; an All button sets its
+// choice and clears the other, so only one ever stands. ExistsAnswer keeps
+// the answer's number, as the run's state has it (1 overwrite, 2 skip, 3
+// cancel, 4 overwrite older).
+ExistsChoice InstallRun::AnswerExists() {
+  if (OverwriteAll || SkipAll) return SkipAll ? ExistsChoice::Skip : ExistsChoice::Overwrite;
+  journal_.Seal();  // a person is asked: the run may be ended meanwhile
+  switch (ui_.AskFileExists()) {
+    case ExistsChoice::Overwrite:
+      ExistsAnswer = 1;
+      return ExistsChoice::Overwrite;
+    case ExistsChoice::Skip:
+      ExistsAnswer = 2;
+      return ExistsChoice::Skip;
+    case ExistsChoice::OverwriteAll:
+      OverwriteAll = true;
+      SkipAll = false;
+      return ExistsChoice::Overwrite;
+    case ExistsChoice::SkipAll:
+      SkipAll = true;
+      OverwriteAll = false;
+      return ExistsChoice::Skip;
+    case ExistsChoice::OverwriteOlder:
+      ExistsAnswer = 4;
+      return ExistsChoice::OverwriteOlder;
+    case ExistsChoice::Cancel:
+      break;
+  }
+  ExistsAnswer = 3;
+  return ExistsChoice::Cancel;
+}
+
+// The unpacked size of an entry as its index line gives it; 0 when the line
+// is missing or unreadable.
+int32_t InstallRun::UnpackedSizeOf(const std::string& entryName) {
+  const auto index = PackageIndex::Load(state_.TempFolder + "Data.idx");
+  if (!index) return 0;
+  const size_t line = index->Find(entryName);
+  if (line == PackageIndex::kNotFound) return 0;
+  try {
+    return ParseIndexLine(index->Line(line), entryName.size()).UnpackedSize;
+  } catch (const EConvertError&) {
+    return 0;
+  }
+}
+
+}  // namespace zpk
