@@ -343,13 +343,9 @@ void FileSizeAndStampOf(const std::string& path, int64_t& size, int64_t& stamp) 
 }
 
 std::string GetTempDir() {
-  for (const wchar_t* name : {L"TMP", L"TEMP"}) {
-    std::wstring value(32768, L'\0');
-    const DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
-    if (length > 0 && length < value.size()) {
-      const std::string folder = Narrow(std::wstring_view(value.data(), length));
-      if (DirExists(folder)) return AddBackslash(Absolute(folder));
-    }
+  for (const char* name : {"TMP", "TEMP"}) {
+    const std::string folder = EnvironmentValue(name);
+    if (!folder.empty() && DirExists(folder)) return AddBackslash(Absolute(folder));
   }
   return AddBackslash(Absolute(GetWindowsDir()));
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "common/errors.h"
+#include "common/files.h"
 #include "common/strings.h"
 #include "common/system.h"
 
@@ -32,10 +33,7 @@ void HoldOwnProgram() {
 
 bool CopyOwnProgram(const std::string& path) {
   if (g_ownProgram < 0 || lseek(g_ownProgram, 0, SEEK_SET) != 0) return false;
-  std::string native = path;
-  for (char& c : native)
-    if (c == '\\') c = '/';
-  const int target = open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
+  const int target = open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
   if (target < 0) return false;
   char buffer[65536];
   bool copied = true;

@@ -13,6 +13,7 @@
 #include "engine/install_run.h"
 #include "engine/install_versions.h"
 #include "engine/setup_log.h"
+#include "engine/uninstall_plan.h"
 
 namespace zpk {
 
@@ -147,8 +148,7 @@ InstallRun::Flow InstallRun::CopyEntry(const std::string& section, const std::st
     // once, also when the files move back and forth between folders. A
     // folder of the destination is held first, never written through a link.
     if (cleanedFolders_.insert(LowerCaseAscii(folder)).second) {
-      const std::string inside = LowerCaseAscii(AddBackslash(folder));
-      if (inside.rfind(LowerCaseAscii(AddBackslash(state_.DestFolder)), 0) == 0) HoldFolder(folder);
+      if (IsInFolder(folder, state_.DestFolder)) HoldFolder(folder);
       RemoveStaleSideFiles(folder);
     }
   }
