@@ -233,13 +233,13 @@ int Throughput(const std::string& pkg, const std::string& out) {
 }
 
 int Peak(const std::string& pkg, const std::string& name, const std::string& dest, bool ahead) {
-  int rc;
+  zpk::ExtractionResult rc;
   if (ahead) {
     zpk::ReadAhead reader(pkg + "/Data.idx", pkg, {{name, dest}});
     reader.Start(0);
-    rc = reader.Extract(0, name, dest + ".tmp", dest, false);
+    rc = reader.Extract(0, name, dest + ".tmp", dest, false).Result;
   } else {
-    rc = zpk::ExtractPackedFile(pkg + "/Data.idx", pkg, name, dest + ".tmp", dest, false);
+    rc = zpk::ExtractPackedFile(pkg + "/Data.idx", pkg, name, dest + ".tmp", dest, false).Result;
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

@@ -126,8 +126,8 @@ int Files(const std::string& package, const std::string& dest, Work work) {
     const std::string parent = zpk::RemoveBackslash(zpk::ExtractFilePath(path));
     if (!zpk::DirExists(parent)) zpk::ForceFolders(parent);
     if (work == Work::Extract) {
-      const int rc = zpk::ExtractPackedFile(folder + "Data.idx", folder, entry.Name, temp, path, false);
-      if (rc != zpk::kExtracted) throw std::runtime_error(entry.Name + ": " + zpk::DescribeExtractionResult(rc));
+      const zpk::Extraction got = zpk::ExtractPackedFile(folder + "Data.idx", folder, entry.Name, temp, path, false);
+      if (got.Result != zpk::kExtracted) throw std::runtime_error(entry.Name + ": " + zpk::DescribeExtraction(got));
     } else if (work == Work::PlainFiles) {
       zpk::File(path, zpk::File::Mode::Create).Close();
     } else if (entry.Entry.UnpackedSize <= zpk::kWholeInMemory) {

@@ -17,8 +17,8 @@ int Refuse(int code, const std::string& why) {
 // Custom: the marks the switch names (section names or numbers, separated
 // by commas); the required components stay marked. False with the reason
 // for a name that is no component.
-bool MarkComponents(ComponentLists& lists, const std::string& names, std::string& why) {
-  for (size_t i = 0; i < lists.Checked.size(); ++i) lists.Checked[i] = false;
+bool MarkComponents(std::vector<Component>& components, const std::string& names, std::string& why) {
+  for (Component& component : components) component.Checked = false;
   size_t start = 0;
   while (start <= names.size()) {
     size_t comma = names.find(',', start);
@@ -27,9 +27,9 @@ bool MarkComponents(ComponentLists& lists, const std::string& names, std::string
     start = comma + 1;
     if (name.empty()) continue;
     bool found = false;
-    for (size_t i = 0; i < lists.Names.size() && !found; ++i) {
-      if (LowerCaseAscii(lists.Names[i]) == LowerCaseAscii(name) || std::to_string(i + 1) == name) {
-        if (i < lists.Checked.size()) lists.Checked[i] = true;
+    for (size_t i = 0; i < components.size() && !found; ++i) {
+      if (LowerCaseAscii(components[i].Name) == LowerCaseAscii(name) || std::to_string(i + 1) == name) {
+        components[i].Checked = true;
         found = true;
       }
     }
@@ -41,9 +41,9 @@ bool MarkComponents(ComponentLists& lists, const std::string& names, std::string
   return true;
 }
 
-void MarkRequired(ComponentLists& lists) {
-  for (size_t i = 0; i < lists.Checked.size() && i < lists.lbReq.size(); ++i)
-    if (lists.lbReq[i] == "1") lists.Checked[i] = true;
+void MarkRequired(std::vector<Component>& components) {
+  for (Component& component : components)
+    if (component.Required) component.Checked = true;
 }
 
 }  // namespace
@@ -90,13 +90,13 @@ int ApplySwitchChoices(SetupModel& model, const IniFile& script, const SetupSwit
   state.NoIcons = state.NoIcons || switches.NoIcons;
   // Summary: the components of the type.
   if (const auto line = ChooseComponents(script, model)) model.DebugLines.push_back(*line);
-  if (model.lbComps.empty()) {
+  if (model.Chosen.empty()) {
     return Refuse(switches.Type || switches.Components ? kExitBadSwitches : kExitPackageDamaged,
                   "No component is chosen: " + std::string(kNoComponents));
   }
   LogChoices(model);
   // The space the chosen components need, on the destination's drive.
-  const int64_t needed = NeededMegabytes(model.lbCS);
+  const int64_t needed = NeededMegabytes(model.Chosen);
   const int64_t free = freeBytes ? freeBytes(VolumeRoot(state.DestFolder)) : -1;
   if (free < 0) {
     LogFormat("Space: %lld MB needed; the free space of the drive is unknown", static_cast<long long>(needed));
@@ -139,9 +139,10 @@ void LogChoices(const SetupModel& model) {
     LogFormat("User: name \"%s\", company \"%s\", serial \"%s\"", state.UserName.c_str(), state.UserCompany.c_str(),
               state.UserSerial.empty() ? "" : "***");
   std::string names;
-  for (const std::string& number : model.lbComps) {
-    const size_t at = static_cast<size_t>(StrToIntDef(number, 0)) - 1;
-    names += (names.empty() ? "" : ", ") + (at < model.Components.Names.size() ? model.Components.Names[at] : number);
+  for (const ChosenComponent& component : model.Chosen) {
+    const size_t at = static_cast<size_t>(component.Number) - 1;
+    names += (names.empty() ? "" : ", ") +
+             (at < model.Components.size() ? model.Components[at].Name : std::to_string(component.Number));
   }
   const char* type = !state.CustomSupported                 ? "none to choose"
                      : state.Type == SetupType::Custom  ? "custom"

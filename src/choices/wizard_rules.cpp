@@ -158,19 +158,16 @@ int64_t AvailableMegabytes(const std::string& dest_folder, const FreeSpaceQuery&
   return bytes < 0 ? -1 : bytes / kMegabyte;
 }
 
-int64_t NeededMegabytes(const ComponentLists& lists, int32_t component_count) {
-  std::vector<std::string> marked;
-  for (int32_t i = 0; i < component_count; ++i) {
-    const auto at = static_cast<size_t>(i);
-    if (at >= lists.Checked.size() || at >= lists.lbSize.size()) break;
-    if (lists.Checked[at]) marked.push_back(lists.lbSize[at]);
-  }
-  return NeededMegabytes(marked);
+int64_t NeededMegabytes(const std::vector<Component>& components, int32_t component_count) {
+  int64_t bytes = 0;
+  for (int32_t i = 0; i < component_count && static_cast<size_t>(i) < components.size(); ++i)
+    if (components[static_cast<size_t>(i)].Checked) bytes += components[static_cast<size_t>(i)].Size.Bytes();
+  return bytes / kMegabyte + 1;
 }
 
-int64_t NeededMegabytes(const std::vector<std::string>& sizes) {
+int64_t NeededMegabytes(const std::vector<ChosenComponent>& chosen) {
   int64_t bytes = 0;
-  for (const std::string& size : sizes) bytes += StrToInt64(size);
+  for (const ChosenComponent& component : chosen) bytes += component.Size.Bytes();
   return bytes / kMegabyte + 1;
 }
 
@@ -179,24 +176,21 @@ std::string MegabytesText(int64_t megabytes) {
 }
 
 std::optional<std::string> ChooseComponents(const IniFile& script, SetupModel& model) {
-  model.lbComps.clear();
-  model.lbCS.clear();
+  model.Chosen.clear();
   const SetupState& state = model.State;
   const int32_t n = ReadComponentCount(script, 1);
+  const auto choose = [&](int32_t number, const char* missing) {
+    model.Chosen.push_back(
+        {number, ComponentSize::FromText(
+                     script.ReadString(script.ReadString("Files", ComponentKey(number), missing), "Size", "0"))});
+  };
   std::optional<std::string> debug_line;
   if (!state.CustomSupported) {
-    for (int32_t i = 1; i <= n; ++i) {
-      model.lbComps.push_back(std::to_string(i));
-      model.lbCS.push_back(script.ReadString(script.ReadString("Files", ComponentKey(i), "ERROR D4c"), "Size", "0"));
-    }
+    for (int32_t i = 1; i <= n; ++i) choose(i, "ERROR D4c");
   } else if (state.Type == SetupType::Custom) {
-    const std::vector<bool>& marks = model.Components.Checked;
-    for (int32_t j = 0; j < n && static_cast<size_t>(j) < marks.size(); ++j) {
-      if (!marks[static_cast<size_t>(j)]) continue;
-      model.lbComps.push_back(std::to_string(j + 1));
-      model.lbCS.push_back(
-          script.ReadString(script.ReadString("Files", ComponentKey(j + 1), "ERROR D4b"), "Size", "0"));
-    }
+    const std::vector<Component>& components = model.Components;
+    for (int32_t j = 0; j < n && static_cast<size_t>(j) < components.size(); ++j)
+      if (components[static_cast<size_t>(j)].Checked) choose(j + 1, "ERROR D4b");
   } else {
     debug_line = script.ReadString("Application Files", "desc", "ohoh");
     const size_t type_index = state.Type == SetupType::Typical ? 0 : 1;
@@ -204,8 +198,7 @@ std::optional<std::string> ChooseComponents(const IniFile& script, SetupModel& m
       const std::string groups =
           script.ReadString(script.ReadString("Files", ComponentKey(i), "ERROR D3"), "Groups", "000");
       if (groups.size() <= type_index || groups[type_index] != '1') continue;
-      model.lbComps.push_back(std::to_string(i));
-      model.lbCS.push_back(script.ReadString(script.ReadString("Files", ComponentKey(i), "ERROR D4a"), "Size", "0"));
+      choose(i, "ERROR D4a");
     }
   }
   return debug_line;
@@ -224,12 +217,12 @@ SummaryText SummaryLines(const IniFile& script, const SetupModel& model) {
   if (!state.UserSerial.empty()) lines.push_back(" Serial Number: " + state.UserSerial);
   if (user) lines.push_back("\r");
   lines.push_back("Components:");
-  if (model.lbComps.empty()) {
+  if (model.Chosen.empty()) {
     text.Complete = false;
     return text;
   }
-  for (const std::string& number : model.lbComps)
-    lines.push_back(" " + script.ReadString("files", "c" + number, "Error139"));
+  for (const ChosenComponent& component : model.Chosen)
+    lines.push_back(" " + script.ReadString("files", "c" + std::to_string(component.Number), "Error139"));
   return text;
 }
 

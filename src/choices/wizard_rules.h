@@ -62,16 +62,16 @@ std::string VolumeRoot(const std::string& dest_folder);
 int64_t AvailableMegabytes(const std::string& dest_folder, const FreeSpaceQuery& free_bytes);
 // One more than the whole megabytes of the marked components among the first
 // ComponentCount; EConvertError for a Size that is not a decimal integer.
-int64_t NeededMegabytes(const ComponentLists& lists, int32_t component_count);
-// The same for these Size texts (the chosen components' lbCS).
-int64_t NeededMegabytes(const std::vector<std::string>& sizes);
+int64_t NeededMegabytes(const std::vector<Component>& components, int32_t component_count);
+// The same for the chosen components.
+int64_t NeededMegabytes(const std::vector<ChosenComponent>& chosen);
 // The question before leaving the Custom page comes when available <= needed;
 // never when the available space is unknown (-1).
 inline bool SpaceQuestionNeeded(int64_t needed, int64_t available) { return available >= 0 && available < needed + 1; }
 // "5 MB"; "unknown" for -1.
 std::string MegabytesText(int64_t megabytes);
 
-// Arrival on Summary: lbComps and lbCS rebuilt from the script for the
+// Arrival on Summary: the chosen components rebuilt from the script for the
 // chosen setup type (every component without the type pages; the marked ones
 // for Custom). Answers the line for the Debug memo that Typical and Minimal
 // write, if any. Exception above kMaxComponents (ReadComponentCount).

@@ -19,12 +19,6 @@ namespace zpk {
 
 namespace {
 
-// Keys of a component section that are its attributes, not file entries.
-bool IsAttributeKey(const std::string& key) {
-  const std::string lower = LowerCaseAscii(key);
-  return lower == "desc" || lower == "groups" || lower == "required" || lower == "size" || lower == "defaultdir";
-}
-
 RunBox ErrorBox(BoxId id, const char* text, BoxButtons buttons = BoxButtons::Ok) {
   return {.Id = id, .Text = text, .Caption = "Error", .Buttons = buttons, .Icon = BoxIcon::Error};
 }
@@ -49,33 +43,23 @@ const RunBox kNeedDisk{.Id = BoxId::NeedDisk,
 }  // namespace
 
 // With a second processor, a reader thread inflates the entries ahead of
-// the one being written (package/read_ahead.h): the list of entries it
-// reads is the one the walk below meets, in its order.
+// the one being written (package/read_ahead.h): the plan's files, in its order.
 InstallRun::Flow InstallRun::CopyFiles() {
   std::unique_ptr<ReadAhead> ahead;
   if (UsableCpus() >= 2) {
     std::vector<ReadAheadJob> jobs;
-    for (const std::string& section : CmpList_) {
-      const std::vector<std::string> FileList = script_.ReadSectionKeys(section);
-      const std::vector<std::string> FileListOld = original_.ReadSectionKeys(section);
-      for (size_t i = 0; i < FileList.size(); ++i) {
-        std::string value, destination, entryName;
-        if (FileEntry(section, FileList[i], i < FileListOld.size() ? FileListOld[i] : std::string(), value, destination, entryName) ==
-            EntryKind::File)
-          jobs.push_back({entryName, destination});
-      }
-    }
+    for (const PlannedFile& file : plan_.Files)
+      if (file.Quoted) jobs.push_back({file.EntryName, file.Destination});
     if (jobs.size() > 1) {
       ahead = std::make_unique<ReadAhead>(state_.TempFolder + "Data.idx", state_.SourceFolder, std::move(jobs));
       ahead->Start(0);
     }
   }
   ahead_ = ahead.get();
-  job_ = 0;
   Flow flow = Flow::Go;
   try {
-    for (const std::string& section : CmpList_) {
-      flow = CopyComponent(section);
+    for (const PlannedFile& file : plan_.Files) {
+      flow = CopyFile(file);
       if (flow != Flow::Go) break;
     }
   } catch (...) {
@@ -87,62 +71,28 @@ InstallRun::Flow InstallRun::CopyFiles() {
   ahead_ = nullptr;
   ahead.reset();
   ReleaseVolumes();
-  journal_.Seal();  // every file made so far is the next run's to undo
   return flow;
 }
 
-// What a file entry of a component section is: an attribute or "NOT" to
-// leave alone, one without a quoted destination, or a file to copy, with
-// its value, destination and entry name.
-InstallRun::EntryKind InstallRun::FileEntry(const std::string& section, const std::string& key,
-                                            const std::string& oldKey, std::string& value, std::string& destination,
-                                            std::string& entryName) const {
-  if (IsAttributeKey(key)) return EntryKind::None;
-  value = script_.ReadString(section, key, "NOT");
-  if (value == "NOT") return EntryKind::None;
-  if (!FileEntryPath(key, destination) || !FileEntryPath(oldKey, entryName)) return EntryKind::Unquoted;
-  // The index spells names as the packed script did: an old script without
-  // the UTF-8 mark, and its index, in the ANSI code page.
-  if (!original_.IsUtf8()) entryName = Utf8ToCodePage(entryName, 0);
-  return EntryKind::File;
-}
-
-// FileList and FileListOld: the section's keys in the expanded and in the
-// unexpanded script; entry i of one belongs to entry i of the other.
-InstallRun::Flow InstallRun::CopyComponent(const std::string& section) {
-  const std::vector<std::string> FileList = script_.ReadSectionKeys(section);
-  const std::vector<std::string> FileListOld = original_.ReadSectionKeys(section);
-  for (size_t i = 0; i < FileList.size(); ++i) {
-    const Flow flow = CopyEntry(section, FileList[i], i < FileListOld.size() ? FileListOld[i] : std::string());
-    if (flow != Flow::Go) return flow;
-  }
-  return Flow::Go;
-}
-
-InstallRun::Flow InstallRun::CopyEntry(const std::string& section, const std::string& key, const std::string& oldKey) {
-  std::string value, destination, entryName;
-  const EntryKind kind = FileEntry(section, key, oldKey, value, destination, entryName);
-  if (kind == EntryKind::None) return Flow::Go;
+InstallRun::Flow InstallRun::CopyFile(const PlannedFile& file) {
   // An entry without a quoted first field has no destination (or no name in
   // the package): it is skipped with a line in the Debug memo, never
   // installed under another entry's name.
-  if (kind == EntryKind::Unquoted) {
-    const std::string line = "File entry skipped, no quoted destination: [" + section + "] " + key;
+  if (!file.Quoted) {
+    const std::string line = "File entry skipped, no quoted destination: [" + file.Section + "] " + file.Key;
     model_.DebugLines.push_back(line);
     ui_.AddDebugLine(line);
-    NotDone("the file entry [%s] %s (no quoted destination)", section.c_str(), key.c_str());
+    NotDone("the file entry [%s] %s (no quoted destination)", file.Section.c_str(), file.Key.c_str());
     return Flow::Go;
   }
-  ++job_;  // the read-ahead's job of this entry is job_ - 1
+  const std::string& destination = file.Destination;
   ui_.SetDetail("Copying " + destination + " ...");
-  if (value == "SELF") model_.RegSvrList.push_back(destination);
-  bool keepOutOfLog = value == "COPY1";
   ui_.ProcessMessages();
   if (ui_.QuitPending()) return Flow::Stop;
   // Consecutive files mostly share their folder: it is asked about once.
   const std::string folder = RemoveBackslash(ExtractFilePath(destination));
   if (folder != knownFolder_) {
-    if (!system_.DirExists(folder)) CreateFolders(folder);
+    if (!system_.DirExists(folder)) MakeFolders(folder);
     knownFolder_ = folder;
     // What killed runs left in the folders the run writes into: each folder
     // once, also when the files move back and forth between folders. A
@@ -154,17 +104,17 @@ InstallRun::Flow InstallRun::CopyEntry(const std::string& section, const std::st
   }
 
   bool kept = false;
-  const Flow flow = Extract(entryName, destination, kept);
+  int32_t size = 0;
+  const Flow flow = Extract(file, kept, size);
   if (flow != Flow::Go) {
     LogFormat("File %s: not installed, the run stops", destination.c_str());
     return flow;
   }
-  if (kept) keepOutOfLog = true;
-  if (!keepOutOfLog) log_.Add(destination);
+  if (!file.KeepOutOfLog && !kept) log_.Add(destination);
   // A kept file counts with its own size (the archive has not read it).
-  const int32_t size = kept ? UnpackedSizeOf(entryName) : Archive().LastUnpackedSize;
-  LogFormat(kept ? "File %s: kept, the existing file stays (%d bytes)" : "File %s: extracted (%d bytes)", destination.c_str(),
-            size);
+  if (kept) size = UnpackedSizeOf(file.EntryName);
+  LogFormat(kept ? "File %s: kept, the existing file stays (%d bytes)" : "File %s: extracted (%d bytes)",
+            destination.c_str(), size);
   installedBytes_ += size;
   AddGauge(size);
   ui_.ProcessMessages();
@@ -173,12 +123,12 @@ InstallRun::Flow InstallRun::CopyEntry(const std::string& section, const std::st
 }
 
 // The attempts at one entry, until it is extracted or kept, or the
-// run is aborted.
-InstallRun::Flow InstallRun::Extract(const std::string& entryName, const std::string& dest, bool& kept) {
-  int result = 0;
-  const Flow flow = ExtractOnce(entryName, dest, false, result);
-  if (flow == Flow::Go && result == kExtracted) journal_.Record({.What = JournalEntry::NewFile, .Path = dest});
-  if (flow != Flow::Go || result == kExtracted) return flow;
+// run is aborted; `size`: the unpacked size of what was extracted.
+InstallRun::Flow InstallRun::Extract(const PlannedFile& file, bool& kept, int32_t& size) {
+  Extraction got;
+  const Flow flow = ExtractOnce(file, file.Destination, false, got);
+  size = got.UnpackedSize;
+  if (flow != Flow::Go || got.Result == kExtracted) return flow;
   // The destination exists.
   const ExistsChoice answer = AnswerExists();
   // Files kept so far tell the read-ahead to leave existing ones alone
@@ -190,21 +140,26 @@ InstallRun::Flow InstallRun::Extract(const std::string& entryName, const std::st
   }
   if (answer == ExistsChoice::Cancel) return Flow::Abort;
   onlyNewer_ = answer == ExistsChoice::OverwriteOlder;
-  return Replace(entryName, dest, kept);
+  return Replace(file, kept, size);
 }
 
-// One extraction with the questions of a missing volume: Go with result
-// kExtracted or kDestExists, or Abort.
-InstallRun::Flow InstallRun::ExtractOnce(const std::string& entryName, const std::string& dest, bool resume,
-                                         int& result) {
+// One extraction into `target` with the questions of a missing volume: Go
+// with kExtracted or kDestExists, or Abort. Into the destination itself, the
+// file made is the journal's (a side file is the run's own until it
+// replaces the old one).
+InstallRun::Flow InstallRun::ExtractOnce(const PlannedFile& file, const std::string& target, bool resume,
+                                         Extraction& got) {
   const std::string& temp = state_.TempFolder;
+  const auto extract = [&] {
+    return ahead_ ? ahead_->Extract(file.Job, file.EntryName, temp + "_zpktmp.~", target, resume)
+                  : ExtractPackedFile(temp + "Data.idx", state_.SourceFolder, file.EntryName, temp + "_zpktmp.~",
+                                      target, resume);
+  };
   for (;;) {
     if (FileExists(temp + "_zpktmp.fl")) system_.RemoveFile(temp + "_zpktmp.fl");
-    result = ahead_ ? ahead_->Extract(job_ - 1, entryName, temp + "_zpktmp.~", dest, resume)
-                    : ExtractPackedFile(temp + "Data.idx", state_.SourceFolder, entryName, temp + "_zpktmp.~", dest,
-                                        resume);
-    if (result != kExtracted) LogFormat("File %s: %s", dest.c_str(), DescribeExtractionResult(result).c_str());
-    switch (result) {
+    got = target == file.Destination ? system_.CreateByExtraction(target, extract) : extract();
+    if (got.Result != kExtracted) LogFormat("File %s: %s", target.c_str(), DescribeExtraction(got).c_str());
+    switch (got.Result) {
       case kExtracted:
       case kDestExists:
         return Flow::Go;
@@ -212,7 +167,7 @@ InstallRun::Flow InstallRun::ExtractOnce(const std::string& entryName, const std
         do {
           ExistsAnswer = Ask(kNeedDisk);
           if (ExistsAnswer != kBoxOk) return Flow::Abort;
-        } while (!FileExists(Archive().SavedVolumePath));
+        } while (!FileExists(got.Volume));
         resume = true;  // the same entry goes on where it stopped
         continue;
       case kIndexMissing:
@@ -239,7 +194,8 @@ InstallRun::Flow InstallRun::ExtractOnce(const std::string& entryName, const std
 // question's (install_in_use.cpp); one that still cannot be replaced for
 // another cause is asked about once per attempt (Retry, or Cancel:
 // skipped); without anyone to ask it is skipped, and the run fails for it.
-InstallRun::Flow InstallRun::Replace(const std::string& entryName, const std::string& dest, bool& kept) {
+InstallRun::Flow InstallRun::Replace(const PlannedFile& file, bool& kept, int32_t& size) {
+  const std::string& dest = file.Destination;
   for (;;) {
     std::string side;
     FileCause cause;
@@ -248,16 +204,17 @@ InstallRun::Flow InstallRun::Replace(const std::string& entryName, const std::st
     if (CreateUniqueFile(folder, SideFilePrefix(folder), reserved, side)) {
       reserved.Close();
       DeleteFileAt(side);  // the name is ours; the extraction creates it anew
-      int result = 0;
+      Extraction got;
       Flow flow = Flow::Abort;
       // A failure leaves no side file (the extraction removes what it made);
       // its message names the file the user knows.
       try {
-        flow = ExtractOnce(entryName, side, false, result);
+        flow = ExtractOnce(file, side, false, got);
       } catch (...) {
         RethrowNaming(side, dest);
       }
-      if (flow != Flow::Go || result != kExtracted) {
+      size = got.UnpackedSize;
+      if (flow != Flow::Go || got.Result != kExtracted) {
         DeleteFileAt(side);
         return Flow::Abort;
       }
@@ -267,7 +224,7 @@ InstallRun::Flow InstallRun::Replace(const std::string& entryName, const std::st
         kept = true;
         return Flow::Go;
       }
-      cause = ReplaceKeepingOld(side, dest);
+      cause = system_.ReplaceExisting(side, dest);
       if (!cause.Failed()) {
         DropWaitingFile(dest);
         return Flow::Go;

@@ -61,15 +61,12 @@ InstallRun::InUse InstallRun::ReplaceInUse(const std::string& dest, const std::s
   std::string cause;
   // An earlier run's waiting file is kept aside, not overwritten: a rollback
   // puts it back.
-  KeepAsideIfThere(waiting);
+  system_.KeepAside(waiting);
   if (!RenameFileTo(side, waiting)) {
     cause = LastFileErrorCause();
   } else {
     cause = system_.ReplaceAtRestart(waiting, dest);
     if (cause.empty()) {
-      // A run that is rolled back removes it: the scheduled rename then
-      // finds nothing to move at the restart.
-      journal_.Record({.What = JournalEntry::NewFile, .Path = waiting});
       atRestart_.push_back(dest);
       state_.AllowRestart = true;
       LogFormat("File %s: replaced at the next restart by %s", dest.c_str(), waiting.c_str());
@@ -88,7 +85,7 @@ InstallRun::InUse InstallRun::ReplaceInUse(const std::string& dest, const std::s
 // the earlier update still happens at the restart.
 void InstallRun::DropWaitingFile(const std::string& dest) {
   const std::string waiting = WaitingFileFor(dest);
-  if (!FileExists(waiting) || KeepAsideIfThere(waiting).empty()) return;
+  if (!FileExists(waiting) || system_.KeepAside(waiting).empty()) return;
   LogFormat("File %s: the replacement an earlier run left for the restart is dropped (%s)", dest.c_str(),
             waiting.c_str());
 }

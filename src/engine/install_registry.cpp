@@ -19,15 +19,14 @@ constexpr const char* kError110 = "SETUP.ZPK ERROR 110 [Script Error: Registry E
 
 InstallRun::Flow InstallRun::WriteRegistry() {
   ui_.SetStatus(run_text::kUpdatingSystem);
-  AddGauge(gaugeMax_ / 30);
+  AddGauge(plan_.GaugeTotal / 30);
   ui_.SetDetail(run_text::kUpdatingRegistry);
   ui_.Repaint();
   root_ = kHkeyCurrentUser;  // the accessor, created at the start of the step
-  const int32_t count = script_.ReadInteger("Registry", "Regs", 0);
-  for (int32_t n = 1; n <= count; ++n) {
-    const Flow flow = RegistryEntry(n);
+  for (const PlannedRegistryEntry& entry : plan_.Registry) {
+    const Flow flow = RegistryEntry(entry);
     if (flow == Flow::LeaveStep) {
-      NotDone("the registry entries Reg%d to Reg%d", n, count);
+      NotDone("the registry entries Reg%d to Reg%d", entry.Number, plan_.RegistryCount);
       return Flow::Go;
     }
     if (flow != Flow::Go) return flow;
@@ -35,47 +34,27 @@ InstallRun::Flow InstallRun::WriteRegistry() {
   return Flow::Go;
 }
 
-InstallRun::Flow InstallRun::RegistryEntry(int32_t n) {
+InstallRun::Flow InstallRun::RegistryEntry(const PlannedRegistryEntry& entry) {
   if (Cancelled()) return Flow::Stop;
-  const std::string section = "Reg" + std::to_string(n);
-  if (script_.ReadInteger(section, "Do", 1) == 0) return Flow::Go;
-
-  const std::string root = UpperCaseAscii(script_.ReadString(section, "Root", "error"));
-  if (root == "HKEY_CLASSES_ROOT")
-    root_ = kHkeyClassesRoot;
-  else if (root == "HKEY_CURRENT_USER")
-    root_ = kHkeyCurrentUser;
-  else if (root == "HKEY_LOCAL_MACHINE")
-    root_ = kHkeyLocalMachine;
-  else if (root == "ERROR")
-    // The box names the key below the specified first line.
-    return RegistryError(std::string(kError109) + "\r\n[" + section + "] Root is " +
-                         (script_.ValueExists(section, "Root") ? "'" + script_.ReadString(section, "Root", "") + "'"
-                                                               : std::string("missing")) +
-                         ": HKEY_CLASSES_ROOT, HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE");
+  if (entry.LeftOut) return Flow::Go;
+  if (!entry.RootError.empty()) return RegistryError(std::string(kError109) + "\r\n" + entry.RootError);
   // Any other text (HKLM, HKEY_USERS) keeps the previous entry's root.
+  if (entry.Root) root_ = *entry.Root;
 
   if (Cancelled()) return Flow::Stop;
-  const std::string method = UpperCaseAscii(script_.ReadString(section, "Method", "ERROR"));
-  if (method == "ADDPATH") {
-    const std::string path = script_.ReadString(section, "path", "error409a");
-    LogFormat("Registry key %s\\%s", RegistryRootName(root_), path.c_str());
-    CreateKey(root_, path);
-  } else if (method == "ADDKEY") {
-    std::string name = script_.ReadString(section, "NAME", "");
-    if (SameTextAscii(name, "(default)")) name.clear();
-    const auto type = static_cast<uint32_t>(script_.ReadInteger(section, "TYPE", 1));
-    const std::string path = script_.ReadString(section, "PATH", "error410a");
-    const std::string value = script_.ReadString(section, "VALUE", "error410c");
+  if (entry.What == PlannedRegistryEntry::Method::AddPath) {
+    LogFormat("Registry key %s\\%s", RegistryRootName(root_), entry.Path.c_str());
+    system_.CreateRegistryKey(root_, entry.Path);
+  } else if (entry.What == PlannedRegistryEntry::Method::AddKey) {
     // Longer text is refused, never cut; counted in the system's characters,
     // not in the bytes of their UTF-8.
     const auto length = [](const std::string& text) { return Utf8ToUtf16(text).size(); };
-    const bool fits = length(path) <= kMaxRegistryText && length(name) <= kMaxRegistryText &&
-                      length(value) <= kMaxRegistryValueText;
-    if (fits) NoteValue(root_, path, name);
-    const bool written = fits && system_.WriteRegistryValue(root_, path, name, type, RegistryValueBytes(type, value));
-    LogFormat("Registry value %s\\%s \"%s\" = \"%s\" (type %u)%s", RegistryRootName(root_), path.c_str(), name.c_str(),
-              value.c_str(), type, written ? "" : ": failed");
+    const bool fits = length(entry.Path) <= kMaxRegistryText && length(entry.Name) <= kMaxRegistryText &&
+                      length(entry.Value) <= kMaxRegistryValueText;
+    const bool written = fits && system_.WriteRegistryValue(root_, entry.Path, entry.Name, entry.Type,
+                                                            RegistryValueBytes(entry.Type, entry.Value));
+    LogFormat("Registry value %s\\%s \"%s\" = \"%s\" (type %u)%s", RegistryRootName(root_), entry.Path.c_str(),
+              entry.Name.c_str(), entry.Value.c_str(), entry.Type, written ? "" : ": failed");
     if (!written) return RegistryError(kError110);
   }
   return Flow::Go;

@@ -1,7 +1,7 @@
-// The frame of the run (the gauge, the preparation, the order of the steps
-// and the end) and its helpers;
-// the steps themselves are in install_files.cpp, install_registry.cpp,
-// install_shell.cpp and install_finish.cpp.
+// The frame of the run: its phases in order (plan, prepare, apply, commit,
+// or roll back), the gauge, the end, and the helpers of the steps. The
+// steps are in install_files.cpp, install_registry.cpp, install_shell.cpp
+// and install_finish.cpp; the commit in install_commit.cpp.
 #include "engine/install_run.h"
 
 #include <algorithm>
@@ -18,25 +18,6 @@
 #include "script/startup_reader.h"
 
 namespace zpk {
-
-bool FileEntryPath(const std::string& key, std::string& path) {
-  size_t i = 0;
-  while (i < key.size() && (key[i] == ' ' || key[i] == '\t')) ++i;
-  if (i == key.size() || key[i] != '"') return false;
-  std::string text;
-  for (++i; i < key.size(); ++i) {
-    if (key[i] != '"') {
-      text += key[i];
-    } else if (i + 1 < key.size() && key[i + 1] == '"') {
-      text += '"';
-      ++i;
-    } else {
-      path = text;
-      return true;
-    }
-  }
-  return false;  // the quotation is not closed
-}
 
 std::string RegistryValueBytes(uint32_t type, const std::string& text) {
   constexpr uint32_t kRegSz = 1, kRegExpandSz = 2;
@@ -62,28 +43,28 @@ std::string SelfRegistrationCommand(const std::string& systemFolder, const std::
 }
 
 InstallRun::InstallRun(SetupModel& model, InstallReporter& ui, InstallSystem& system)
-    : model_(model), state_(model.State), ui_(ui), system_(system) {}
+    : model_(model), state_(model.State), ui_(ui), machine_(system), system_(system, journal_) {}
 
 RunOutcome InstallRun::Run() {
-  // The gauge's maximum: a Size that is no whole number ends the run here
+  // The gauge's total: a Size that is no whole number ends the run here
   // (EConvertError), before anything is installed.
   RunPending = true;
-  gaugeMax_ = 0;
+  plan_ = InstallPlan{};
   ui_.SetGaugeMax(0);
-  ComputeGaugeMax();
+  plan_.GaugeTotal = GaugeTotal(model_.Chosen);
+  // The window's gauge holds a 32-bit range: beyond 2 GiB it counts larger units.
+  gaugeShift_ = 0;
+  while ((plan_.GaugeTotal >> gaugeShift_) > std::numeric_limits<int32_t>::max()) ++gaugeShift_;
+  ui_.SetGaugeMax(static_cast<int32_t>(plan_.GaugeTotal >> gaugeShift_));
   ui_.SetStatus(run_text::kInitializing);
   ui_.SetDetail("");
   SetGauge(0);
   Flow flow = Flow::Go;
   try {
+    MakePlan();
     Prepare();
-    // The steps, in their fixed order; each one's Flow says whether the next comes.
-    flow = CopyFiles();
-    if (flow == Flow::Go) flow = WriteRegistry();
-    if (flow == Flow::Go) flow = WriteIniEntries();
-    if (flow == Flow::Go) flow = CreateShortcuts();
-    if (flow == Flow::Go) flow = SelfRegister();
-    if (flow == Flow::Go) flow = Finish();
+    flow = Apply();
+    if (flow == Flow::Go) flow = Commit();
   } catch (...) {
     RollBack();
     throw;
@@ -95,53 +76,48 @@ RunOutcome InstallRun::Run() {
   return End(flow);
 }
 
-void InstallRun::ComputeGaugeMax() {
-  int64_t maximum = 0;
-  for (const std::string& size : model_.lbCS) maximum += StrToInt64(size);
-  maximum += maximum / 10;  // the reserve for the registry, the INI values and the shortcuts
-  gaugeMax_ = std::max<int64_t>(maximum, 0);
-  // The window's gauge holds a 32-bit range: beyond 2 GiB it counts larger units.
-  gaugeShift_ = 0;
-  while ((gaugeMax_ >> gaugeShift_) > std::numeric_limits<int32_t>::max()) ++gaugeShift_;
-  ui_.SetGaugeMax(static_cast<int32_t>(gaugeMax_ >> gaugeShift_));
-}
-
-void InstallRun::Prepare() {
-  // The start-menu group's folder.
-  startMenuFolder_ = AddBackslash(system_.ProgramsFolder() + state_.StartMenuGroup);
-  // The expanded script, then both copies read (into the
-  // TempFolder only: nothing of the user's is written before the check).
+// The expanded script (written into the TempFolder only), read with the
+// unexpanded one into the plan; a destination reached through a link is
+// refused with the rest.
+void InstallRun::MakePlan() {
+  const std::string startMenuFolder = AddBackslash(system_.ProgramsFolder() + state_.StartMenuGroup);
   const std::string unexpanded = state_.TempFolder + "Setup.zpk";
   const std::string expanded = state_.TempFolder + "Setup.zp2";
   ExpandScriptFile(unexpanded, expanded,
                    CompletePathValues(system_.SystemPathValues(), state_.DestFolder, state_.UserName,
                                       state_.UserCompany, state_.UserSerial, state_.SourceFolder));
-  script_ = IniFile::FromFile(expanded);
-  original_ = IniFile::FromFile(unexpanded);
-  CheckShortcutPaths();
+  plan_ = PlanInstall(IniFile::FromFile(expanded), IniFile::FromFile(unexpanded), model_.Chosen, startMenuFolder,
+                      state_.NoIcons, state_.TempFolder);
   CheckDestinationReached(state_.DestFolder);
+}
+
+void InstallRun::Prepare() {
   // What a killed run left in this folder is undone (or, had it completed,
   // finished) before this run changes anything.
-  if (system_.DirExists(state_.DestFolder)) FinishStaleJournals(state_.DestFolder, system_);
+  if (system_.DirExists(state_.DestFolder)) FinishStaleJournals(state_.DestFolder, machine_);
   // The destination, held from here on: nobody swaps it for a link while
   // the run writes into it.
-  if (!system_.DirExists(state_.DestFolder)) CreateFolders(state_.DestFolder);
+  if (!system_.DirExists(state_.DestFolder)) MakeFolders(state_.DestFolder);
   HoldFolder(state_.DestFolder);
-  journal_.Open(state_.DestFolder, system_);
-  // The billboard (a picture inside the TempFolder only, as at start-up).
-  if (script_.ReadInteger("Background", "ShowBill", 0) != 0) {
-    const std::string bill = PictureFile(state_.TempFolder, script_.ReadString("Background", "Bill", ""));
-    if (!bill.empty() && FileExists(bill)) ui_.ShowBillboard(bill);
-  }
-  // The undo log, written when the run completes.
+  journal_.Open(state_.DestFolder, machine_);
+  if (!plan_.Billboard.empty()) ui_.ShowBillboard(plan_.Billboard);
+  // The undo log, written when the run commits.
   ChooseUndoLog();
-  // The chosen components' sections, in install order.
-  CmpList_.clear();
-  for (const std::string& number : model_.lbComps)
-    CmpList_.push_back(script_.ReadString("Files", "C" + number, "Error 1L9"));
   ui_.MoveToWorkingPlace();
   OverwriteAll = false;
   SkipAll = false;
+}
+
+// The steps, in their fixed order; each one's Flow says whether the next comes.
+InstallRun::Flow InstallRun::Apply() {
+  Flow flow = CopyFiles();
+  journal_.Seal();  // every file made so far is the next run's to undo
+  if (flow == Flow::Go) flow = WriteRegistry();
+  if (flow == Flow::Go) flow = WriteIniEntries();
+  if (flow == Flow::Go) flow = CreateShortcuts();
+  if (flow == Flow::Go) flow = SelfRegister();
+  if (flow == Flow::Go) flow = PlaceUninstaller();
+  return flow;
 }
 
 // The end: a confirmed cancel returns at once (the window stays, not
@@ -152,6 +128,12 @@ RunOutcome InstallRun::End(Flow flow) {
   ui_.EndRun(RunPending);
   if (RunPending) return RunOutcome::Aborted;
   return missed_.empty() ? RunOutcome::Completed : RunOutcome::Incomplete;
+}
+
+void InstallRun::MakeFolders(const std::string& folder) {
+  if (!system_.ForceFolders(folder))
+    throw EInOutError(0, Format("Cannot create the folder %s: %s", RemoveBackslash(folder).c_str(),
+                                system_.FolderCause().c_str()));
 }
 
 void InstallRun::NotDone(const char* format, ...) {
@@ -165,7 +147,7 @@ void InstallRun::NotDone(const char* format, ...) {
 void InstallRun::AddGauge(int64_t amount) { SetGauge(int64_t{gauge_} + amount); }
 
 void InstallRun::SetGauge(int64_t position) {
-  gauge_ = std::clamp<int64_t>(position, 0, gaugeMax_);
+  gauge_ = std::clamp<int64_t>(position, 0, plan_.GaugeTotal);
   ui_.SetGauge(static_cast<int32_t>(gauge_ >> gaugeShift_));
 }
 
@@ -176,28 +158,6 @@ bool InstallRun::Cancelled() { return ui_.CheckCancel() || ui_.QuitPending(); }
 BoxAnswer InstallRun::Ask(const RunBox& box) {
   journal_.Seal();
   return ui_.ShowBox(box);
-}
-
-// Files take paths up to the system's limit, but a shortcut holds its
-// target, working folder and icon file in 259 characters at most: a run
-// that would need a longer one is refused before it changes anything.
-void InstallRun::CheckShortcutPaths() const {
-  constexpr size_t kShortcutPathLimit = 259;
-  if (state_.NoIcons) return;
-  const int32_t count = script_.ReadInteger("Startmenu", "sms", 0);
-  for (int32_t n = 1; n <= count; ++n) {
-    const std::string section = "sm" + std::to_string(n);
-    // Read as the shortcut step reads them (the icon file falls back to the target).
-    const std::string name = script_.ReadString(section, "name", "error08a");
-    const std::string target = script_.ReadString(section, "to", "error08b");
-    for (const std::string& path :
-         {target, script_.ReadString(section, "workdir", ""), script_.ReadString(section, "iconfile", target)}) {
-      if (Utf8ToUtf16(path).size() > kShortcutPathLimit)
-        throw Exception(Format("The shortcut \"%s\" cannot be made: its path %s has more than %u characters, the most "
-                               "a shortcut holds. Please choose a shorter destination folder",
-                               name.c_str(), path.c_str(), static_cast<unsigned>(kShortcutPathLimit)));
-    }
-  }
 }
 
 // The destination as the user named it is the folder the run writes into:
@@ -229,7 +189,7 @@ void InstallRun::HoldFolder(const std::string& folder) {
 }
 
 std::string InstallRun::UndoFilePath() const {
-  return AddBackslash(state_.DestFolder) + script_.ReadString("General", "UndoFileName", "uninstall.uni");
+  return AddBackslash(state_.DestFolder) + plan_.UndoFileName;
 }
 
 }  // namespace zpk

@@ -1,12 +1,22 @@
-// The installation run: expands the script, copies the
-// chosen components' files, writes the registry, the INI values and the
-// start-menu shortcuts, starts the self-registrations, records the uninstall
-// entry and the undo log, step by step in a fixed order. It reads and
-// writes the Setup model and talks to the outside only through its two
-// ports (setup/install_ports.h).
+// The installation run, in four phases:
+//
+//   plan      the expanded script and the user's choices read once into the
+//             run's plan (install_plan.h); what can be refused is refused
+//             here, before anything is written;
+//   apply     the plan's steps in their fixed order: copy the files, write
+//             the registry, the INI values and the shortcuts, start the
+//             self-registrations, put the uninstaller in place. Every change
+//             goes through the journaled system port (journaled_system.h);
+//   commit    the uninstall entry and the undo log with its seal, then the
+//             journal's end (install_commit.cpp);
+//   roll back a run that ends early, or by an exception, undoes what its
+//             journal holds (install_rollback.cpp).
+//
+// It reads and writes the Setup model and talks to the outside only
+// through its two ports (engine/install_ports.h).
 //
 //   InstallRun run(TheSetup(), progressWindow, windowsSystem);
-//   run.Run();   // exceptions of a step propagate: the run ends where it stands
+//   run.Run();   // an exception is rethrown once the run is rolled back
 #pragma once
 
 #include <cstdint>
@@ -14,11 +24,15 @@
 #include <string>
 #include <vector>
 
+#include "common/files.h"
 #include "common/ini_file.h"
 #include "engine/install_journal.h"
+#include "engine/install_plan.h"
 #include "engine/install_ports.h"
-#include "script/setup_model.h"
+#include "engine/journaled_system.h"
 #include "engine/undo_log.h"
+#include "package/archive.h"
+#include "script/setup_model.h"
 
 namespace zpk {
 
@@ -49,11 +63,6 @@ enum class RunOutcome {
 };
 // A run that ends Aborted or Cancelled, or by an exception, has undone what
 // it did first (install_rollback.cpp): its journal holds every change.
-
-// The first field of a file entry's key: the text inside the opening double
-// quotes (after blanks), a doubled quote standing for one. False when the key
-// does not begin with a quote or its quotation is not closed.
-bool FileEntryPath(const std::string& key, std::string& path);
 
 // The bytes the registry stores for a value of this type: REG_SZ (1) and
 // REG_EXPAND_SZ (2) text with its terminating zero byte, as the platform
@@ -97,13 +106,12 @@ class InstallRun {
 
   // The gauge as the run keeps it (within 0 and GaugeMax, as the gauge does),
   // in bytes: the window's gauge gets it scaled into its 32-bit range.
-  int64_t GaugeMax() const { return gaugeMax_; }
+  int64_t GaugeMax() const { return plan_.GaugeTotal; }
   int64_t GaugePosition() const { return gauge_; }
   // What was not done, in order (an unattended run fails on any).
   const std::vector<std::string>& Missed() const { return missed_; }
-  // The component sections in install order.
-  const std::vector<std::string>& CmpList() const { return CmpList_; }
-  const std::string& StartMenuFolder() const { return startMenuFolder_; }
+  // What the run set out to do (empty before it is planned).
+  const InstallPlan& Plan() const { return plan_; }
   // The files that another program held, scheduled to be replaced at the
   // next restart (the run then needs one: the Setup state's AllowRestart).
   const std::vector<std::string>& ReplacedAtRestart() const { return atRestart_; }
@@ -114,20 +122,19 @@ class InstallRun {
   // LeaveStep: Yes to a registry error, the rest of the registry step is left out.
   enum class Flow { Go, Stop, Abort, LeaveStep };
 
-  // The gauge, the preparation and the end (install_run.cpp).
-  void ComputeGaugeMax();
+  // Planning and preparing (install_run.cpp): nothing of the user's is
+  // written before the plan stands.
+  void MakePlan();
   void Prepare();
   RunOutcome End(Flow flow);
+  // Applying: the steps in their order.
+  Flow Apply();
   // Copying the files (install_files.cpp).
   Flow CopyFiles();
-  Flow CopyComponent(const std::string& section);
-  Flow CopyEntry(const std::string& section, const std::string& key, const std::string& oldKey);
-  enum class EntryKind { None, Unquoted, File };
-  EntryKind FileEntry(const std::string& section, const std::string& key, const std::string& oldKey,
-                      std::string& value, std::string& destination, std::string& entryName) const;
-  Flow Extract(const std::string& entryName, const std::string& dest, bool& keep);
-  Flow ExtractOnce(const std::string& entryName, const std::string& dest, bool resume, int& result);
-  Flow Replace(const std::string& entryName, const std::string& dest, bool& keep);
+  Flow CopyFile(const PlannedFile& file);
+  Flow Extract(const PlannedFile& file, bool& kept, int32_t& size);
+  Flow ExtractOnce(const PlannedFile& file, const std::string& target, bool resume, Extraction& got);
+  Flow Replace(const PlannedFile& file, bool& kept, int32_t& size);
   ExistsChoice AnswerExists();
   // A file in use (install_in_use.cpp): names its holders, asks, and
   // schedules the new file `side` to replace `dest` at the next restart.
@@ -137,29 +144,25 @@ class InstallRun {
   int32_t UnpackedSizeOf(const std::string& entryName);
   // The registry (install_registry.cpp).
   Flow WriteRegistry();
-  Flow RegistryEntry(int32_t n);
+  Flow RegistryEntry(const PlannedRegistryEntry& entry);
   Flow RegistryError(const std::string& firstLines);
   // INI values and shortcuts (install_shell.cpp).
   Flow WriteIniEntries();
   Flow CreateShortcuts();
-  // Self-registration, the uninstaller, the entry and the commit (install_finish.cpp).
+  // Self-registration and the uninstaller (install_finish.cpp).
   Flow SelfRegister();
-  Flow Finish();
-  void WriteEntryDetails(const std::string& key, const std::string& uninstaller);
-
-  // The journal's side (install_rollback.cpp): changes made and recorded,
-  // the undoing of them, and the undo log put in place at the end.
-  void CreateFolders(const std::string& folder);
-  void CreateKey(uint32_t root, const std::string& path);
-  void NoteValue(uint32_t root, const std::string& path, const std::string& name);
-  void NoteIni(const std::string& file, const std::string& section, const std::string& name);
-  FileCause ReplaceKeepingOld(const std::string& side, const std::string& dest);
-  std::string KeepAsideIfThere(const std::string& path);
-  void ChooseUndoLog();
+  Flow PlaceUninstaller();
+  // Committing (install_commit.cpp): the uninstall entry, the undo log and
+  // its seal, the journal's end.
+  Flow Commit();
+  void WriteEntryDetails(const std::string& key);
   void PlaceUndoLog(const std::string& key);
-  void Commit();
+  void ChooseUndoLog();
+  // Rolling back (install_rollback.cpp).
   void RollBack();
 
+  // Makes the missing folders of a path (recorded); EInOutError when it cannot.
+  void MakeFolders(const std::string& folder);
   // The gauge: adds (or sets) and shows, kept within 0..GaugeMax.
   void AddGauge(int64_t amount);
   void SetGauge(int64_t position);
@@ -171,8 +174,6 @@ class InstallRun {
   // Work that was not done (printf-style): logged, and the run ends Incomplete.
   void NotDone(const char* format, ...);
   std::string UndoFilePath() const;
-  // Throws Exception when a shortcut would need a path longer than a shortcut holds.
-  void CheckShortcutPaths() const;
   // Throw Exception for a destination (or a folder of it) reached through a link.
   void CheckDestinationReached(const std::string& destination);
   void HoldFolder(const std::string& folder);
@@ -180,28 +181,25 @@ class InstallRun {
   SetupModel& model_;
   SetupState& state_;
   InstallReporter& ui_;
-  InstallSystem& system_;
+  InstallSystem& machine_;  // the port itself: only the journal's own records and its undoing
+  InstallJournal journal_;
+  JournaledSystem system_;  // what the steps change the machine through
 
-  IniFile script_;    // the expanded script, Setup.zp2
-  IniFile original_;  // the unexpanded script, Setup.zpk
+  InstallPlan plan_;
   UndoLog log_;
   std::string undoPath_;  // the undo log's file (empty when the folder has no name free for it)
-  InstallJournal journal_;
   HeldFolders held_;  // the destination and its folders that the run writes into
-  std::vector<std::string> CmpList_;
-  std::string startMenuFolder_;
   std::string knownFolder_;  // the folder of the last file copied, known to exist
   std::set<std::string> cleanedFolders_;  // folders rid of stale side files (lower case)
   std::vector<std::string> missed_;
-  int64_t gaugeMax_ = 0;
   int64_t gauge_ = 0;
   int gaugeShift_ = 0;  // the window's gauge counts units of 2^gaugeShift_ bytes
   int64_t installedBytes_ = 0;  // the files copied or kept, for the entry's EstimatedSize
   uint32_t root_ = 0;           // the registry accessor's root
   bool onlyNewer_ = false;      // the replacement at hand follows /OVERWRITE=older
   std::vector<std::string> atRestart_;
+  std::string uninstaller_;     // the uninstaller's path, once placed
   ReadAhead* ahead_ = nullptr;  // the entries read ahead while copying, or none
-  size_t job_ = 0;              // copying: the entries met so far (the one at hand is job_ - 1)
 };
 
 }  // namespace zpk

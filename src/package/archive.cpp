@@ -109,20 +109,19 @@ ArchiveState& Archive() {
   return state;
 }
 
-int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFolder, const std::string& EntryName,
+Extraction ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFolder, const std::string& EntryName,
                       const std::string& TempFile, const std::string& DestFile, bool Resume) {
   ArchiveState& state = Archive();
-  if (!FileExists(IndexFile)) return kIndexMissing;
-  if (!Resume && FileExists(DestFile)) return kDestExists;
+  if (!FileExists(IndexFile)) return {kIndexMissing};
+  if (!Resume && FileExists(DestFile)) return {kDestExists};
 
   const std::shared_ptr<const PackageIndex> index = PackageIndex::Load(IndexFile);
   if (!index) throw EFOpenError::ForFile(IndexFile);
   const size_t line = index->Find(EntryName);
   // Parsing the last line instead would install another entry's bytes.
-  if (line == PackageIndex::kNotFound) return kEntryMissing;
+  if (line == PackageIndex::kNotFound) return {kEntryMissing};
   const IndexEntry entry = ParseIndexLine(index->Line(line), EntryName.size());
-  state.LastUnpackedSize = entry.UnpackedSize;
-
+  
   // Where the packed bytes still to copy lie: in the resumed case TempFile
   // already holds the ones copied by the earlier calls.
   std::string volume;
@@ -132,16 +131,16 @@ int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFol
   if (!Resume) {
     // A name that is not a plain file name would reach outside the package
     // folder (or a device): it counts as a volume that is not there.
-    if (!IsPlainVolumeName(entry.Volume)) return kVolumeMissing;
+    if (!IsPlainVolumeName(entry.Volume)) return {kVolumeMissing, entry.UnpackedSize};
     volume = VolumePath(VolumeFolder, entry.Volume);
     volumeSize = FileSizeOf(volume);
-    if (volumeSize < 0) return kVolumeMissing;
+    if (volumeSize < 0) return {kVolumeMissing, entry.UnpackedSize};
     offset = entry.Offset;
     remaining = entry.PackedSize;
   } else {
     volume = state.SavedVolumePath;
     volumeSize = FileSizeOf(volume);
-    if (volumeSize < 0) return kNextVolumeMissing;
+    if (volumeSize < 0) return {kNextVolumeMissing, entry.UnpackedSize, volume};
     remaining = state.SavedRemaining;
   }
 
@@ -169,7 +168,7 @@ int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFol
       CloseKeptFile();  // the user may now take that disk out
       state.SavedVolumePath = next;
       state.SavedRemaining = static_cast<int32_t>(remaining);
-      return kNextVolumeMissing;
+      return {kNextVolumeMissing, entry.UnpackedSize, next};
     }
     volume = next;
     volumeSize = -1;
@@ -184,7 +183,7 @@ int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFol
     if (!out.Open(DestFile, File::Mode::CreateNew)) throw CannotCreate(DestFile);
     FillOrRemove(out, DestFile, DestFile, [&] { out.Write(writer.Text().data(), writer.Text().size()); });
     ForgetTempFile(TempFile, Resume);
-    return kExtracted;
+    return {kExtracted, entry.UnpackedSize, state.SavedVolumePath};
   }
 
   // The side file's name is one of ours and created exclusively, so it never
@@ -204,19 +203,19 @@ int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFol
     throw error;
   }
   ForgetTempFile(TempFile, Resume);
-  return kExtracted;
+  return {kExtracted, entry.UnpackedSize, state.SavedVolumePath};
 }
 
 void ReleaseVolumes() { CloseKeptFile(); }
 
-std::string DescribeExtractionResult(int result) {
-  switch (result) {
+std::string DescribeExtraction(const Extraction& extraction) {
+  switch (extraction.Result) {
     case kExtracted:
       return "extracted";
     case kDestExists:
       return "the destination file exists";
     case kNextVolumeMissing:
-      return "next volume missing: " + Archive().SavedVolumePath;
+      return "next volume missing: " + extraction.Volume;
     case kIndexMissing:
       return "the index file does not exist";
     case kVolumeMissing:
@@ -224,7 +223,7 @@ std::string DescribeExtractionResult(int result) {
     case kEntryMissing:
       return "no such entry in the index";
     default:
-      return "unknown result " + std::to_string(result);
+      return "unknown result " + std::to_string(extraction.Result);
   }
 }
 

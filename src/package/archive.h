@@ -3,18 +3,18 @@
 // from its package (the script, the start-up texts and pictures, every file
 // to install).
 //
-//   int rc = zpk::ExtractPackedFile(source + "Data.idx", source, "%appfolder%\\app.exe",
-//                                   temp + "_zpktmp.~", dest, false);
-//   while (rc == zpk::kNextVolumeMissing) {
-//     // ask for the disk holding zpk::Archive().SavedVolumePath, then:
-//     rc = zpk::ExtractPackedFile(..., /*Resume=*/true);
+//   zpk::Extraction got = zpk::ExtractPackedFile(source + "Data.idx", source, "%appfolder%\\app.exe",
+//                                                temp + "_zpktmp.~", dest, false);
+//   while (got.Result == zpk::kNextVolumeMissing) {
+//     // ask for the disk holding got.Volume, then:
+//     got = zpk::ExtractPackedFile(..., /*Resume=*/true);
 //   }
-//   progress += zpk::Archive().LastUnpackedSize;
+//   progress += got.UnpackedSize;
 //
 // Results: kExtracted, kDestExists (Resume false and DestFile exists: nothing
-// done), kNextVolumeMissing (resumable: SavedVolumePath names the missing
-// volume, TempFile holds the packed bytes so far, SavedRemaining the count
-// still to copy), kIndexMissing, kVolumeMissing (the entry's first volume),
+// done), kNextVolumeMissing (resumable: Volume names the missing volume,
+// TempFile holds the packed bytes so far, and the archive keeps where the
+// entry stopped for the resumed call), kIndexMissing, kVolumeMissing (the entry's first volume),
 // kEntryMissing (no index line matches EntryName: nothing is created). A
 // volume name that is not a plain file name (IsPlainVolumeName: a separator,
 // "..", a drive, a device) also gives kVolumeMissing: nothing outside
@@ -42,7 +42,8 @@
 // names itself and the cause: "Cannot create file <DestFile>: the disk is
 // full", "Cannot write <side file>: the disk is full".
 //
-// Not reentrant: one extraction at a time (the state below is process-wide).
+// Not reentrant: one extraction at a time (an interrupted entry's resume
+// point is process-wide).
 #pragma once
 
 #include <cstdint>
@@ -66,20 +67,31 @@ enum ExtractionResult : int {
 // file described above, so that memory stays bounded.
 constexpr int32_t kWholeInMemory = 4 * 1024 * 1024;
 
-// The archive's process-wide state. Starts empty / 0, never cleared.
+// What one extraction did.
+struct Extraction {
+  ExtractionResult Result = kEntryMissing;
+  // The entry's unpacked size, from its index line: 0 before the line is
+  // read (kIndexMissing, kDestExists, kEntryMissing).
+  int32_t UnpackedSize = 0;
+  // kNextVolumeMissing: the missing volume's full path; kExtracted: the last
+  // volume the entry used.
+  std::string Volume = {};
+  // Compared with a result, an extraction is its result.
+  bool operator==(ExtractionResult result) const { return Result == result; }
+};
+
+// Where an interrupted entry stopped (after kNextVolumeMissing), for the
+// resumed call: process-wide, as the volumes' handle is.
 struct ArchiveState {
   // The volume being copied; after kNextVolumeMissing, the missing volume's
   // full path; after kExtracted, the last volume the entry used.
   std::string SavedVolumePath;
   // After kNextVolumeMissing, the packed bytes still to copy.
   int32_t SavedRemaining = 0;
-  // The unpacked size of the entry most recently parsed: set for results 1,
-  // 4 and 6; unchanged for 0, 2 and 5.
-  int32_t LastUnpackedSize = 0;
 };
 ArchiveState& Archive();
 
-int ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFolder, const std::string& EntryName,
+Extraction ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFolder, const std::string& EntryName,
                       const std::string& TempFile, const std::string& DestFile, bool Resume);
 
 // Volumes stay open from one extraction to the next (most entries lie in the
@@ -103,6 +115,6 @@ void RemoveStaleSideFiles(const std::string& folder);
 
 // The text that tells a user what a result other than kExtracted means
 // ("next volume missing: <path>"); used by the builder's command line.
-std::string DescribeExtractionResult(int result);
+std::string DescribeExtraction(const Extraction& extraction);
 
 }  // namespace zpk

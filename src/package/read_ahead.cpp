@@ -260,7 +260,7 @@ void ReadAhead::Advance(size_t job) {
   monitor_.WakeAll();
 }
 
-int ReadAhead::Extract(size_t job, const std::string& EntryName, const std::string& TempFile,
+Extraction ReadAhead::Extract(size_t job, const std::string& EntryName, const std::string& TempFile,
                        const std::string& DestFile, bool Resume) {
   Advance(job);
   if (Resume || job >= jobs_.size() || jobs_[job].EntryName != EntryName)
@@ -281,7 +281,7 @@ int ReadAhead::Extract(size_t job, const std::string& EntryName, const std::stri
     case State::Streaming:
       return WriteStreamed(job, slot, TempFile, DestFile);
     case State::Skipped:
-      if (FileExists(DestFile)) return kDestExists;
+      if (FileExists(DestFile)) return {kDestExists};
       [[fallthrough]];
     default:
       return Direct(job, EntryName, TempFile, DestFile, Resume);
@@ -290,21 +290,21 @@ int ReadAhead::Extract(size_t job, const std::string& EntryName, const std::stri
 
 // The entry by ExtractPackedFile, with the reader stopped (they share the
 // open volume); it goes on after the entry once that is done.
-int ReadAhead::Direct(size_t job, const std::string& EntryName, const std::string& TempFile,
+Extraction ReadAhead::Direct(size_t job, const std::string& EntryName, const std::string& TempFile,
                       const std::string& DestFile, bool Resume) {
   Stop();
-  const int rc = ExtractPackedFile(index_, folder_, EntryName, TempFile, DestFile, Resume);
-  if (rc == kExtracted || rc == kDestExists) Start(job + 1);
-  return rc;
+  Extraction got = ExtractPackedFile(index_, folder_, EntryName, TempFile, DestFile, Resume);
+  if (got.Result == kExtracted || got.Result == kDestExists) Start(job + 1);
+  return got;
 }
 
 // The entry waits whole and checked: created exclusively (a file that is
 // there is not replaced: kDestExists, the bytes kept for an overwrite).
-int ReadAhead::WriteWhole(Slot& slot, const std::string& TempFile, const std::string& DestFile) {
+Extraction ReadAhead::WriteWhole(Slot& slot, const std::string& TempFile, const std::string& DestFile) {
   File out;
   if (!out.Open(DestFile, File::Mode::CreateNew)) {
     const EFCreateError error = CannotCreate(DestFile);
-    if (FileExists(DestFile)) return kDestExists;
+    if (FileExists(DestFile)) return {kDestExists};
     throw error;
   }
   const std::string* bytes = slot.chunks.empty() ? nullptr : &slot.chunks[0];
@@ -317,8 +317,8 @@ int ReadAhead::WriteWhole(Slot& slot, const std::string& TempFile, const std::st
 // A larger entry: its chunks into a side file as they come, renamed to
 // DestFile once the last one is in and checked. Should the reader fail on
 // the way, the side file goes and ExtractPackedFile meets the failure itself.
-int ReadAhead::WriteStreamed(size_t job, Slot& slot, const std::string& TempFile, const std::string& DestFile) {
-  if (FileExists(DestFile)) return kDestExists;
+Extraction ReadAhead::WriteStreamed(size_t job, Slot& slot, const std::string& TempFile, const std::string& DestFile) {
+  if (FileExists(DestFile)) return {kDestExists};
   File out;
   std::string side;
   const std::string folder = FolderOf(DestFile);
@@ -356,19 +356,18 @@ int ReadAhead::WriteStreamed(size_t job, Slot& slot, const std::string& TempFile
   return Taken(slot, TempFile);
 }
 
-// An entry written from what the reader gave: the archive's state as its
-// extraction leaves it, and its room freed for the entries behind it.
-int ReadAhead::Taken(Slot& slot, const std::string& TempFile) {
-  ArchiveState& state = Archive();
-  state.LastUnpackedSize = slot.size;
-  state.SavedVolumePath = slot.volume;
+// An entry written from what the reader gave: the result and resume point
+// as its extraction gives them, and its room freed for the entries behind it.
+Extraction ReadAhead::Taken(Slot& slot, const std::string& TempFile) {
+  Archive().SavedVolumePath = slot.volume;
+  Extraction got{kExtracted, slot.size, slot.volume};
   ForgetTempFile(TempFile, false);
   Entered held(monitor_);
   Free(slot);
   // Taken: the same entry again (an overwrite tried anew) is extracted anew.
   slot.state = State::Direct;
   monitor_.WakeAll();
-  return kExtracted;
+  return got;
 }
 
 }  // namespace zpk

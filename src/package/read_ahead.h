@@ -4,10 +4,10 @@
 //
 //   ReadAhead ahead(temp + "Data.idx", source, {{"%appfolder%\\a.exe", dest + "a.exe"}, ...});
 //   ahead.Start(0);
-//   int rc = ahead.Extract(0, "%appfolder%\\a.exe", temp + "_zpktmp.~", dest + "a.exe", false);
+//   Extraction got = ahead.Extract(0, "%appfolder%\\a.exe", temp + "_zpktmp.~", dest + "a.exe", false);
 //
 // Extract is ExtractPackedFile for the job'th entry of the list: the same
-// results, archive state, exceptions and files. The reader only ever fills
+// results, resume point, exceptions and files. The reader only ever fills
 // memory; every file is created and written by the caller's thread, in the
 // caller's order. Whatever is unusual is left to ExtractPackedFile itself,
 // at the entry where it happens: the reader stops at an entry it cannot take
@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "common/threads.h"
+#include "package/archive.h"
 #include "package/streams.h"
 
 namespace zpk {
@@ -69,7 +70,7 @@ class ReadAhead {
   // DestFile, Resume) for job `job`; jobs before it are dropped (the
   // caller has moved on). An EntryName that is not the job's, or a Resume,
   // goes to ExtractPackedFile straight away.
-  int Extract(size_t job, const std::string& EntryName, const std::string& TempFile, const std::string& DestFile,
+  Extraction Extract(size_t job, const std::string& EntryName, const std::string& TempFile, const std::string& DestFile,
               bool Resume);
 
   // While set, the reader leaves an entry alone whose destination is
@@ -103,11 +104,11 @@ class ReadAhead {
   void Mark(size_t k, State state);
   void Free(Slot& slot);
   void Advance(size_t job);
-  int Direct(size_t job, const std::string& EntryName, const std::string& TempFile, const std::string& DestFile,
+  Extraction Direct(size_t job, const std::string& EntryName, const std::string& TempFile, const std::string& DestFile,
              bool Resume);
-  int WriteWhole(Slot& slot, const std::string& TempFile, const std::string& DestFile);
-  int WriteStreamed(size_t job, Slot& slot, const std::string& TempFile, const std::string& DestFile);
-  int Taken(Slot& slot, const std::string& TempFile);
+  Extraction WriteWhole(Slot& slot, const std::string& TempFile, const std::string& DestFile);
+  Extraction WriteStreamed(size_t job, Slot& slot, const std::string& TempFile, const std::string& DestFile);
+  Extraction Taken(Slot& slot, const std::string& TempFile);
 
   const std::string index_;
   const std::string folder_;

@@ -1,5 +1,7 @@
 #include "script/setup_model.h"
 
+#include "common/errors.h"
+#include "common/numbers.h"
 #include "script/exit_codes.h"
 
 namespace zpk {
@@ -11,6 +13,22 @@ SetupModel g_setup;
 SetupModel& TheSetup() { return g_setup; }
 
 void ResetSetup() { g_setup = SetupModel{}; }
+
+ComponentSize ComponentSize::FromText(const std::string& text) {
+  ComponentSize size;
+  try {
+    size.bytes_ = StrToInt64(text);
+  } catch (const EConvertError&) {
+    size.valid_ = false;
+    size.text_ = text;
+  }
+  return size;
+}
+
+int64_t ComponentSize::Bytes() const {
+  // The conversion again, for its own error.
+  return valid_ ? bytes_ : StrToInt64(text_);
+}
 
 }  // namespace zpk
 

@@ -71,7 +71,7 @@ struct BackgroundLook {
   std::string Logo;
 };
 
-// The wizard's texts and component lists that start-up fills.
+// The setup types' texts that start-up fills.
 struct SetupTypeTexts {
   std::string Typical = "Typicial";
   std::string TypicalDesc = "Recommended for most computers.";
@@ -79,29 +79,48 @@ struct SetupTypeTexts {
   std::string MinimalDesc = "To save disk space, none of the optional components will be installed.";
 };
 
-// One entry per component, in component order: the names and check marks
-// that the Custom page's check list shows, and the parallel lists of
-// descriptions, size texts and required flags. The three parallel lists
-// start with placeholders that the start-up reading clears before filling.
-struct ComponentLists {
-  std::vector<std::string> Names;  // lbCps
-  std::vector<bool> Checked;       // its check marks
-  std::vector<std::string> lbDesc{"DESCS"};
-  std::vector<std::string> lbSize{"SIZES"};
-  std::vector<std::string> lbReq{"REQUI"};
+// A component's Size as the script gives it: whole bytes, or a text that is
+// no whole number, which stops the setup (EConvertError) where the size is
+// needed (the space question, the run's gauge), not where it is read.
+class ComponentSize {
+ public:
+  ComponentSize() = default;
+  explicit ComponentSize(int64_t bytes) : bytes_(bytes) {}
+  static ComponentSize FromText(const std::string& text);
+  // EConvertError for a text that is no whole number.
+  int64_t Bytes() const;
+  bool operator==(const ComponentSize&) const = default;
+
+ private:
+  int64_t bytes_ = 0;
+  bool valid_ = true;
+  std::string text_;  // the text, when it is no whole number
+};
+
+// One component as the Custom page shows it, in component order.
+struct Component {
+  std::string Name;  // its section, as [Files] C<n> names it
+  bool Checked = false;
+  std::string Description;
+  ComponentSize Size;
+  bool Required = false;  // Required=1: always installed, its check mark fixed
+};
+
+// A component chosen for the run: its number (n of [Files] C<n>) and its size.
+struct ChosenComponent {
+  int32_t Number = 0;
+  ComponentSize Size;
+  bool operator==(const ChosenComponent&) const = default;
 };
 
 struct SetupModel {
   SetupState State;
   BackgroundLook Look;
   SetupTypeTexts Types;
-  ComponentLists Components;
-  // The chosen components (numbers as decimal text, in install order) and
-  // their Size texts, fixed on arrival at the Summary page; read by the run.
-  std::vector<std::string> lbComps;
-  std::vector<std::string> lbCS;
-  // Destination paths of the files to self-register, filled while copying.
-  std::vector<std::string> RegSvrList;
+  std::vector<Component> Components;
+  // The chosen components in install order, fixed on arrival at the Summary
+  // page; read by the run.
+  std::vector<ChosenComponent> Chosen;
   // Diagnostic lines for the main window's Debug memo.
   std::vector<std::string> DebugLines;
   // How the setup ends as far as known (setup/exit_codes.h); -1: nothing

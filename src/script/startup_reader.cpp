@@ -37,10 +37,10 @@ CaptionLook ReadCaption(const IniFile& ini, const std::string& key, int32_t defa
 class StartupExtractor {
  public:
   explicit StartupExtractor(const SetupState& state) : state_(state) {}
-  int Extract(const std::string& entry, const std::string& dest_name) const {
-    return ExtractTo(entry, state_.TempFolder + dest_name);
+  ExtractionResult Extract(const std::string& entry, const std::string& dest_name) const {
+    return ExtractTo(entry, state_.TempFolder + dest_name).Result;
   }
-  int ExtractTo(const std::string& entry, const std::string& dest) const {
+  Extraction ExtractTo(const std::string& entry, const std::string& dest) const {
     return ExtractPackedFile(state_.SourceFolder + "Setup.idx", state_.SourceFolder, entry,
                              state_.TempFolder + "_zpk.tmp", dest, false);
   }
@@ -90,31 +90,27 @@ void ExtractPicture(const StartupExtractor& extractor, SetupModel& model, const 
   }
   try {
     ForceFolders(ExtractFilePath(dest));
-    const int result = extractor.ExtractTo(entry, dest);
-    if (result != kExtracted) model.DebugLines.push_back(entry + ": " + DescribeExtractionResult(result));
+    const Extraction got = extractor.ExtractTo(entry, dest);
+    if (got.Result != kExtracted) model.DebugLines.push_back(entry + ": " + DescribeExtraction(got));
   } catch (const std::exception& e) {
     model.DebugLines.push_back(entry + ": " + e.what());
   }
 }
 
-void ReadComponents(const IniFile& ini, SetupState& state, ComponentLists& lists) {
-  // The placeholders go too, even when no component follows.
-  lists.Names.clear();
-  lists.Checked.clear();
-  lists.lbDesc.clear();
-  lists.lbSize.clear();
-  lists.lbReq.clear();
+void ReadComponents(const IniFile& ini, SetupState& state, std::vector<Component>& components) {
+  components.clear();
   const int32_t count = ReadComponentCount(ini, 1);
   state.ComponentCount = ReadComponentCount(ini, 0);
   for (int32_t i = 1; i <= count; ++i) {
     const std::string key = "C" + std::to_string(i);
     const std::string name = ini.ReadString("Files", key, "");
     const bool known = ini.ValueExists("Files", key);
-    lists.Names.push_back(name);
-    lists.Checked.push_back(false);
-    lists.lbDesc.push_back(ini.ReadString(known ? name : "ERROR1a", "Desc", "No Description available."));
-    lists.lbSize.push_back(ini.ReadString(known ? name : "ERROR1b", "Size", "0"));
-    lists.lbReq.push_back(ini.ReadString(known ? name : "ERROR1", "Required", "0"));
+    components.push_back(
+        {.Name = name,
+         .Checked = false,
+         .Description = ini.ReadString(known ? name : "ERROR1a", "Desc", "No Description available."),
+         .Size = ComponentSize::FromText(ini.ReadString(known ? name : "ERROR1b", "Size", "0")),
+         .Required = ini.ReadString(known ? name : "ERROR1", "Required", "0") == "1"});
     const std::string groups = ini.ReadString(name, "Groups", "111");
     // The third flag is converted as a number: a short value is an error,
     // whose box names the key below the conversion's own text.
@@ -124,7 +120,7 @@ void ReadComponents(const IniFile& ini, SetupState& state, ComponentLists& lists
     } catch (const EConvertError& e) {
       throw EConvertError(e.Message() + "\r\n[" + name + "] Groups is '" + groups + "': three digits 0 or 1");
     }
-    if (third == 1) lists.Checked.back() = true;
+    if (third == 1) components.back().Checked = true;
   }
 }
 

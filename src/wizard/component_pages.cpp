@@ -57,20 +57,20 @@ void TfWizard::EnterCustomsetup() {
 }
 
 void TfWizard::lbCpsClick() {
-  ComponentLists& lists = TheSetup().Components;
+  std::vector<Component>& components = TheSetup().Components;
   ui::CheckListBox& list = pgCustomsetup.lbCps;
   const int index = list.ItemIndex();
-  if (index >= 0) {
-    const auto at = static_cast<size_t>(index);
+  if (index >= 0 && static_cast<size_t>(index) < components.size()) {
+    Component& component = components[static_cast<size_t>(index)];
     // A required component cannot be unmarked: the mark comes back at once.
-    if (at < lists.lbReq.size() && lists.lbReq[at] == "1") {
+    if (component.Required) {
       list.SetChecked(index, true);
-      if (at < lists.Checked.size()) lists.Checked[at] = true;
+      component.Checked = true;
     }
-    if (at < lists.lbDesc.size()) pgCustomsetup.lblDesc.SetCaption(lists.lbDesc[at]);
+    pgCustomsetup.lblDesc.SetCaption(component.Description);
   }
   // A Size that is not a number raises here: the figure keeps its text.
-  needed_ = NeededMegabytes(lists, TheSetup().State.ComponentCount);
+  needed_ = NeededMegabytes(components, TheSetup().State.ComponentCount);
   pgCustomsetup.lblSpNe.SetCaption(MegabytesText(needed_));
 }
 

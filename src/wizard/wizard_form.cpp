@@ -101,10 +101,10 @@ void TfWizard::ConnectHandlers() {
   list.OnClick = [this] { lbCpsClick(); };
   list.OnDblClick = [this] { lbCpsClick(); };
   list.OnClickCheck = [this, &list] {
-    std::vector<bool>& marks = TheSetup().Components.Checked;
+    std::vector<Component>& components = TheSetup().Components;
     const int index = list.ItemIndex();
-    if (index >= 0 && static_cast<size_t>(index) < marks.size())
-      marks[static_cast<size_t>(index)] = list.Checked(index);
+    if (index >= 0 && static_cast<size_t>(index) < components.size())
+      components[static_cast<size_t>(index)].Checked = list.Checked(index);
     lbCpsClick();
   };
   UserinfoPage& user = pgUserinfo;
@@ -201,11 +201,10 @@ void TfWizard::ShowModel() {
   pgSetuptype.lblMinimal.SetCaption(model.Types.MinimalDesc);
   ui::CheckListBox& list = pgCustomsetup.lbCps;
   list.Clear();
-  const ComponentLists& lists = model.Components;
-  for (size_t i = 0; i < lists.Names.size(); ++i) {
-    const int index = list.Add(lists.Names[i]);
-    list.SetChecked(index, lists.Checked[i]);
-    list.SetFixed(index, i < lists.lbReq.size() && lists.lbReq[i] == "1");
+  for (const Component& component : model.Components) {
+    const int index = list.Add(component.Name);
+    list.SetChecked(index, component.Checked);
+    list.SetFixed(index, component.Required);
   }
 }
 

@@ -86,11 +86,9 @@ class AccessibilityTest : public ::testing::Test {
     SetupModel& model = TheSetup();
     model.State.AppName = "Demo";
     model.State.ComponentCount = 3;
-    model.Components.Names = {"Core", "Help & Tips", "Extras"};
-    model.Components.Checked = {true, true, false};
-    model.Components.lbDesc = {"The core.", "The help.", "Extras."};
-    model.Components.lbSize = {"10", "10", "10"};
-    model.Components.lbReq = {"1", "0", "0"};
+    model.Components = {{.Name = "Core", .Checked = true, .Description = "The core.", .Size = ComponentSize(10), .Required = true},
+                        {.Name = "Help & Tips", .Checked = true, .Description = "The help.", .Size = ComponentSize(10), .Required = false},
+                        {.Name = "Extras", .Checked = false, .Description = "Extras.", .Size = ComponentSize(10), .Required = false}};
   }
   ComApartment com_;
 };

@@ -114,8 +114,7 @@ class InstallApp : public testing::TempFolderTest {
     programs_ = WindowsInstallSystemPrograms();
     cleanup_.trees.push_back(programs_ + state.StartMenuGroup);
     cleanup_.files.push_back(GetWindowsDir() + "\\zpk-run-" + kPid + ".dat");
-    TheSetup().lbComps = {"1", "2"};
-    TheSetup().lbCS = {"30000", "100"};
+    TheSetup().Chosen = {{1, ComponentSize(30000)}, {2, ComponentSize(100)}};
   }
   static std::string WindowsInstallSystemPrograms() {
     std::string programs;

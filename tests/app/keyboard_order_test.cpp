@@ -135,11 +135,8 @@ class KeyboardOrderTest : public testing::TempFolderTest {
     s.ProgramFile = "C:\\notes.exe";
     s.ReadmeFile = "C:\\readme.txt";
     s.ComponentCount = 2;
-    model.Components.Names = {"Core", "Help & Tips"};
-    model.Components.Checked = {true, true};
-    model.Components.lbDesc = {"The core.", "R&D notes."};
-    model.Components.lbSize = {"10", "10"};
-    model.Components.lbReq = {"1", "0"};
+    model.Components = {{.Name = "Core", .Checked = true, .Description = "The core.", .Size = ComponentSize(10), .Required = true},
+                        {.Name = "Help & Tips", .Checked = true, .Description = "R&D notes.", .Size = ComponentSize(10), .Required = false}};
     WriteWholeFile(Path("License.txt"), "licence");
     WriteWholeFile(Path("Readme.txt"), "read me");
   }

@@ -89,12 +89,10 @@ class SwitchChoicesTest : public TempFolderTest {
     state.ComponentCount = 3;
     state.DefaultFolder = state.DestFolder = "C:\\Default";
     state.StartMenuGroup = "Default Group";
-    ComponentLists& lists = model_.Components;
-    lists.Names = {"Program", "Help", "Extras"};
-    lists.Checked = {true, true, false};
-    lists.lbDesc = {"p", "h", "e"};
-    lists.lbSize = {"1048576", "2097152", "5"};
-    lists.lbReq = {"1", "0", "0"};
+    model_.Components = {
+        {.Name = "Program", .Checked = true, .Description = "p", .Size = ComponentSize(1048576), .Required = true},
+        {.Name = "Help", .Checked = true, .Description = "h", .Size = ComponentSize(2097152), .Required = false},
+        {.Name = "Extras", .Checked = false, .Description = "e", .Size = ComponentSize(5), .Required = false}};
   }
   int Apply(const std::string& line, int64_t freeBytes = int64_t{1} << 40) {
     const SetupSwitches switches = ParseSetupSwitches("/VERYSILENT " + line);
@@ -106,7 +104,7 @@ class SwitchChoicesTest : public TempFolderTest {
   }
   std::string Chosen() const {
     std::string text;
-    for (const std::string& number : model_.lbComps) text += number;
+    for (const ChosenComponent& component : model_.Chosen) text += std::to_string(component.Number);
     return text;
   }
 
@@ -147,7 +145,7 @@ TEST_F(SwitchChoicesTest, TypesAndComponentsAsTheWizardChoosesThem) {
   EXPECT_EQ(Apply("/TYPE=custom"), kExitBadSwitches);
   // Nothing chosen: by the switches, or by the package's own groups.
   SetUp();
-  model_.Components.lbReq = {"0", "0", "0"};
+  for (Component& component : model_.Components) component.Required = false;
   EXPECT_EQ(Apply("/TYPE=custom /COMPONENTS="), kExitBadSwitches);
   WriteWholeFile(Path("Setup.zpk"), "[Files]\r\nComponents=1\r\nC1=Program\r\n[Program]\r\nGroups=000\r\n");
   script_ = IniFile::FromFile(Path("Setup.zpk"));

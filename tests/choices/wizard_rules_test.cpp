@@ -159,19 +159,21 @@ TEST(WizardRules, SpaceFigures) {
   EXPECT_EQ(AvailableMegabytes("", query), 0);
   EXPECT_EQ(MegabytesText(5), "5 MB");
 
-  ComponentLists lists;
-  lists.Names = {"a", "b", "c"};
-  lists.Checked = {false, false, true};
-  lists.lbSize = {"1048576", "10", "1048575"};
+  const auto sized = [](const char* size, bool checked) {
+    return Component{.Name = "c", .Checked = checked, .Size = ComponentSize::FromText(size)};
+  };
+  std::vector<Component> lists = {sized("1048576", false), sized("10", false), sized("1048575", true)};
   EXPECT_EQ(NeededMegabytes(lists, 3), 1);  // always one more than the whole megabytes
   // Sizes beyond 2 GiB, as the builder's --fix-sizes writes them.
-  lists.lbSize = {"1048576", "10", "5368709120"};
+  lists[2].Size = ComponentSize::FromText("5368709120");
   EXPECT_EQ(NeededMegabytes(lists, 3), 5121);
-  EXPECT_EQ(NeededMegabytes({"3221225472", "3221225472"}), 6145);
-  lists.Checked = {true, false, false};
+  EXPECT_EQ(NeededMegabytes(std::vector<ChosenComponent>{{1, ComponentSize::FromText("3221225472")},
+                                                         {2, ComponentSize::FromText("3221225472")}}),
+            6145);
+  lists = {sized("1048576", true), sized("10", false), sized("5368709120", false)};
   EXPECT_EQ(NeededMegabytes(lists, 3), 2);
   EXPECT_EQ(NeededMegabytes(lists, 0), 1);  // a script without Components counts none
-  lists.lbSize[0] = "12x";
+  lists[0].Size = ComponentSize::FromText("12x");
   try {
     NeededMegabytes(lists, 3);
     FAIL() << "no exception";
@@ -210,11 +212,16 @@ TEST(WizardRules, ChoiceOfComponentsByType) {
     SetupModel model;
     model.State.CustomSupported = c.customSupported;
     model.State.Type = c.type;
-    model.Components.Checked = c.marks;
+    for (const bool mark : c.marks) model.Components.push_back({.Checked = mark});
     for (int round = 0; round < 2; ++round) {  // every arrival rebuilds the lists
       const auto line = ChooseComponents(script, model);
-      EXPECT_EQ(model.lbComps, c.comps);
-      EXPECT_EQ(model.lbCS, c.sizes);
+      std::vector<std::string> comps, sizes;
+      for (const ChosenComponent& chosen : model.Chosen) {
+        comps.push_back(std::to_string(chosen.Number));
+        sizes.push_back(std::to_string(chosen.Size.Bytes()));
+      }
+      EXPECT_EQ(comps, c.comps);
+      EXPECT_EQ(sizes, c.sizes);
       EXPECT_EQ(line.has_value(), c.debugLine);
       if (line) {
         EXPECT_EQ(*line, "the app");
@@ -237,7 +244,7 @@ TEST(WizardRules, ChoiceOfComponentsRefusesACountBeyondTheBound) {
     } catch (const Exception& e) {
       EXPECT_STREQ(e.what(), "The setup script is damaged: [Files] Components is 2000000000, more than 10000");
     }
-    EXPECT_TRUE(model.lbComps.empty());
+    EXPECT_TRUE(model.Chosen.empty());
   }
 }
 
@@ -248,7 +255,7 @@ TEST(WizardRules, SummaryTextLineByLine) {
   model.State.StartMenuGroup = "Demo";
   model.State.UserName = "Ann";
   model.State.UserSerial = "42";
-  model.lbComps = {"1", "3", "9"};
+  model.Chosen = {{1, {}}, {3, {}}, {9, {}}};
   SummaryText text = SummaryLines(script, model);
   EXPECT_TRUE(text.Complete);
   EXPECT_EQ(text.Lines,
@@ -258,7 +265,7 @@ TEST(WizardRules, SummaryTextLineByLine) {
   model.State.NoIcons = true;
   model.State.UserName.clear();
   model.State.UserSerial.clear();
-  model.lbComps.clear();
+  model.Chosen.clear();
   text = SummaryLines(script, model);
   EXPECT_FALSE(text.Complete);
   EXPECT_EQ(text.Lines, (std::vector<std::string>{"Destination Path: \r\n C:\\Apps\\Demo\r\n", "Components:"}));

@@ -170,6 +170,56 @@ TEST_F(RollbackTest, EveryEarlyEndLeavesEverythingAsItWas) {
   }
 }
 
+// Every change a complete run makes goes through the journal: a run that
+// fails at its very last write (the undo log's seal, once the log is in
+// place) leaves the destination, the start-menu group, the Windows folder,
+// the registry and the INI values exactly as they were. A step that wrote
+// past the journal would leave its change behind here.
+TEST_F(RollbackTest, AFailingCommitUndoesEveryChangeOfEveryStep) {
+  Prepared();
+  ResetWithOldState();
+  system_.filesForLinks = true;
+  system_.failingString = kUndoLogHashValue;
+  // An overwrite that another program holds (replaced at the restart), an
+  // overwrite that drops an earlier run's waiting file, a shortcut and an
+  // uninstaller that replace files of their own names.
+  WriteWholeFile(Dest("last.txt"), "also the user's");
+  WriteWholeFile(Dest("~zpkrestart_last.txt.tmp"), "an earlier run's replacement");
+  system_.unreplaceable[Dest("old.txt")] = kFileInUse;
+  ui_.existsAnswers = {ExistsChoice::Overwrite, ExistsChoice::Overwrite};
+  ui_.boxAnswers = {kBoxContinue};
+  ForceFolders(Path("programs\\Test Group"));
+  WriteWholeFile(Path("programs\\Test Group\\App.lnk"), "the user's link");
+  WriteWholeFile(Path("windows\\") + kUninstallerName, "an earlier uninstaller");
+  const auto dest = Snapshot(Path("dest"));
+  const auto programs = Snapshot(Path("programs"));
+  const auto windows = Snapshot(Path("windows"));
+  const auto keys = KeysButTheJournals();
+  const auto values = system_.values;
+
+  EXPECT_THROW(Run(), ERegistryException);
+  // The run did get that far: every step made its changes.
+  EXPECT_EQ(system_.atRestart.size(), 1u);
+  EXPECT_EQ(system_.links.size(), 1u);
+  EXPECT_EQ(system_.copies.size(), 1u);
+  EXPECT_NE(std::find_if(system_.calls.begin(), system_.calls.end(),
+                         [](const std::string& call) { return call.ends_with(" [UndoLogSHA256]"); }),
+            system_.calls.end());
+
+  EXPECT_EQ(Snapshot(Path("dest")), dest);
+  EXPECT_EQ(Snapshot(Path("programs")), programs);
+  EXPECT_EQ(Snapshot(Path("windows")), windows);
+  // The value as it was; the new INI file is gone with its values (the destination's snapshot).
+  EXPECT_EQ(system_.ini[FakeSystem::IniKey(Dest("old.ini"), "S", "N")], "old");
+  // The keys the run made, the uninstall entry's too, are gone again.
+  EXPECT_EQ(KeysButTheJournals(), keys);
+  EXPECT_EQ(system_.values.size(), values.size());
+  for (const auto& [key, value] : values) {
+    ASSERT_TRUE(system_.values.count(key)) << key;
+    EXPECT_EQ(system_.values[key].bytes, value.bytes) << key;
+  }
+}
+
 // A run into a folder it made leaves no folder; the gauge runs down from
 // where the run stood.
 TEST_F(RollbackTest, AnAbortedRunIntoANewFolderLeavesNoFolder) {

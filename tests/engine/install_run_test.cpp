@@ -115,7 +115,7 @@ TEST_F(InstallRunTest, FileEntryValuesAndAttributeKeysInAnyCase) {
     EXPECT_TRUE(FileExists(Dest(name))) << name;
   EXPECT_EQ(Logged(), (Events{Dest("plain.txt"), Dest("lowernot.txt"), Dest("self.dll"), Dest("lowerself.dll"),
                               Dest("lowercopy1.txt")}));
-  EXPECT_EQ(model_.RegSvrList, Events{Dest("self.dll")});
+  EXPECT_EQ(registrations_, Events{Dest("self.dll")});
   // Six copies, no label for NOT, no attribute key taken for a file.
   EXPECT_EQ(ui_.Only({"det:Copying"}).size(), 6u);
   // The gauge: 1 + 3 + 4 + 5 + 6 + 7 digits.
@@ -213,7 +213,7 @@ TEST_F(InstallRunTest, AMissingComponentKeyInstallsNothingAndSaysNothing) {
   Choose({"7", "1"}, {"10", "1"});
   InstallRun run(model_, ui_, system_);
   ASSERT_EQ(run.Run(), RunOutcome::Completed);
-  EXPECT_EQ(run.CmpList(), (Events{"Error 1L9", "Main"}));
+  EXPECT_EQ(run.Plan().Components, (Events{"Error 1L9", "Main"}));
   EXPECT_EQ(Logged(), Events{Dest("a.txt")});
   EXPECT_TRUE(ui_.boxes.empty());
 }

@@ -46,9 +46,11 @@ TEST_F(ShellTest, IniValuesAndTheNewFilesTheyMake) {
   EXPECT_EQ(system_.iniWrites[2].file, Path("system.ini"));
 }
 
-TEST_F(ShellTest, AnIniEntryWithoutKeysLogsOneMarkerAndWritesAnother) {
+// The undo log names the file that is written, so that the uninstaller
+// removes what the run made.
+TEST_F(ShellTest, AnIniEntryWithoutKeysLogsTheMarkerItWrites) {
   ASSERT_EQ(RunWith("[ini]\r\ninis=1\r\n[ini1]\r\n"), RunOutcome::Completed);
-  EXPECT_EQ(AfterFiles(), Events{"error9119t"});
+  EXPECT_EQ(AfterFiles(), Events{"error99t"});
   ASSERT_EQ(system_.iniWrites.size(), 1u);
   EXPECT_EQ(system_.iniWrites[0].file, "error99t");
   EXPECT_EQ(system_.iniWrites[0].section, "error99s");
@@ -88,9 +90,9 @@ TEST_F(ShellTest, ShortcutsWithTheirFieldsAndDefaults) {
   EXPECT_EQ(system_.links[1].workFolder, "");
   EXPECT_EQ(system_.links[2].iconFile, "i.ico");
   EXPECT_EQ(system_.links[2].iconIndex, 3);
-  // Without a name the link is error08a.lnk, the log says Error 9812.lnk.
+  // Without a name the link is error08a.lnk, and the log names it so.
   EXPECT_EQ(system_.links[3].linkFile, Group("error08a.lnk"));
-  EXPECT_EQ(AfterFiles(), (Events{Group("App.lnk"), Group("Icon.lnk"), Group("Indexed.lnk"), Group("Error 9812.lnk")}));
+  EXPECT_EQ(AfterFiles(), (Events{Group("App.lnk"), Group("Icon.lnk"), Group("Indexed.lnk"), Group("error08a.lnk")}));
   EXPECT_TRUE(DirExists(Group()));
   // Each shortcut adds a fiftieth of 5500, then a cancel check.
   const Events gauge = ui_.Only({"gauge:"});

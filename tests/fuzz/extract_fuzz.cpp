@@ -29,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const std::string dest = out + std::to_string(n++);
       int result = -1;
       try {
-        result = zpk::ExtractPackedFile(index, package, name, out + "temp", dest, false);
+        result = zpk::ExtractPackedFile(index, package, name, out + "temp", dest, false).Result;
         if (result == zpk::kNextVolumeMissing)
-          result = zpk::ExtractPackedFile(index, package, name, out + "temp", dest, true);
+          result = zpk::ExtractPackedFile(index, package, name, out + "temp", dest, true).Result;
       } catch (const zpk::Exception&) {
       }
       const std::string& volume = zpk::Archive().SavedVolumePath;

@@ -31,7 +31,7 @@ class Extract : public PackageTest {
     ReleaseVolumes();  // before the folders go
     PackageTest::TearDown();
   }
-  int Run(const std::string& name, const std::string& dest, bool resume = false) {
+  Extraction Run(const std::string& name, const std::string& dest, bool resume = false) {
     return ExtractPackedFile(pkg_ + "Data.idx", pkg_, name, Temp(), out_ + dest, resume);
   }
   std::string Temp() const { return root_ + "_zpktmp.~"; }
@@ -73,17 +73,19 @@ TEST_F(Extract, RoundTripsAcrossVolumeSizes) {
       const auto index = PackageIndex::Load(pkg_ + "Data.idx");
       for (size_t i = 0; i < files.size(); ++i) {
         const std::string dest = "f" + std::to_string(i);
-        ASSERT_EQ(Run(files[i].Name, dest), kExtracted) << files[i].Name;
+        const Extraction got = Run(files[i].Name, dest);
+        ASSERT_EQ(got.Result, kExtracted) << files[i].Name;
         EXPECT_EQ(ReadWholeFile(out_ + dest), files[i].Data);
-        EXPECT_EQ(Archive().LastUnpackedSize, static_cast<int32_t>(files[i].Data.size()));
+        EXPECT_EQ(got.UnpackedSize, static_cast<int32_t>(files[i].Data.size()));
         EXPECT_FALSE(FileExists(Temp()));
-        // SavedVolumePath names the last volume the entry used.
+        // The extraction and the resume point name the last volume the entry used.
         const IndexEntry e = ParseIndexLine(index->Line(index->Find(files[i].Name)), files[i].Name.size());
         std::string last = pkg_ + e.Volume;
         for (int64_t left = e.PackedSize - (FileSizeOf(last) - e.Offset); left > 0;) {
           last = NextVolumePath(last);
           left -= FileSizeOf(last);
         }
+        EXPECT_EQ(got.Volume, last);
         EXPECT_EQ(Archive().SavedVolumePath, last);
       }
       EXPECT_EQ(FilesIn(out_).size(), files.size());
@@ -125,10 +127,12 @@ TEST_F(Extract, ResumesWhenTheMissingVolumesAppear) {
 
   const auto index = PackageIndex::Load(pkg_ + "Data.idx");
   const IndexEntry e = ParseIndexLine(index->Line(index->Find("x")), 1);
-  ASSERT_EQ(Run("x", "x"), kNextVolumeMissing);
+  const Extraction first = Run("x", "x");
+  ASSERT_EQ(first.Result, kNextVolumeMissing);
+  EXPECT_EQ(first.Volume, pkg_ + "Setup.z01");
   EXPECT_EQ(Archive().SavedVolumePath, pkg_ + "Setup.z01");
   EXPECT_EQ(Archive().SavedRemaining, e.PackedSize - static_cast<int32_t>(zyz.size() - e.Offset));
-  EXPECT_EQ(Archive().LastUnpackedSize, 5000);
+  EXPECT_EQ(first.UnpackedSize, 5000);
   EXPECT_EQ(ReadWholeFile(Temp()), zyz.substr(static_cast<size_t>(e.Offset)));
   EXPECT_FALSE(FileExists(out_ + "x"));
 
@@ -151,18 +155,21 @@ TEST_F(Extract, ResumesWhenTheMissingVolumesAppear) {
 
 TEST_F(Extract, ResultsThatDoNothing) {
   Pack({{"Data.idx", "x", "data"}, {"Data.idx", "yy", "more data"}}, 0);
-  ASSERT_EQ(Run("yy", "yy"), kExtracted);
-  ASSERT_EQ(Archive().LastUnpackedSize, 9);
+  const Extraction yy = Run("yy", "yy");
+  ASSERT_EQ(yy.Result, kExtracted);
+  ASSERT_EQ(yy.UnpackedSize, 9);
 
-  // Destination exists: untouched, size of the previous entry kept.
+  // Destination exists: untouched, no line parsed.
   WriteWholeFile(out_ + "x", "mine");
-  EXPECT_EQ(Run("x", "x"), kDestExists);
+  const Extraction exists = Run("x", "x");
+  EXPECT_EQ(exists.Result, kDestExists);
   EXPECT_EQ(ReadWholeFile(out_ + "x"), "mine");
-  EXPECT_EQ(Archive().LastUnpackedSize, 9);
+  EXPECT_EQ(exists.UnpackedSize, 0);
 
   // No line for the name: nothing created, nothing parsed.
-  EXPECT_EQ(Run("readme", "Readme.txt"), kEntryMissing);
-  EXPECT_EQ(Archive().LastUnpackedSize, 9);
+  const Extraction missing = Run("readme", "Readme.txt");
+  EXPECT_EQ(missing.Result, kEntryMissing);
+  EXPECT_EQ(missing.UnpackedSize, 0);
   EXPECT_FALSE(FileExists(out_ + "Readme.txt"));
   EXPECT_FALSE(FileExists(Temp()));
 
@@ -171,8 +178,9 @@ TEST_F(Extract, ResultsThatDoNothing) {
   // First volume missing: the line was read, so its size is known.
   ReleaseVolumes();  // as at the end of a run's copying, when a disk may be taken out
   ASSERT_TRUE(DeleteFileAt(pkg_ + "Setup.zyz"));
-  EXPECT_EQ(Run("x", "x2"), kVolumeMissing);
-  EXPECT_EQ(Archive().LastUnpackedSize, 4);
+  const Extraction volumeMissing = Run("x", "x2");
+  EXPECT_EQ(volumeMissing.Result, kVolumeMissing);
+  EXPECT_EQ(volumeMissing.UnpackedSize, 4);
   EXPECT_EQ(FilesIn(out_), (std::vector<std::string>{"x", "yy"}));
 }
 

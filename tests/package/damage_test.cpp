@@ -53,7 +53,7 @@ class DamagedPackage : public PackageTest {
       int result = -1;
       try {
         result =
-            ExtractPackedFile(Path("case\\Data.idx"), Path("case"), file.Name, Path("case\\packed.tmp"), dest, false);
+            ExtractPackedFile(Path("case\\Data.idx"), Path("case"), file.Name, Path("case\\packed.tmp"), dest, false).Result;
       } catch (const Exception&) {
         EXPECT_FALSE(FileExists(dest)) << what << ": " << file.Name;
         ++refused_;

@@ -49,7 +49,7 @@ class ReadAheadTest : public PackageTest {
     ahead->Start(0);
     return ahead;
   }
-  int Extract(ReadAhead& ahead, size_t i, bool resume = false) {
+  Extraction Extract(ReadAhead& ahead, size_t i, bool resume = false) {
     return ahead.Extract(i, Name(i), root_ + "_zpktmp.~", Dest(i), resume);
   }
   // The files of the output folder that are not destinations (side files).
@@ -95,8 +95,9 @@ TEST_F(ReadAheadTest, GivesExtractPackedFilesResultsWithinItsBound) {
   const auto ahead = Ahead(bound);
   for (size_t i = 0; i < contents.size(); ++i) {
     SCOPED_TRACE(i);
-    ASSERT_EQ(Extract(*ahead, i), kExtracted);
-    EXPECT_EQ(Archive().LastUnpackedSize, static_cast<int32_t>(contents[i].size()));
+    const Extraction got = Extract(*ahead, i);
+    ASSERT_EQ(got.Result, kExtracted);
+    EXPECT_EQ(got.UnpackedSize, static_cast<int32_t>(contents[i].size()));
     EXPECT_EQ(ReadWholeFile(Dest(i)), contents[i]);
   }
   EXPECT_EQ(Archive().SavedVolumePath, pkg_ + EntryOf(contents.size() - 1).Volume);

@@ -49,7 +49,16 @@ class StartupReaderTest : public testing::TempFolderTest {
   SetupState& state_ = model_.State;
   BackgroundLook& look_ = model_.Look;
   SetupTypeTexts& types_ = model_.Types;
-  ComponentLists& lists_ = model_.Components;
+  std::vector<Component>& components_ = model_.Components;
+  // One field of every component, in order.
+  template <typename Field>
+  auto Each(Field field) const {
+    std::vector<std::decay_t<decltype(field(Component{}))>> out;
+    for (const Component& component : model_.Components) out.push_back(field(component));
+    return out;
+  }
+  std::vector<std::string> Names() const { return Each([](const Component& c) { return c.Name; }); }
+  std::vector<bool> Checked() const { return Each([](const Component& c) { return c.Checked; }); }
   StartupEnvironment env_;
   testing::FakeRegistry registry_;
 };
@@ -85,12 +94,12 @@ TEST_F(StartupReaderTest, DefaultsOnlyScript) {
   EXPECT_FALSE(state_.CustomSupported);
   // Without [Files] Components: count 0, yet one nameless, pre-checked entry.
   EXPECT_EQ(state_.ComponentCount, 0);
-  ASSERT_EQ(lists_.Names.size(), 1u);
-  EXPECT_EQ(lists_.Names[0], "");
-  EXPECT_EQ(lists_.lbDesc, std::vector<std::string>{"No Description available."});
-  EXPECT_EQ(lists_.lbSize, std::vector<std::string>{"0"});
-  EXPECT_EQ(lists_.lbReq, std::vector<std::string>{"0"});
-  EXPECT_TRUE(lists_.Checked[0]);
+  ASSERT_EQ(components_.size(), 1u);
+  EXPECT_EQ(components_[0].Name, "");
+  EXPECT_EQ(components_[0].Description, "No Description available.");
+  EXPECT_EQ(components_[0].Size.Bytes(), 0);
+  EXPECT_FALSE(components_[0].Required);
+  EXPECT_TRUE(components_[0].Checked);
   EXPECT_EQ(state_.UninstallString, "");
 }
 
@@ -157,11 +166,12 @@ TEST_F(StartupReaderTest, EveryKeySet) {
   EXPECT_EQ(state_.ShortFolderName, "DEMO");
   EXPECT_TRUE(state_.CustomSupported);
   EXPECT_EQ(state_.ComponentCount, 2);
-  EXPECT_EQ(lists_.Names, (std::vector<std::string>{"Core", "Extras"}));
-  EXPECT_EQ(lists_.lbDesc, (std::vector<std::string>{"Core files", "No Description available."}));
-  EXPECT_EQ(lists_.lbSize, (std::vector<std::string>{"1000", "20"}));
-  EXPECT_EQ(lists_.lbReq, (std::vector<std::string>{"1", "0"}));
-  EXPECT_EQ(lists_.Checked, (std::vector<bool>{false, true}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Core", "Extras"}));
+  EXPECT_EQ(Each([](const Component& c) { return c.Description; }),
+            (std::vector<std::string>{"Core files", "No Description available."}));
+  EXPECT_EQ(Each([](const Component& c) { return c.Size.Bytes(); }), (std::vector<int64_t>{1000, 20}));
+  EXPECT_EQ(Each([](const Component& c) { return c.Required; }), (std::vector<bool>{true, false}));
+  EXPECT_EQ(Checked(), (std::vector<bool>{false, true}));
   EXPECT_EQ(state_.StartMenuGroup, "Demo Group");
   EXPECT_EQ(state_.UninstallString, "Demo (remove)");
 }
@@ -204,9 +214,9 @@ TEST_F(StartupReaderTest, GroupsThirdFlagPrechecksAndAShortValueStopsTheReader) 
     EXPECT_STREQ(e.what(), "'' is not a valid integer value\r\n[C] Groups is '1': three digits 0 or 1");
   }
   // What was read before the error stays.
-  EXPECT_EQ(lists_.Names, (std::vector<std::string>{"A", "B", "C"}));
-  EXPECT_EQ(lists_.Checked[0], false);
-  EXPECT_EQ(lists_.Checked[1], true);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(components_[0].Checked, false);
+  EXPECT_EQ(components_[1].Checked, true);
   EXPECT_EQ(state_.ComponentCount, 3);
   EXPECT_EQ(state_.StartMenuGroup, "");
 }
@@ -273,16 +283,12 @@ TEST_F(StartupReaderTest, PictureNamesStayInsideTheTemporaryFolder) {
   EXPECT_FALSE(FileExists(Path("temp\\escaped.bmp")));
 }
 
-TEST_F(StartupReaderTest, ZeroComponentsLeaveEmptyLists) {
-  ASSERT_EQ(lists_.lbDesc, std::vector<std::string>{"DESCS"});  // the placeholders before reading
+TEST_F(StartupReaderTest, ZeroComponentsLeaveNone) {
+  components_ = {Component{.Name = "left from before"}};
   Package("[Files]\r\nComponents=0\r\n");
   ASSERT_EQ(Run(), kExtracted);
   EXPECT_EQ(state_.ComponentCount, 0);
-  EXPECT_TRUE(lists_.Names.empty());
-  EXPECT_TRUE(lists_.Checked.empty());
-  EXPECT_TRUE(lists_.lbDesc.empty());
-  EXPECT_TRUE(lists_.lbSize.empty());
-  EXPECT_TRUE(lists_.lbReq.empty());
+  EXPECT_TRUE(components_.empty());
 }
 
 // Components decides how many list entries start-up makes: a damaged script
@@ -300,8 +306,7 @@ TEST_F(StartupReaderTest, AComponentsCountBeyondTheBoundIsRefused) {
     Package(std::string("[Files]\r\nComponents=") + c.count + "\r\nC1=A\r\n[A]\r\nGroups=111\r\n");
     if (c.entries != SIZE_MAX) {
       ASSERT_EQ(Run(), kExtracted);
-      EXPECT_EQ(lists_.Names.size(), c.entries);
-      EXPECT_EQ(lists_.lbReq.size(), c.entries);
+      EXPECT_EQ(components_.size(), c.entries);
       continue;
     }
     try {
@@ -311,7 +316,7 @@ TEST_F(StartupReaderTest, AComponentsCountBeyondTheBoundIsRefused) {
       EXPECT_EQ(e.Message(), "The setup script is damaged: [Files] Components is " +
                                  std::to_string(ScriptIntDef(c.count, 0)) + ", more than 10000");
     }
-    EXPECT_TRUE(lists_.Names.empty());
+    EXPECT_TRUE(components_.empty());
     EXPECT_EQ(state_.ComponentCount, 0);
   }
 }

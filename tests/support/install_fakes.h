@@ -153,6 +153,8 @@ class FakeSystem : public InstallSystem {
   bool failCopies = false;              // WriteUninstaller fails
   std::set<std::string> failingKeys;    // key paths (lower case) CreateRegistryKey refuses
   bool failIni = false;                 // every INI write fails
+  std::string failingString;            // the value name WriteRegistryString refuses
+  bool filesForLinks = false;           // links and the uninstaller are written as files too
   std::set<std::string> keys;           // "root|path" in lower case
   std::map<std::string, Value> values;  // "root|path|name" in lower case
   std::vector<IniWrite> iniWrites;
@@ -213,6 +215,8 @@ class FakeSystem : public InstallSystem {
                            const std::string& value) override {
     CreateRegistryKey(root, path);
     calls.back() = "string " + std::to_string(root) + " " + path + " [" + name + "]";
+    if (!failingString.empty() && SameTextAscii(name, failingString))
+      throw ERegistryException(Format("Failed to set data for '%s'", name.c_str()));
     values[Key(root, path) + "|" + LowerCaseAscii(name)] = {1, value + '\0'};
   }
   // The value, or type 0 and no bytes when there is none.
@@ -238,6 +242,7 @@ class FakeSystem : public InstallSystem {
                        int32_t iconIndex) override {
     if (failingLinks.count(linkFile)) return false;
     links.push_back({linkFile, description, target, arguments, workFolder, iconFile, iconIndex});
+    if (filesForLinks) WriteWholeFile(linkFile, "link to " + target);
     return true;
   }
   int64_t RunProgram(const std::string& commandLine, uint32_t, const std::function<void()>&) override {
@@ -246,6 +251,7 @@ class FakeSystem : public InstallSystem {
   }
   bool WriteUninstaller(const std::string& to) override {
     copies.emplace_back("(this program)", to);
+    if (filesForLinks && !failCopies) WriteWholeFile(to, "this program");
     return !failCopies;
   }
   bool RegistryKeyExists(uint32_t root, const std::string& path) override { return HasKey(root, Strip(path)); }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,10 +60,13 @@ class InstallRunTest : public TempFolderTest {
     ASSERT_TRUE(CopyFileTo(Path("source\\Data.idx"), Path("temp\\Data.idx")));
     WriteWholeFile(Path("temp\\Setup.zpk"), script);
   }
-  // Components chosen, by number, with their Size texts.
+  // Components chosen, by number, with their Size texts; a size without a
+  // number is one of a component that the script does not name (number 0).
   void Choose(const std::vector<std::string>& numbers, const std::vector<std::string>& sizes) {
-    model_.lbComps = numbers;
-    model_.lbCS = sizes;
+    model_.Chosen.clear();
+    for (size_t i = 0; i < std::max(numbers.size(), sizes.size()); ++i)
+      model_.Chosen.push_back({i < numbers.size() ? std::stoi(numbers[i]) : 0,
+                               ComponentSize::FromText(i < sizes.size() ? sizes[i] : "0")});
   }
 
   RunOutcome Run() {
@@ -71,6 +75,7 @@ class InstallRunTest : public TempFolderTest {
     runPending_ = run.RunPending;
     gaugeMax_ = run.GaugeMax();
     existsAnswer_ = run.ExistsAnswer;
+    registrations_ = run.Plan().Registrations;
     return outcome_;
   }
 
@@ -94,6 +99,7 @@ class InstallRunTest : public TempFolderTest {
   bool runPending_ = false;
   int64_t gaugeMax_ = 0;
   int existsAnswer_ = 0;
+  std::vector<std::string> registrations_;  // the files the run registers
 };
 
 // A script with one component section "Main" = C1 holding `entries` (lines

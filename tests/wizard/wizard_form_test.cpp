@@ -46,11 +46,10 @@ class WizardTest : public testing::TempFolderTest {
     s.ShortFolderName = "DEMO";
     s.StartMenuGroup = "Demo Group";
     s.ComponentCount = 3;
-    model.Components.Names = {"Core", "Help", "Extras"};
-    model.Components.Checked = {false, true, false};  // a required component that starts unmarked
-    model.Components.lbDesc = {"The core.", "The help.", "Extras."};
-    model.Components.lbSize = {"2097152", "1048576", "10"};
-    model.Components.lbReq = {"1", "0", "0"};
+    model.Components = {// a required component that starts unmarked
+                        {.Name = "Core", .Checked = false, .Description = "The core.", .Size = ComponentSize(2097152), .Required = true},
+                        {.Name = "Help", .Checked = true, .Description = "The help.", .Size = ComponentSize(1048576), .Required = false},
+                        {.Name = "Extras", .Checked = false, .Description = "Extras.", .Size = ComponentSize(10), .Required = false}};
     WriteWholeFile(Path("License.txt"), "licence line 1\r\nlicence line 2");
     WriteWholeFile(Path("Readme.txt"), "read me");
     WriteWholeFile(Path("Setup.zpk"), kScript);
@@ -91,7 +90,7 @@ TEST_F(WizardTest, AfterAStepRaisesTheWindowShowsThePageTheFlowIsOn) {
   SetupState& s = TheSetup().State;
   s.ShowLicense = s.ShowReadme = s.ShowUserdata = s.ShowDestination = false;
   s.SetupPassword.clear();
-  TheSetup().Components.lbSize[1] = "1.5";
+  TheSetup().Components[1].Size = ComponentSize::FromText("1.5");
   TfWizard wizard;
   wizard.FreeBytes = [](const std::string&) -> int64_t { return 4 * 1048576; };
   wizard.Show();
@@ -224,8 +223,7 @@ TEST_F(WizardTest, EveryPageWithItsStepThroughTheControls) {
   EXPECT_TRUE(wizard.pgStartmenu.cmbSMG.Enabled());
   Next(wizard);
   ASSERT_STREQ(wizard.Flow().PageName(), "Summary");
-  EXPECT_EQ(TheSetup().lbComps, std::vector<std::string>{"1"});
-  EXPECT_EQ(TheSetup().lbCS, std::vector<std::string>{"2097152"});
+  EXPECT_EQ(TheSetup().Chosen, (std::vector<ChosenComponent>{{1, ComponentSize(2097152)}}));
   EXPECT_TRUE(debugLines.empty());  // Custom writes no Debug memo line
   EXPECT_EQ(wizard.pgSummary.mSum.Lines(),
             (std::vector<std::string>{"Destination Path: ", " " + RemoveBackslash(Path()), "",
@@ -236,7 +234,7 @@ TEST_F(WizardTest, EveryPageWithItsStepThroughTheControls) {
   EXPECT_STREQ(wizard.Flow().PageName(), "Startmenu");
   Next(wizard);
   EXPECT_EQ(TheSetup().State.StartMenuGroup, "Typed Group");
-  EXPECT_EQ(TheSetup().lbComps, std::vector<std::string>{"1"});
+  EXPECT_EQ(TheSetup().Chosen, (std::vector<ChosenComponent>{{1, ComponentSize(2097152)}}));
 
   // Leaving Summary runs the installation with the wizard hidden, then Complete.
   Next(wizard);

@@ -69,15 +69,16 @@ std::string VolumeMissingText(const std::string& dir, const std::string& index, 
 std::string TryExtract(const std::string& dir, const std::string& index, const std::string& name,
                        const std::string& temp, const std::string& dest) {
   try {
-    const int rc = zpk::ExtractPackedFile(zpk::VolumePath(dir, index), dir, name, temp, dest, false);
+    const zpk::Extraction got = zpk::ExtractPackedFile(zpk::VolumePath(dir, index), dir, name, temp, dest, false);
+    const zpk::ExtractionResult rc = got.Result;
     if (rc == zpk::kExtracted) return "";
     zpk::DeleteFileAt(temp);  // an interrupted entry is not resumed here
     if (rc == zpk::kVolumeMissing) return VolumeMissingText(dir, index, name);
     if (rc == zpk::kDestExists) return Shown(dest) + " exists";
     if (rc == zpk::kIndexMissing) return Shown(zpk::VolumePath(dir, index)) + " does not exist";
-    if (rc == zpk::kNextVolumeMissing) return "next volume missing: " + Shown(zpk::Archive().SavedVolumePath);
+    if (rc == zpk::kNextVolumeMissing) return "next volume missing: " + Shown(got.Volume);
     if (rc == zpk::kEntryMissing) return "no such entry";
-    return zpk::DescribeExtractionResult(rc);
+    return zpk::DescribeExtraction(got);
   } catch (const zpk::Exception& e) {
     return e.Message();
   }

@@ -95,7 +95,7 @@ void CheckComponents(const zpk::IniFile& ini, const ScriptLines& lines, const st
     // Size: the space figures and the run convert it, and stop on a bad one.
     const std::string size = ini.ReadString(c.Name, "Size", "0");
     try {
-      zpk::NeededMegabytes(std::vector<std::string>{size});
+      zpk::ComponentSize::FromText(size).Bytes();
     } catch (const zpk::Exception& e) {
       findings.Error(line_of("Size"), Format("[%s] Size is '%s': a whole number of bytes; the setup stops with "
                                              "\"%s\"",
@@ -114,7 +114,7 @@ void CheckSetupTypes(const zpk::IniFile& ini, const ScriptLines& lines, zpk::Set
   if (!model.State.CustomSupported) {
     model.State.Type = zpk::SetupType::Custom;
     zpk::ChooseComponents(ini, model);
-    if (model.lbComps.empty())
+    if (model.Chosen.empty())
       findings.Warning(lines.KeyLine("Files", "Components"),
                        Format("[Files] Components is %d: no component to install %s",
                               ini.ReadInteger("Files", "Components", 1), kFatal));
@@ -125,7 +125,7 @@ void CheckSetupTypes(const zpk::IniFile& ini, const ScriptLines& lines, zpk::Set
   for (const auto& [type, name] : kTypes) {
     model.State.Type = type;
     zpk::ChooseComponents(ini, model);
-    if (model.lbComps.empty())
+    if (model.Chosen.empty())
       findings.Warning(lines.KeyLine("Files", "CustomSupported"),
                        Format("[Files] CustomSupported is on, but the setup type %s character of Groups) holds no "
                               "component: choosing it %s",
