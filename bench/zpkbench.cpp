@@ -505,8 +505,9 @@ double Median(std::vector<double> values) {
 }
 
 // RESULTS has one line per measurement, as scripts/bench writes them:
-//   ours|ours1|peer <run> <started: date time> <seconds> <exit code> <peak working set> [our log]
-//     (ours1: ours with /CPUS=1, on one thread)
+//   ours|ours1|base|peer <run> <started: date time> <seconds> <exit code> <peak working set> [our log]
+//     (ours1: ours with /CPUS=1, on one thread; base: the setup.exe that
+//     ZPK_BENCH_BASELINE names, an earlier tree's, on the same package)
 //   files|plain-files|extract <seconds>   (zpkinstallbench, each alone)
 //   payload <files> <bytes>
 int InstallReport(const std::string& results) {
@@ -527,7 +528,7 @@ int InstallReport(const std::string& results) {
     std::istringstream fields(line);
     std::string kind;
     fields >> kind;
-    if (kind == "ours" || kind == "ours1" || kind == "peer") {
+    if (kind == "ours" || kind == "ours1" || kind == "base" || kind == "peer") {
       Run run;
       std::string number, date, time;
       fields >> number >> date >> time >> run.Seconds >> run.Exit >> run.Peak;
@@ -582,6 +583,11 @@ int InstallReport(const std::string& results) {
         "install: ours on one thread (/CPUS=1) median %.2f s (%s), ratio to the peer %.2fx; both cores %.2fx "
         "faster than one\n",
         one, joined(seconds(runs["ours1"])).c_str(), one / peer, one / ours);
+  }
+  if (!runs["base"].empty()) {
+    const double base = Median(seconds(runs["base"]));
+    std::printf("install: the baseline setup.exe median %.2f s (%s), ratio ours/baseline %.2fx (target <= 1.0x)\n",
+                base, joined(seconds(runs["base"])).c_str(), ours / base);
   }
   std::printf(
       "install: peak working set of the installer process (highest of its runs): ours %.1f MB, on one thread "

@@ -60,18 +60,27 @@ int32_t StrToInt(std::string_view text) {
   return value;
 }
 
-int64_t StrToInt64(std::string_view text) {
+bool TryStrToInt64(std::string_view text, int64_t& value) {
   int32_t small = 0;
-  if (TryStrToInt(text, small)) return small;
+  if (TryStrToInt(text, small)) {
+    value = small;
+    return true;
+  }
   size_t i = text.find_first_not_of(' ');
   if (i != std::string_view::npos && text[i] == '+') ++i;
-  int64_t value = 0;
+  int64_t read = 0;
   bool digits = i < text.size() && text.size() - i <= 15;
   for (; digits && i < text.size(); ++i) {
     digits = text[i] >= '0' && text[i] <= '9';
-    value = value * 10 + (text[i] - '0');
+    read = read * 10 + (text[i] - '0');
   }
-  if (!digits) throw EConvertError::InvalidInteger(std::string(text));
+  if (digits) value = read;
+  return digits;
+}
+
+int64_t StrToInt64(std::string_view text) {
+  int64_t value = 0;
+  if (!TryStrToInt64(text, value)) throw EConvertError::InvalidInteger(std::string(text));
   return value;
 }
 

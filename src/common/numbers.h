@@ -18,6 +18,7 @@ int32_t StrToIntDef(std::string_view text, int32_t fallback);
 // The same forms where a figure may pass 2 GiB (component sizes in bytes):
 // what TryStrToInt reads means the same here; beyond it, at most 15 decimal
 // digits (a petabyte: sums of them cannot overflow). EConvertError as StrToInt.
+bool TryStrToInt64(std::string_view text, int64_t& value);
 int64_t StrToInt64(std::string_view text);
 
 // The setup script's integer read: a value longer than 2 characters that

@@ -79,10 +79,11 @@ InstallRun::Flow InstallRun::CopyFile(const PlannedFile& file) {
   // the package): it is skipped with a line in the Debug memo, never
   // installed under another entry's name.
   if (!file.Quoted) {
-    const std::string line = "File entry skipped, no quoted destination: [" + file.Section + "] " + file.Key;
+    const std::string& section = plan_.Components[file.Component];
+    const std::string line = "File entry skipped, no quoted destination: [" + section + "] " + file.Key;
     model_.DebugLines.push_back(line);
     ui_.AddDebugLine(line);
-    NotDone("the file entry [%s] %s (no quoted destination)", file.Section.c_str(), file.Key.c_str());
+    NotDone("the file entry [%s] %s (no quoted destination)", section.c_str(), file.Key.c_str());
     return Flow::Go;
   }
   const std::string& destination = file.Destination;

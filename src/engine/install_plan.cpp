@@ -2,6 +2,7 @@
 #include "engine/install_plan.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "common/errors.h"
 #include "common/files.h"
@@ -14,6 +15,24 @@ namespace zpk {
 
 namespace {
 
+// One text of the script into a field of the plan (out of line: the plan
+// reads some twenty of them).
+[[gnu::noinline]] void Read(const IniFile& script, std::string_view section, std::string_view key,
+                            std::string_view fallback, std::string& into) {
+  into = script.ReadString(section, key, fallback);
+}
+
+// The count of a numbered list ([Reg<n>], [ini<n>], [sm<n>]), none below 1.
+// Each entry is planned, also one whose section is missing: a damaged count
+// is refused before anything is written, not followed until memory runs out.
+size_t ReadCount(const IniFile& script, const char* section, const char* key) {
+  const int32_t count = script.ReadInteger(section, key, 0);
+  if (count > kMaxScriptEntries)
+    throw Exception(Format("The setup script is damaged: [%s] %s is %d, more than %d", section, key, count,
+                           kMaxScriptEntries));
+  return count < 1 ? 0 : static_cast<size_t>(count);
+}
+
 // Keys of a component section that are its attributes, not file entries.
 bool IsAttributeKey(const std::string& key) {
   const std::string lower = LowerCaseAscii(key);
@@ -22,39 +41,45 @@ bool IsAttributeKey(const std::string& key) {
 
 // The section's keys in the expanded and in the unexpanded script: key i of
 // one is key i of the other, which names the file in the package.
-void PlanComponent(const IniFile& expanded, const IniFile& unexpanded, const std::string& section,
-                   InstallPlan& plan, size_t& jobs) {
+void PlanComponent(const IniFile& expanded, const IniFile& unexpanded, size_t component, InstallPlan& plan,
+                   size_t& jobs) {
+  const std::string& section = plan.Components[component];
   const std::vector<std::string> keys = expanded.ReadSectionKeys(section);
   const std::vector<std::string> packedKeys = unexpanded.ReadSectionKeys(section);
   for (size_t i = 0; i < keys.size(); ++i) {
     if (IsAttributeKey(keys[i])) continue;
     const std::string value = expanded.ReadString(section, keys[i], "NOT");
     if (value == "NOT") continue;
-    PlannedFile file{.Section = section, .Key = keys[i]};
+    PlannedFile& file = plan.Files.emplace_back();
+    file.Component = component;
     const std::string packedKey = i < packedKeys.size() ? packedKeys[i] : std::string();
     file.Quoted = FileEntryPath(keys[i], file.Destination) && FileEntryPath(packedKey, file.EntryName);
-    if (file.Quoted) {
-      // The index spells names as the packed script did: an old script
-      // without the UTF-8 mark, and its index, in the ANSI code page.
-      if (!unexpanded.IsUtf8()) file.EntryName = Utf8ToCodePage(file.EntryName, 0);
-      file.SelfRegister = value == "SELF";
-      file.KeepOutOfLog = value == "COPY1";
-      file.Job = jobs++;
-      if (file.SelfRegister) plan.Registrations.push_back(file.Destination);
+    if (!file.Quoted) {
+      file.Key = keys[i];
+      continue;
     }
-    plan.Files.push_back(std::move(file));
+    // The index spells names as the packed script did: an old script
+    // without the UTF-8 mark, and its index, in the ANSI code page.
+    if (!unexpanded.IsUtf8()) file.EntryName = Utf8ToCodePage(file.EntryName, 0);
+    file.SelfRegister = value == "SELF";
+    file.KeepOutOfLog = value == "COPY1";
+    file.Job = jobs++;
+    if (file.SelfRegister) plan.Registrations.push_back(file.Destination);
   }
 }
 
+// Nothing after an entry without a root is ever written (the run leaves the
+// step there, or aborts): the plan ends with it.
 void PlanRegistry(const IniFile& script, InstallPlan& plan) {
-  plan.RegistryCount = script.ReadInteger("Registry", "Regs", 0);
-  for (int32_t n = 1; n <= plan.RegistryCount; ++n) {
+  plan.Registry.resize(ReadCount(script, "Registry", "Regs"));
+  plan.RegistryCount = static_cast<int32_t>(plan.Registry.size());
+  for (size_t at = 0; at < plan.Registry.size(); ++at) {
+    const int32_t n = static_cast<int32_t>(at) + 1;
     const std::string section = "Reg" + std::to_string(n);
-    PlannedRegistryEntry entry{.Number = n, .LeftOut = script.ReadInteger(section, "Do", 1) == 0};
-    if (entry.LeftOut) {
-      plan.Registry.push_back(std::move(entry));
-      continue;
-    }
+    PlannedRegistryEntry& entry = plan.Registry[at];
+    entry.Number = n;
+    entry.LeftOut = script.ReadInteger(section, "Do", 1) == 0;
+    if (entry.LeftOut) continue;
     const std::string root = UpperCaseAscii(script.ReadString(section, "Root", "error"));
     if (root == "HKEY_CLASSES_ROOT") {
       entry.Root = kHkeyClassesRoot;
@@ -64,37 +89,37 @@ void PlanRegistry(const IniFile& script, InstallPlan& plan) {
       entry.Root = kHkeyLocalMachine;
     } else if (root == "ERROR") {
       // The box names the key below the error's own line.
-      entry.RootError = "[" + section + "] Root is " +
-                        (script.ValueExists(section, "Root") ? "'" + script.ReadString(section, "Root", "") + "'"
-                                                             : std::string("missing")) +
-                        ": HKEY_CLASSES_ROOT, HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE";
-      plan.Registry.push_back(std::move(entry));
-      continue;
+      const bool named = script.ValueExists(section, "Root");
+      entry.RootError = Format("[%s] Root is %s%s%s: HKEY_CLASSES_ROOT, HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE",
+                               section.c_str(), named ? "'" : "",
+                               named ? script.ReadString(section, "Root", "").c_str() : "missing", named ? "'" : "");
+      plan.Registry.resize(at + 1);
+      return;
     }
     const std::string method = UpperCaseAscii(script.ReadString(section, "Method", "ERROR"));
     if (method == "ADDPATH") {
       entry.What = PlannedRegistryEntry::Method::AddPath;
-      entry.Path = script.ReadString(section, "path", "error409a");
+      Read(script, section, "path", "error409a", entry.Path);
     } else if (method == "ADDKEY") {
       entry.What = PlannedRegistryEntry::Method::AddKey;
-      entry.Name = script.ReadString(section, "NAME", "");
+      Read(script, section, "NAME", "", entry.Name);
       if (SameTextAscii(entry.Name, "(default)")) entry.Name.clear();
       entry.Type = static_cast<uint32_t>(script.ReadInteger(section, "TYPE", 1));
-      entry.Path = script.ReadString(section, "PATH", "error410a");
-      entry.Value = script.ReadString(section, "VALUE", "error410c");
+      Read(script, section, "PATH", "error410a", entry.Path);
+      Read(script, section, "VALUE", "error410c", entry.Value);
     }
-    plan.Registry.push_back(std::move(entry));
   }
 }
 
 void PlanIniValues(const IniFile& script, InstallPlan& plan) {
-  const int32_t count = script.ReadInteger("ini", "inis", 0);
-  for (int32_t n = 1; n <= count; ++n) {
-    const std::string section = "ini" + std::to_string(n);
-    plan.IniValues.push_back({.File = script.ReadString(section, "file", "error99t"),
-                              .Section = script.ReadString(section, "section", "error99s"),
-                              .Name = script.ReadString(section, "name", "error99s"),
-                              .Value = script.ReadString(section, "value", "error99s")});
+  plan.IniValues.resize(ReadCount(script, "ini", "inis"));
+  for (size_t at = 0; at < plan.IniValues.size(); ++at) {
+    const std::string section = "ini" + std::to_string(at + 1);
+    PlannedIniValue& ini = plan.IniValues[at];
+    Read(script, section, "file", "error99t", ini.File);
+    Read(script, section, "section", "error99s", ini.Section);
+    Read(script, section, "name", "error99s", ini.Name);
+    Read(script, section, "value", "error99s", ini.Value);
   }
 }
 
@@ -103,15 +128,17 @@ void PlanIniValues(const IniFile& script, InstallPlan& plan) {
 // that would need a longer one is refused before it changes anything.
 void PlanShortcuts(const IniFile& script, bool noIcons, InstallPlan& plan) {
   constexpr size_t kShortcutPathLimit = 259;
-  const int32_t count = script.ReadInteger("Startmenu", "sms", 0);
+  const size_t count = ReadCount(script, "Startmenu", "sms");
   if (noIcons) return;
-  for (int32_t n = 1; n <= count; ++n) {
-    const std::string section = "sm" + std::to_string(n);
-    PlannedShortcut shortcut{.Name = script.ReadString(section, "name", "error08a"),
-                             .Target = script.ReadString(section, "to", "error08b"),
-                             .Arguments = script.ReadString(section, "parameter", ""),
-                             .WorkFolder = script.ReadString(section, "workdir", ""),
-                             .IconIndex = script.ReadInteger(section, "iconindex", 0)};
+  plan.Shortcuts.resize(count);
+  for (size_t at = 0; at < count; ++at) {
+    const std::string section = "sm" + std::to_string(at + 1);
+    PlannedShortcut& shortcut = plan.Shortcuts[at];
+    Read(script, section, "name", "error08a", shortcut.Name);
+    Read(script, section, "to", "error08b", shortcut.Target);
+    Read(script, section, "parameter", "", shortcut.Arguments);
+    Read(script, section, "workdir", "", shortcut.WorkFolder);
+    shortcut.IconIndex = script.ReadInteger(section, "iconindex", 0);
     shortcut.IconFile = script.ReadString(section, "iconfile", shortcut.Target);
     shortcut.Link = plan.StartMenuFolder + shortcut.Name + ".lnk";
     for (const std::string* path : {&shortcut.Target, &shortcut.WorkFolder, &shortcut.IconFile}) {
@@ -120,7 +147,6 @@ void PlanShortcuts(const IniFile& script, bool noIcons, InstallPlan& plan) {
                                "a shortcut holds. Please choose a shorter destination folder",
                                shortcut.Name.c_str(), path->c_str(), static_cast<unsigned>(kShortcutPathLimit)));
     }
-    plan.Shortcuts.push_back(std::move(shortcut));
   }
 }
 
@@ -161,7 +187,8 @@ InstallPlan PlanInstall(const IniFile& expanded, const IniFile& unexpanded, cons
   for (const ChosenComponent& component : chosen)
     plan.Components.push_back(expanded.ReadString("Files", "C" + std::to_string(component.Number), "Error 1L9"));
   size_t jobs = 0;
-  for (const std::string& section : plan.Components) PlanComponent(expanded, unexpanded, section, plan, jobs);
+  for (size_t component = 0; component < plan.Components.size(); ++component)
+    PlanComponent(expanded, unexpanded, component, plan, jobs);
   PlanRegistry(expanded, plan);
   PlanIniValues(expanded, plan);
   // The billboard: a picture inside the TempFolder only, as at start-up.
@@ -169,10 +196,10 @@ InstallPlan PlanInstall(const IniFile& expanded, const IniFile& unexpanded, cons
     const std::string bill = PictureFile(tempFolder, expanded.ReadString("Background", "Bill", ""));
     if (!bill.empty() && FileExists(bill)) plan.Billboard = bill;
   }
-  plan.UndoFileName = expanded.ReadString("General", "UndoFileName", "uninstall.uni");
-  plan.Publisher = expanded.ReadString("General", "Publisher", "");
-  plan.DisplayVersion = expanded.ReadString("General", "DisplayVersion", "");
-  plan.URLInfoAbout = expanded.ReadString("General", "URLInfoAbout", "");
+  Read(expanded, "General", "UndoFileName", "uninstall.uni", plan.UndoFileName);
+  Read(expanded, "General", "Publisher", "", plan.Publisher);
+  Read(expanded, "General", "DisplayVersion", "", plan.DisplayVersion);
+  Read(expanded, "General", "URLInfoAbout", "", plan.URLInfoAbout);
   return plan;
 }
 

@@ -20,8 +20,8 @@ namespace zpk {
 // One key of a chosen component's section that is no attribute, in the
 // section's order.
 struct PlannedFile {
-  std::string Section = {};      // the component's section (for the messages)
-  std::string Key = {};          // the key as the expanded script has it (for the messages)
+  size_t Component = 0;          // its section: InstallPlan::Components[Component]
+  std::string Key = {};          // unquoted only: the key as the expanded script has it (for the messages)
   std::string EntryName = {};    // the entry in the package, spelt as its index spells it
   std::string Destination = {};  // where it goes
   bool Quoted = true;       // false: no quoted destination, skipped with a note
@@ -73,8 +73,10 @@ struct InstallPlan {
   std::vector<std::string> Components;  // the chosen components' sections, in install order
   std::vector<PlannedFile> Files;       // every file key of them, in order
   std::vector<std::string> Registrations;  // the files to self-register, in copying order
-  std::vector<PlannedRegistryEntry> Registry;  // [Reg1] to [Reg<RegistryCount>]
-  int32_t RegistryCount = 0;  // n of the last [Reg<n>] (the note of a step left names it)
+  // [Reg1] to [Reg<RegistryCount>], or to the first without a root (nothing
+  // after it is ever written).
+  std::vector<PlannedRegistryEntry> Registry;
+  int32_t RegistryCount = 0;  // [Registry] Regs (the note of a step left names it)
   std::vector<PlannedIniValue> IniValues;
   std::string StartMenuFolder = {};  // with its "\"
   std::vector<PlannedShortcut> Shortcuts;  // none without the group (/NOICONS, or no [Startmenu])
@@ -84,13 +86,18 @@ struct InstallPlan {
   std::string Publisher = {}, DisplayVersion = {}, URLInfoAbout = {};
 };
 
+// The most entries a numbered list of the script may have ([Registry] Regs,
+// [ini] inis, [Startmenu] sms); a larger count is refused as damage.
+constexpr int32_t kMaxScriptEntries = 100000;
+
 // The gauge's total for the chosen components; EConvertError for a Size
 // that is no whole number (the run ends before anything is installed).
 int64_t GaugeTotal(const std::vector<ChosenComponent>& chosen);
 
 // The plan of the expanded and the unexpanded script (the second one names
 // the files in the package) for these components. Exception for a shortcut
-// that would need a path longer than a shortcut holds.
+// that would need a path longer than a shortcut holds, and for a numbered
+// list longer than kMaxScriptEntries.
 InstallPlan PlanInstall(const IniFile& expanded, const IniFile& unexpanded, const std::vector<ChosenComponent>& chosen,
                         const std::string& startMenuFolder, bool noIcons, const std::string& tempFolder);
 

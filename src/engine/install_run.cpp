@@ -49,7 +49,6 @@ RunOutcome InstallRun::Run() {
   // The gauge's total: a Size that is no whole number ends the run here
   // (EConvertError), before anything is installed.
   RunPending = true;
-  plan_ = InstallPlan{};
   ui_.SetGaugeMax(0);
   plan_.GaugeTotal = GaugeTotal(model_.Chosen);
   // The window's gauge holds a 32-bit range: beyond 2 GiB it counts larger units.

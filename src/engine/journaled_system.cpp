@@ -98,39 +98,41 @@ void JournaledSystem::DeleteIniValue(const std::string& file, const std::string&
   system_.DeleteIniValue(file, section, name);
 }
 
-bool JournaledSystem::MakeFile(const std::string& path, const std::function<bool()>& make) {
+JournaledSystem::Before JournaledSystem::BeforeMaking(const std::string& path) {
   const bool existed = FileExists(path);
-  const std::string aside = existed ? KeepAside(path) : std::string();
-  if (!make()) {
-    if (!aside.empty()) RenameFileTo(aside, path);
-    return false;
+  return {existed, existed ? KeepAside(path) : std::string()};
+}
+
+bool JournaledSystem::AfterMaking(const std::string& path, const Before& before, bool made) {
+  if (!made) {
+    if (!before.Aside.empty()) RenameFileTo(before.Aside, path);
+  } else if (!before.Existed) {
+    RecordNewFile(path);
   }
-  if (!existed) journal_.Record({.What = JournalEntry::NewFile, .Path = path});
-  return true;
+  return made;
+}
+
+void JournaledSystem::RecordNewFile(const std::string& path) {
+  journal_.Record({.What = JournalEntry::NewFile, .Path = path});
 }
 
 bool JournaledSystem::CreateShellLink(const std::string& linkFile, const std::string& description,
                                       const std::string& target, const std::string& arguments,
                                       const std::string& workFolder, const std::string& iconFile, int32_t iconIndex) {
-  return MakeFile(linkFile, [&] {
-    return system_.CreateShellLink(linkFile, description, target, arguments, workFolder, iconFile, iconIndex);
-  });
+  const Before before = BeforeMaking(linkFile);
+  return AfterMaking(linkFile, before,
+                     system_.CreateShellLink(linkFile, description, target, arguments, workFolder, iconFile, iconIndex));
 }
 
 bool JournaledSystem::WriteUninstaller(const std::string& to) {
-  return MakeFile(to, [&] { return system_.WriteUninstaller(to); });
+  const Before before = BeforeMaking(to);
+  return AfterMaking(to, before, system_.WriteUninstaller(to));
 }
 
 std::string JournaledSystem::ReplaceAtRestart(const std::string& from, const std::string& to) {
   std::string cause = system_.ReplaceAtRestart(from, to);
-  if (cause.empty()) journal_.Record({.What = JournalEntry::NewFile, .Path = from});
+  if (cause.empty()) RecordNewFile(from);
   return cause;
-}
-
-Extraction JournaledSystem::CreateByExtraction(const std::string& dest, const std::function<Extraction()>& extract) {
-  Extraction got = extract();
-  if (got.Result == kExtracted) journal_.Record({.What = JournalEntry::NewFile, .Path = dest});
-  return got;
 }
 
 std::string JournaledSystem::KeepAside(const std::string& path) {
@@ -148,7 +150,7 @@ std::string JournaledSystem::PutFile(const std::string& path, const std::string&
   std::string side;
   File file;
   if (!CreateUniqueFile(folder, SideFilePrefix(folder), file, side)) return LastFileErrorCause();
-  journal_.Record({.What = JournalEntry::NewFile, .Path = side});
+  RecordNewFile(side);
   try {
     file.Write(bytes);
     file.Close();
@@ -158,7 +160,7 @@ std::string JournaledSystem::PutFile(const std::string& path, const std::string&
   const bool fresh = !FileExists(path);
   if ((!fresh && KeepAside(path).empty()) || !RenameFileTo(side, path))
     throw EInOutError(0, Format("Cannot replace %s %s: %s", what.c_str(), path.c_str(), LastFileErrorCause().c_str()));
-  if (fresh) journal_.Record({.What = JournalEntry::NewFile, .Path = path});
+  if (fresh) RecordNewFile(path);
   return std::string();
 }
 

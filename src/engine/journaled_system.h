@@ -90,7 +90,12 @@ class JournaledSystem final : public InstallSystem {
   //
   // Runs an extraction (ExtractPackedFile or the read-ahead's) that
   // creates `dest`, and records the file when it made it.
-  Extraction CreateByExtraction(const std::string& dest, const std::function<Extraction()>& extract);
+  template <typename Extract>
+  Extraction CreateByExtraction(const std::string& dest, const Extract& extract) {
+    Extraction got = extract();
+    if (got.Result == kExtracted) RecordNewFile(dest);
+    return got;
+  }
   // Keeps an existing file aside (a rollback puts it back, a commit removes
   // it): its aside path, or empty when it is not there or cannot be moved.
   std::string KeepAside(const std::string& path);
@@ -102,9 +107,15 @@ class JournaledSystem final : public InstallSystem {
   std::string PutFile(const std::string& path, const std::string& bytes, const std::string& what);
 
  private:
-  // A file that `make` creates at `path`: an existing one kept aside first
-  // and put back when `make` fails; a new one recorded.
-  bool MakeFile(const std::string& path, const std::function<bool()>& make);
+  // Around making a file at `path`: an existing one is kept aside before,
+  // and put back when the making failed; a new one is recorded after.
+  struct Before {
+    bool Existed;
+    std::string Aside;
+  };
+  Before BeforeMaking(const std::string& path);
+  bool AfterMaking(const std::string& path, const Before& before, bool made);
+  void RecordNewFile(const std::string& path);
   void RecordValue(uint32_t root, const std::string& path, const std::string& name);
   void RecordIni(const std::string& file, const std::string& section, const std::string& name);
 

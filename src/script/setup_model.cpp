@@ -1,6 +1,7 @@
 #include "script/setup_model.h"
 
-#include "common/errors.h"
+#include <memory>
+
 #include "common/numbers.h"
 #include "script/exit_codes.h"
 
@@ -12,13 +13,16 @@ SetupModel g_setup;
 
 SetupModel& TheSetup() { return g_setup; }
 
-void ResetSetup() { g_setup = SetupModel{}; }
+// Made anew in its place: assigning a fresh model would build a second one
+// and move every member across.
+void ResetSetup() {
+  std::destroy_at(&g_setup);
+  std::construct_at(&g_setup);
+}
 
 ComponentSize ComponentSize::FromText(const std::string& text) {
   ComponentSize size;
-  try {
-    size.bytes_ = StrToInt64(text);
-  } catch (const EConvertError&) {
+  if (!TryStrToInt64(text, size.bytes_)) {
     size.valid_ = false;
     size.text_ = text;
   }

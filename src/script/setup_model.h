@@ -99,17 +99,17 @@ class ComponentSize {
 
 // One component as the Custom page shows it, in component order.
 struct Component {
-  std::string Name;  // its section, as [Files] C<n> names it
+  std::string Name = {};  // its section, as [Files] C<n> names it
   bool Checked = false;
-  std::string Description;
-  ComponentSize Size;
+  std::string Description = {};
+  ComponentSize Size = {};
   bool Required = false;  // Required=1: always installed, its check mark fixed
 };
 
 // A component chosen for the run: its number (n of [Files] C<n>) and its size.
 struct ChosenComponent {
   int32_t Number = 0;
-  ComponentSize Size;
+  ComponentSize Size = {};
   bool operator==(const ChosenComponent&) const = default;
 };
 
