@@ -218,6 +218,37 @@ TEST_F(InstallRunTest, AMissingComponentKeyInstallsNothingAndSaysNothing) {
   EXPECT_TRUE(ui_.boxes.empty());
 }
 
+// A numbered list's count is planned entry by entry: a damaged count is
+// refused before anything is written; a negative one plans nothing.
+TEST_F(InstallRunTest, ANumberedListBeyondTheBoundIsRefusedBeforeAnythingIsWritten) {
+  const struct {
+    const char* more;
+    const char* message;
+  } cases[] = {
+      {"[Registry]\r\nRegs=100001\r\n", "[Registry] Regs is 100001"},
+      {"[ini]\r\ninis=2000000000\r\n", "[ini] inis is 2000000000"},
+      {"[Startmenu]\r\nsms=0x7FFFFFFF\r\n", "[Startmenu] sms is 2147483647"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.more);
+    ResetFakes();
+    Package(OneComponent("\"%appfolder%\\a.txt\"=\r\n", c.more), {{"%appfolder%\\a.txt", "a"}});
+    Choose({"1"}, {"1"});
+    try {
+      Run();
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), std::string("The setup script is damaged: ") + c.message + ", more than 100000");
+    }
+    EXPECT_FALSE(DirExists(Path("dest")));
+  }
+  ResetFakes();
+  Package(OneComponent("\"%appfolder%\\a.txt\"=\r\n", "[Registry]\r\nRegs=-5\r\n[ini]\r\ninis=-1\r\n"),
+          {{"%appfolder%\\a.txt", "a"}});
+  EXPECT_EQ(Run(), RunOutcome::Completed);
+  EXPECT_TRUE(system_.iniWrites.empty());
+}
+
 TEST_F(InstallRunTest, ASizeThatIsNoWholeNumberStopsBeforeAnythingIsInstalled) {
   Package(OneComponent("\"%appfolder%\\a.txt\"=\r\n"), {{"%appfolder%\\a.txt", "a"}});
   Choose({"1"}, {"12", "1.5"});
