@@ -35,8 +35,8 @@ std::string ComponentKey(int32_t i) { return "C" + std::to_string(i); }
 
 }  // namespace
 
-bool PasswordAccepted(const std::string& setup_password, const std::string& typed) {
-  return setup_password.empty() || typed == setup_password;
+bool PasswordAccepted(const std::string& setupPassword, const std::string& typed) {
+  return setupPassword.empty() || typed == setupPassword;
 }
 
 bool UserInfoComplete(const SetupState& state, const std::string& name, const std::string& company,
@@ -144,23 +144,23 @@ bool IsStartMenuGroup(const std::string& group) {
   return group.empty() || (!IsSeparator(group[0]) && AppendNames(out, group, 0, group.size(), 0, false) && !out.empty());
 }
 
-std::string VolumeRoot(const std::string& dest_folder) {
-  if (!IsFullPath(dest_folder)) return std::string();
-  if (dest_folder[0] != '\\') return dest_folder.substr(0, 3);
-  const size_t share = dest_folder.find('\\', 2);
-  const size_t end = dest_folder.find('\\', share + 1);
-  return AddBackslash(dest_folder.substr(0, end));
+std::string VolumeRoot(const std::string& destFolder) {
+  if (!IsFullPath(destFolder)) return std::string();
+  if (destFolder[0] != '\\') return destFolder.substr(0, 3);
+  const size_t share = destFolder.find('\\', 2);
+  const size_t end = destFolder.find('\\', share + 1);
+  return AddBackslash(destFolder.substr(0, end));
 }
 
-int64_t AvailableMegabytes(const std::string& dest_folder, const FreeSpaceQuery& free_bytes) {
-  if (dest_folder.empty()) return 0;
-  const int64_t bytes = free_bytes ? free_bytes(VolumeRoot(dest_folder)) : -1;
+int64_t AvailableMegabytes(const std::string& destFolder, const FreeSpaceQuery& freeBytes) {
+  if (destFolder.empty()) return 0;
+  const int64_t bytes = freeBytes ? freeBytes(VolumeRoot(destFolder)) : -1;
   return bytes < 0 ? -1 : bytes / kMegabyte;
 }
 
-int64_t NeededMegabytes(const std::vector<Component>& components, int32_t component_count) {
+int64_t NeededMegabytes(const std::vector<Component>& components, int32_t componentCount) {
   int64_t bytes = 0;
-  for (int32_t i = 0; i < component_count && static_cast<size_t>(i) < components.size(); ++i)
+  for (int32_t i = 0; i < componentCount && static_cast<size_t>(i) < components.size(); ++i)
     if (components[static_cast<size_t>(i)].Checked) bytes += components[static_cast<size_t>(i)].Size.Bytes();
   return bytes / kMegabyte + 1;
 }
@@ -226,10 +226,10 @@ SummaryText SummaryLines(const IniFile& script, const SetupModel& model) {
   return text;
 }
 
-std::vector<std::string> StartMenuGroups(const std::string& programs_folder) {
+std::vector<std::string> StartMenuGroups(const std::string& programsFolder) {
   std::vector<std::string> groups;
-  if (programs_folder.empty()) return groups;
-  for (const FolderEntry& entry : ListFolder(programs_folder)) {
+  if (programsFolder.empty()) return groups;
+  for (const FolderEntry& entry : ListFolder(programsFolder)) {
     const std::string lower = LowerCaseAscii(entry.Name);
     if (entry.IsFolder || (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".dir") == 0))
       groups.push_back(entry.Name);

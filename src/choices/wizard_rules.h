@@ -16,7 +16,7 @@
 namespace zpk {
 
 // Password page: the typed text must be the password exactly (case included).
-bool PasswordAccepted(const std::string& setup_password, const std::string& typed);
+bool PasswordAccepted(const std::string& setupPassword, const std::string& typed);
 
 // VerifyUserInfo: every field holds text or is optional (shown or not).
 bool UserInfoComplete(const SetupState& state, const std::string& name, const std::string& company,
@@ -56,13 +56,13 @@ using FreeSpaceQuery = std::function<int64_t(const std::string& root)>;
 inline constexpr int64_t kMegabyte = 1048576;
 // The root of the volume that holds the folder, with its "\"; empty when it
 // is no full path.
-std::string VolumeRoot(const std::string& dest_folder);
+std::string VolumeRoot(const std::string& destFolder);
 // -1 when the volume cannot tell (a share that does not answer), 0 without a
 // destination.
-int64_t AvailableMegabytes(const std::string& dest_folder, const FreeSpaceQuery& free_bytes);
+int64_t AvailableMegabytes(const std::string& destFolder, const FreeSpaceQuery& freeBytes);
 // One more than the whole megabytes of the marked components among the first
 // ComponentCount; EConvertError for a Size that is not a decimal integer.
-int64_t NeededMegabytes(const std::vector<Component>& components, int32_t component_count);
+int64_t NeededMegabytes(const std::vector<Component>& components, int32_t componentCount);
 // The same for the chosen components.
 int64_t NeededMegabytes(const std::vector<ChosenComponent>& chosen);
 // The question before leaving the Custom page comes when available <= needed;
@@ -88,7 +88,7 @@ SummaryText SummaryLines(const IniFile& script, const SetupModel& model);
 
 // The existing start-menu groups: the sub-folders (and "*.dir" files) of the
 // Programs folder, sorted by name; none when the folder is empty or missing.
-std::vector<std::string> StartMenuGroups(const std::string& programs_folder);
+std::vector<std::string> StartMenuGroups(const std::string& programsFolder);
 
 // Finish, in order: the temporary folder removed (a failure stops here with
 // the platform's error code), %appfolder% put into the finish texts, the

@@ -17,7 +17,7 @@ constexpr uint32_t kHkeyUsers = 0x80000003u;
 // Reads a REG_SZ or REG_EXPAND_SZ value as stored (no environment expansion).
 // False when the key cannot be opened for reading, the value is missing or
 // has another type.
-bool ReadRegistryString(uint32_t root, const std::string& key_path, const std::string& value_name, std::string& value);
+bool ReadRegistryString(uint32_t root, const std::string& keyPath, const std::string& valueName, std::string& value);
 
 // ProgramFilesDir under HKLM\Software\Microsoft\Windows\CurrentVersion; empty when missing.
 std::string GetProgramFilesDir();

@@ -32,11 +32,11 @@ class RegKey {
   HKEY key_ = nullptr;
 };
 
-bool ReadStringIn(HKEY root, const std::string& key_path, const std::string& value_name, REGSAM view,
+bool ReadStringIn(HKEY root, const std::string& keyPath, const std::string& valueName, REGSAM view,
                   std::string& value) {
-  RegKey key(root, key_path, view);
+  RegKey key(root, keyPath, view);
   if (!key.get()) return false;
-  const std::wstring name = Wide(value_name);
+  const std::wstring name = Wide(valueName);
   DWORD type = 0, size = 0;
   if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
   if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
@@ -52,13 +52,13 @@ bool ReadStringIn(HKEY root, const std::string& key_path, const std::string& val
 
 }  // namespace
 
-bool ReadRegistryString(uint32_t root, const std::string& key_path, const std::string& value_name, std::string& value) {
+bool ReadRegistryString(uint32_t root, const std::string& keyPath, const std::string& valueName, std::string& value) {
   // Root keys are pseudo-handles: their 32-bit values sign-extend on 64-bit.
   const HKEY root_key = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG>(root)));
   // Values that 32-bit programs write land in the 32-bit view (HKLM\Software
   // is redirected for them), which a 64-bit program does not see by default.
-  return ReadStringIn(root_key, key_path, value_name, 0, value) ||
-         ReadStringIn(root_key, key_path, value_name, KEY_WOW64_32KEY, value);
+  return ReadStringIn(root_key, keyPath, valueName, 0, value) ||
+         ReadStringIn(root_key, keyPath, valueName, KEY_WOW64_32KEY, value);
 }
 
 std::string GetProgramFilesDir() {

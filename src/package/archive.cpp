@@ -20,11 +20,11 @@ namespace zpk {
 
 namespace {
 
-// Writes the packed bytes of `spans` to TempFile as they are (scrambled):
+// Writes the packed bytes of `spans` to tempFile as they are (scrambled):
 // a new extraction starts it afresh, a resumed one appends.
-void CopySpansTo(const std::vector<FileSpan>& spans, const std::string& temp_file, bool append) {
+void CopySpansTo(const std::vector<FileSpan>& spans, const std::string& tempFile, bool append) {
   File temp;
-  if (!temp.Open(temp_file, append ? File::Mode::Append : File::Mode::Create)) throw EFOpenError::ForFile(temp_file);
+  if (!temp.Open(tempFile, append ? File::Mode::Append : File::Mode::Create)) throw EFOpenError::ForFile(tempFile);
   SpanReader reader(spans);
   const auto buffer = std::make_unique<uint8_t[]>(kInflateBufferSize);
   for (size_t got; (got = reader.ReadSome(buffer.get(), kInflateBufferSize)) != 0;) temp.Write(buffer.get(), got);
@@ -48,7 +48,7 @@ bool SideFileOwner(const std::string& name, uint32_t& owner) {
 
 namespace extraction {
 
-// The folder part of DestFile, where the unchecked output lies until every
+// The folder part of destFile, where the unchecked output lies until every
 // check has passed (a rename within one folder replaces at once).
 std::string FolderOf(const std::string& dest) {
   const size_t cut = dest.find_last_of("\\/:");
@@ -57,13 +57,13 @@ std::string FolderOf(const std::string& dest) {
 
 // The entry's packed bytes, descrambled and inflated into `writer`, every
 // check made on the way.
-void InflateSpans(std::vector<FileSpan> spans, int32_t unpacked_size, ByteWriter& writer) {
+void InflateSpans(std::vector<FileSpan> spans, int32_t unpackedSize, ByteWriter& writer) {
   SpanReader packed(std::move(spans));
   DescramblingReader plain(packed);
-  InflateEntry(plain, writer, unpacked_size, kIoBufferSize);
+  InflateEntry(plain, writer, unpackedSize, kIoBufferSize);
 }
 
-// The TempFile that an interrupted entry left (empty: none). An entry that
+// The tempFile that an interrupted entry left (empty: none). An entry that
 // completes removes it; asking the file system about it after every entry
 // would cost a question per file for a file that is almost never there.
 std::string& TempFileWritten() {
@@ -71,9 +71,9 @@ std::string& TempFileWritten() {
   return path;
 }
 
-void ForgetTempFile(const std::string& temp_file, bool resume) {
-  if (!resume && TempFileWritten() != temp_file) return;
-  DeleteFileAt(temp_file);
+void ForgetTempFile(const std::string& tempFile, bool resume) {
+  if (!resume && TempFileWritten() != tempFile) return;
+  DeleteFileAt(tempFile);
   TempFileWritten().clear();
 }
 
@@ -109,30 +109,30 @@ ArchiveState& Archive() {
   return state;
 }
 
-Extraction ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFolder, const std::string& EntryName,
-                      const std::string& TempFile, const std::string& DestFile, bool Resume) {
+Extraction ExtractPackedFile(const std::string& indexFile, const std::string& volumeFolder, const std::string& entryName,
+                      const std::string& tempFile, const std::string& destFile, bool resume) {
   ArchiveState& state = Archive();
-  if (!FileExists(IndexFile)) return {kIndexMissing};
-  if (!Resume && FileExists(DestFile)) return {kDestExists};
+  if (!FileExists(indexFile)) return {kIndexMissing};
+  if (!resume && FileExists(destFile)) return {kDestExists};
 
-  const std::shared_ptr<const PackageIndex> index = PackageIndex::Load(IndexFile);
-  if (!index) throw EFOpenError::ForFile(IndexFile);
-  const size_t line = index->Find(EntryName);
+  const std::shared_ptr<const PackageIndex> index = PackageIndex::Load(indexFile);
+  if (!index) throw EFOpenError::ForFile(indexFile);
+  const size_t line = index->Find(entryName);
   // Parsing the last line instead would install another entry's bytes.
   if (line == PackageIndex::kNotFound) return {kEntryMissing};
-  const IndexEntry entry = ParseIndexLine(index->Line(line), EntryName.size());
+  const IndexEntry entry = ParseIndexLine(index->Line(line), entryName.size());
   
-  // Where the packed bytes still to copy lie: in the resumed case TempFile
+  // Where the packed bytes still to copy lie: in the resumed case tempFile
   // already holds the ones copied by the earlier calls.
   std::string volume;
   int64_t volumeSize = -1;
   int64_t offset = 0;
   int64_t remaining = 0;
-  if (!Resume) {
+  if (!resume) {
     // A name that is not a plain file name would reach outside the package
     // folder (or a device): it counts as a volume that is not there.
     if (!IsPlainVolumeName(entry.Volume)) return {kVolumeMissing, entry.UnpackedSize};
-    volume = VolumePath(VolumeFolder, entry.Volume);
+    volume = VolumePath(volumeFolder, entry.Volume);
     volumeSize = FileSizeOf(volume);
     if (volumeSize < 0) return {kVolumeMissing, entry.UnpackedSize};
     offset = entry.Offset;
@@ -145,12 +145,12 @@ Extraction ExtractPackedFile(const std::string& IndexFile, const std::string& Vo
   }
 
   // Walk the volumes the entry needs before reading any byte: when one is
-  // missing, the bytes before it go to TempFile so that a resumed call can
+  // missing, the bytes before it go to tempFile so that a resumed call can
   // go on; otherwise the entry streams straight from the volumes and
-  // TempFile is not needed at all (creating and deleting a file per entry
+  // tempFile is not needed at all (creating and deleting a file per entry
   // would cost more than the rest of a small entry's extraction).
   std::vector<FileSpan> spans;
-  if (Resume) spans.push_back({TempFile, 0, std::max<int64_t>(0, FileSizeOf(TempFile))});
+  if (resume) spans.push_back({tempFile, 0, std::max<int64_t>(0, FileSizeOf(tempFile))});
   for (;;) {
     state.SavedVolumePath = volume;
     if (volumeSize < 0) volumeSize = FileSizeOf(volume);
@@ -162,9 +162,9 @@ Extraction ExtractPackedFile(const std::string& IndexFile, const std::string& Vo
     if (remaining <= 0) break;
     const std::string next = NextVolumePath(volume);
     if (!FileExists(next)) {
-      if (Resume) spans.erase(spans.begin());  // already in TempFile
-      CopySpansTo(spans, TempFile, Resume);
-      TempFileWritten() = TempFile;
+      if (resume) spans.erase(spans.begin());  // already in tempFile
+      CopySpansTo(spans, tempFile, resume);
+      TempFileWritten() = tempFile;
       CloseKeptFile();  // the user may now take that disk out
       state.SavedVolumePath = next;
       state.SavedRemaining = static_cast<int32_t>(remaining);
@@ -180,9 +180,9 @@ Extraction ExtractPackedFile(const std::string& IndexFile, const std::string& Vo
     InflateSpans(std::move(spans), entry.UnpackedSize, writer);
     // Created exclusively: a file that appeared meanwhile is not replaced.
     File out;
-    if (!out.Open(DestFile, File::Mode::CreateNew)) throw CannotCreate(DestFile);
-    FillOrRemove(out, DestFile, DestFile, [&] { out.Write(writer.Text().data(), writer.Text().size()); });
-    ForgetTempFile(TempFile, Resume);
+    if (!out.Open(destFile, File::Mode::CreateNew)) throw CannotCreate(destFile);
+    FillOrRemove(out, destFile, destFile, [&] { out.Write(writer.Text().data(), writer.Text().size()); });
+    ForgetTempFile(tempFile, resume);
     return {kExtracted, entry.UnpackedSize, state.SavedVolumePath};
   }
 
@@ -191,18 +191,18 @@ Extraction ExtractPackedFile(const std::string& IndexFile, const std::string& Vo
   // safely when this process is killed before it ends.
   File out;
   std::string side;
-  const std::string folder = FolderOf(DestFile);
-  if (!CreateUniqueFile(folder, SideFilePrefix(folder), out, side)) throw CannotCreate(DestFile);
-  FillOrRemove(out, side, DestFile, [&] {
+  const std::string folder = FolderOf(destFile);
+  if (!CreateUniqueFile(folder, SideFilePrefix(folder), out, side)) throw CannotCreate(destFile);
+  FillOrRemove(out, side, destFile, [&] {
     FileWriter writer(out);
     InflateSpans(std::move(spans), entry.UnpackedSize, writer);
   });
-  if (!RenameFileTo(side, DestFile)) {
-    const EFCreateError error = CannotCreate(DestFile);
+  if (!RenameFileTo(side, destFile)) {
+    const EFCreateError error = CannotCreate(destFile);
     DeleteFileAt(side);
     throw error;
   }
-  ForgetTempFile(TempFile, Resume);
+  ForgetTempFile(tempFile, resume);
   return {kExtracted, entry.UnpackedSize, state.SavedVolumePath};
 }
 

@@ -7,39 +7,39 @@
 //                                                temp + "_zpktmp.~", dest, false);
 //   while (got.Result == zpk::kNextVolumeMissing) {
 //     // ask for the disk holding got.Volume, then:
-//     got = zpk::ExtractPackedFile(..., /*Resume=*/true);
+//     got = zpk::ExtractPackedFile(..., /*resume=*/true);
 //   }
 //   progress += got.UnpackedSize;
 //
-// Results: kExtracted, kDestExists (Resume false and DestFile exists: nothing
+// Results: kExtracted, kDestExists (resume false and destFile exists: nothing
 // done), kNextVolumeMissing (resumable: Volume names the missing volume,
-// TempFile holds the packed bytes so far, and the archive keeps where the
+// tempFile holds the packed bytes so far, and the archive keeps where the
 // entry stopped for the resumed call), kIndexMissing, kVolumeMissing (the entry's first volume),
-// kEntryMissing (no index line matches EntryName: nothing is created). A
+// kEntryMissing (no index line matches entryName: nothing is created). A
 // volume name that is not a plain file name (IsPlainVolumeName: a separator,
 // "..", a drive, a device) also gives kVolumeMissing: nothing outside
-// VolumeFolder is opened.
+// volumeFolder is opened.
 //
 // Failures are exceptions (common/errors.h): EConvertError for a malformed
 // index line or volume name; Exception for an index beyond the bounds of
-// PackageIndex (kMaxIndexBytes, kMaxIndexLines); EInOutError when a volume or TempFile cannot be
+// PackageIndex (kMaxIndexBytes, kMaxIndexLines); EInOutError when a volume or tempFile cannot be
 // read or written, or the entry is shorter than its header says;
-// EFOpenError "Cannot open file <TempFile>" when TempFile is needed (the
+// EFOpenError "Cannot open file <tempFile>" when tempFile is needed (the
 // entry goes on in a missing volume) and cannot be created;
-// EFCreateError "Cannot create file <DestFile>" when the destination cannot
+// EFCreateError "Cannot create file <destFile>" when the destination cannot
 // be created or replaced; EZlibDataError "zlib: Compressed data is corrupted"
 // when header, stream or checks do not match; EZlibInternalError.
 //
 // A larger entry is streamed from the volumes through descrambling and inflating
-// with fixed-size buffers (TempFile is written only for an interrupted
-// entry), into a side file in DestFile's folder that is renamed to DestFile
-// only once every check has passed: DestFile never exists partly written.
+// with fixed-size buffers (tempFile is written only for an interrupted
+// entry), into a side file in destFile's folder that is renamed to destFile
+// only once every check has passed: destFile never exists partly written.
 // The side file is named SideFilePrefix() + four hex digits + ".tmp" and
 // created exclusively, another name tried while one is taken: it never
 // replaces a file that was there. It is removed on every failure; one that a
 // killed process left is removed by the next run into that folder
 // (RemoveStaleSideFiles). A destination that cannot be created or written
-// names itself and the cause: "Cannot create file <DestFile>: the disk is
+// names itself and the cause: "Cannot create file <destFile>: the disk is
 // full", "Cannot write <side file>: the disk is full".
 //
 // Not reentrant: one extraction at a time (an interrupted entry's resume
@@ -61,7 +61,7 @@ enum ExtractionResult : int {
 };
 
 // Entries up to this size are inflated and checked in memory, then written
-// to DestFile in one piece: no side file and no rename, which under some
+// to destFile in one piece: no side file and no rename, which under some
 // systems cost as much as the rest of a small file's extraction (and most
 // files of an installation are small). Larger ones stream through the side
 // file described above, so that memory stays bounded.
@@ -91,8 +91,8 @@ struct ArchiveState {
 };
 ArchiveState& Archive();
 
-Extraction ExtractPackedFile(const std::string& IndexFile, const std::string& VolumeFolder, const std::string& EntryName,
-                      const std::string& TempFile, const std::string& DestFile, bool Resume);
+Extraction ExtractPackedFile(const std::string& indexFile, const std::string& volumeFolder, const std::string& entryName,
+                      const std::string& tempFile, const std::string& destFile, bool resume);
 
 // Volumes stay open from one extraction to the next (most entries lie in the
 // volume of the one before); this closes the one open, for when no more

@@ -19,8 +19,8 @@ namespace zpk::extraction {
 constexpr size_t kIoBufferSize = 256 * 1024;
 
 std::string FolderOf(const std::string& dest);
-void InflateSpans(std::vector<FileSpan> spans, int32_t unpacked_size, ByteWriter& writer);
-void ForgetTempFile(const std::string& temp_file, bool resume);
+void InflateSpans(std::vector<FileSpan> spans, int32_t unpackedSize, ByteWriter& writer);
+void ForgetTempFile(const std::string& tempFile, bool resume);
 EFCreateError CannotCreate(const std::string& path);
 
 // Fills the newly created file and closes it; on any failure the file at

@@ -76,10 +76,10 @@ class ReadAhead::ChunkSink : public ByteWriter {
   bool open_ = false;  // chunk_ is counted and being filled
 };
 
-ReadAhead::ReadAhead(std::string IndexFile, std::string VolumeFolder, std::vector<ReadAheadJob> jobs,
+ReadAhead::ReadAhead(std::string indexFile, std::string volumeFolder, std::vector<ReadAheadJob> jobs,
                      size_t inFlight)
-    : index_(std::move(IndexFile)),
-      folder_(std::move(VolumeFolder)),
+    : index_(std::move(indexFile)),
+      folder_(std::move(volumeFolder)),
       jobs_(std::move(jobs)),
       bound_(std::max(inFlight, kChunk)),
       slots_(jobs_.size()) {}
@@ -260,11 +260,11 @@ void ReadAhead::Advance(size_t job) {
   monitor_.WakeAll();
 }
 
-Extraction ReadAhead::Extract(size_t job, const std::string& EntryName, const std::string& TempFile,
-                       const std::string& DestFile, bool Resume) {
+Extraction ReadAhead::Extract(size_t job, const std::string& entryName, const std::string& tempFile,
+                       const std::string& destFile, bool resume) {
   Advance(job);
-  if (Resume || job >= jobs_.size() || jobs_[job].EntryName != EntryName)
-    return Direct(job, EntryName, TempFile, DestFile, Resume);
+  if (resume || job >= jobs_.size() || jobs_[job].EntryName != entryName)
+    return Direct(job, entryName, tempFile, destFile, resume);
   State state = State::Direct;
   {
     Entered held(monitor_);
@@ -277,54 +277,54 @@ Extraction ReadAhead::Extract(size_t job, const std::string& EntryName, const st
   Slot& slot = slots_[job];
   switch (state) {
     case State::Ready:
-      return WriteWhole(slot, TempFile, DestFile);
+      return WriteWhole(slot, tempFile, destFile);
     case State::Streaming:
-      return WriteStreamed(job, slot, TempFile, DestFile);
+      return WriteStreamed(job, slot, tempFile, destFile);
     case State::Skipped:
-      if (FileExists(DestFile)) return {kDestExists};
+      if (FileExists(destFile)) return {kDestExists};
       [[fallthrough]];
     default:
-      return Direct(job, EntryName, TempFile, DestFile, Resume);
+      return Direct(job, entryName, tempFile, destFile, resume);
   }
 }
 
 // The entry by ExtractPackedFile, with the reader stopped (they share the
 // open volume); it goes on after the entry once that is done.
-Extraction ReadAhead::Direct(size_t job, const std::string& EntryName, const std::string& TempFile,
-                      const std::string& DestFile, bool Resume) {
+Extraction ReadAhead::Direct(size_t job, const std::string& entryName, const std::string& tempFile,
+                      const std::string& destFile, bool resume) {
   Stop();
-  Extraction got = ExtractPackedFile(index_, folder_, EntryName, TempFile, DestFile, Resume);
+  Extraction got = ExtractPackedFile(index_, folder_, entryName, tempFile, destFile, resume);
   if (got.Result == kExtracted || got.Result == kDestExists) Start(job + 1);
   return got;
 }
 
 // The entry waits whole and checked: created exclusively (a file that is
 // there is not replaced: kDestExists, the bytes kept for an overwrite).
-Extraction ReadAhead::WriteWhole(Slot& slot, const std::string& TempFile, const std::string& DestFile) {
+Extraction ReadAhead::WriteWhole(Slot& slot, const std::string& tempFile, const std::string& destFile) {
   File out;
-  if (!out.Open(DestFile, File::Mode::CreateNew)) {
-    const EFCreateError error = CannotCreate(DestFile);
-    if (FileExists(DestFile)) return {kDestExists};
+  if (!out.Open(destFile, File::Mode::CreateNew)) {
+    const EFCreateError error = CannotCreate(destFile);
+    if (FileExists(destFile)) return {kDestExists};
     throw error;
   }
   const std::string* bytes = slot.chunks.empty() ? nullptr : &slot.chunks[0];
-  FillOrRemove(out, DestFile, DestFile, [&] {
+  FillOrRemove(out, destFile, destFile, [&] {
     if (bytes) out.Write(bytes->data(), bytes->size());
   });
-  return Taken(slot, TempFile);
+  return Taken(slot, tempFile);
 }
 
 // A larger entry: its chunks into a side file as they come, renamed to
-// DestFile once the last one is in and checked. Should the reader fail on
+// destFile once the last one is in and checked. Should the reader fail on
 // the way, the side file goes and ExtractPackedFile meets the failure itself.
-Extraction ReadAhead::WriteStreamed(size_t job, Slot& slot, const std::string& TempFile, const std::string& DestFile) {
-  if (FileExists(DestFile)) return {kDestExists};
+Extraction ReadAhead::WriteStreamed(size_t job, Slot& slot, const std::string& tempFile, const std::string& destFile) {
+  if (FileExists(destFile)) return {kDestExists};
   File out;
   std::string side;
-  const std::string folder = FolderOf(DestFile);
-  if (!CreateUniqueFile(folder, SideFilePrefix(folder), out, side)) throw CannotCreate(DestFile);
+  const std::string folder = FolderOf(destFile);
+  if (!CreateUniqueFile(folder, SideFilePrefix(folder), out, side)) throw CannotCreate(destFile);
   bool complete = false;
-  FillOrRemove(out, side, DestFile, [&] {
+  FillOrRemove(out, side, destFile, [&] {
     for (;;) {
       std::string chunk;
       {
@@ -346,22 +346,22 @@ Extraction ReadAhead::WriteStreamed(size_t job, Slot& slot, const std::string& T
   });
   if (!complete) {
     DeleteFileAt(side);
-    return Direct(job, jobs_[job].EntryName, TempFile, DestFile, false);
+    return Direct(job, jobs_[job].EntryName, tempFile, destFile, false);
   }
-  if (!RenameFileTo(side, DestFile)) {
-    const EFCreateError error = CannotCreate(DestFile);
+  if (!RenameFileTo(side, destFile)) {
+    const EFCreateError error = CannotCreate(destFile);
     DeleteFileAt(side);
     throw error;
   }
-  return Taken(slot, TempFile);
+  return Taken(slot, tempFile);
 }
 
 // An entry written from what the reader gave: the result and resume point
 // as its extraction gives them, and its room freed for the entries behind it.
-Extraction ReadAhead::Taken(Slot& slot, const std::string& TempFile) {
+Extraction ReadAhead::Taken(Slot& slot, const std::string& tempFile) {
   Archive().SavedVolumePath = slot.volume;
   Extraction got{kExtracted, slot.size, slot.volume};
-  ForgetTempFile(TempFile, false);
+  ForgetTempFile(tempFile, false);
   Entered held(monitor_);
   Free(slot);
   // Taken: the same entry again (an overwrite tried anew) is extracted anew.

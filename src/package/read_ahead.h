@@ -55,7 +55,7 @@ class ReadAhead {
   static constexpr size_t kChunk = 1024 * 1024;
 
   // `inFlight`: the bound (smaller ones for tests).
-  ReadAhead(std::string IndexFile, std::string VolumeFolder, std::vector<ReadAheadJob> jobs,
+  ReadAhead(std::string indexFile, std::string volumeFolder, std::vector<ReadAheadJob> jobs,
             size_t inFlight = kInFlight);
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
@@ -66,12 +66,12 @@ class ReadAhead {
   // Tells the reader to stop and waits for it; what it read is dropped.
   void Stop();
 
-  // ExtractPackedFile(IndexFile, VolumeFolder, EntryName, TempFile,
-  // DestFile, Resume) for job `job`; jobs before it are dropped (the
-  // caller has moved on). An EntryName that is not the job's, or a Resume,
+  // ExtractPackedFile(indexFile, volumeFolder, entryName, tempFile,
+  // destFile, resume) for job `job`; jobs before it are dropped (the
+  // caller has moved on). An entryName that is not the job's, or a resume,
   // goes to ExtractPackedFile straight away.
-  Extraction Extract(size_t job, const std::string& EntryName, const std::string& TempFile, const std::string& DestFile,
-              bool Resume);
+  Extraction Extract(size_t job, const std::string& entryName, const std::string& tempFile, const std::string& destFile,
+              bool resume);
 
   // While set, the reader leaves an entry alone whose destination is
   // already there (the run keeps such files): Extract then answers
@@ -104,11 +104,11 @@ class ReadAhead {
   void Mark(size_t k, State state);
   void Free(Slot& slot);
   void Advance(size_t job);
-  Extraction Direct(size_t job, const std::string& EntryName, const std::string& TempFile, const std::string& DestFile,
-             bool Resume);
-  Extraction WriteWhole(Slot& slot, const std::string& TempFile, const std::string& DestFile);
-  Extraction WriteStreamed(size_t job, Slot& slot, const std::string& TempFile, const std::string& DestFile);
-  Extraction Taken(Slot& slot, const std::string& TempFile);
+  Extraction Direct(size_t job, const std::string& entryName, const std::string& tempFile, const std::string& destFile,
+             bool resume);
+  Extraction WriteWhole(Slot& slot, const std::string& tempFile, const std::string& destFile);
+  Extraction WriteStreamed(size_t job, Slot& slot, const std::string& tempFile, const std::string& destFile);
+  Extraction Taken(Slot& slot, const std::string& tempFile);
 
   const std::string index_;
   const std::string folder_;

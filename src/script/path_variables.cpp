@@ -40,21 +40,21 @@ PathValues SystemPathValues() {
   return values;
 }
 
-PathValues InstallPathValues(const std::string& dest_folder, const std::string& user_name,
-                             const std::string& user_company, const std::string& user_serial,
-                             const std::string& source_folder) {
-  return CompletePathValues(SystemPathValues(), dest_folder, user_name, user_company, user_serial, source_folder);
+PathValues InstallPathValues(const std::string& destFolder, const std::string& userName,
+                             const std::string& userCompany, const std::string& userSerial,
+                             const std::string& sourceFolder) {
+  return CompletePathValues(SystemPathValues(), destFolder, userName, userCompany, userSerial, sourceFolder);
 }
 
-PathValues CompletePathValues(PathValues values, const std::string& dest_folder, const std::string& user_name,
-                              const std::string& user_company, const std::string& user_serial,
-                              const std::string& source_folder) {
-  values.AppFolder = RemoveBackslash(dest_folder);
-  values.UserName = user_name;
-  values.CompanyName = user_company;
-  values.Serial = user_serial;
+PathValues CompletePathValues(PathValues values, const std::string& destFolder, const std::string& userName,
+                              const std::string& userCompany, const std::string& userSerial,
+                              const std::string& sourceFolder) {
+  values.AppFolder = RemoveBackslash(destFolder);
+  values.UserName = userName;
+  values.CompanyName = userCompany;
+  values.Serial = userSerial;
   values.WindowsDrive = values.Windows.substr(0, 2);
-  values.SourcePath = RemoveBackslash(source_folder);
+  values.SourcePath = RemoveBackslash(sourceFolder);
   values.SourceDrive = values.SourcePath.substr(0, 2);
   return values;
 }

@@ -29,13 +29,13 @@ extern const char* const kPathVariableNames[11];
 PathValues SystemPathValues();
 // All eleven: the four system values given, then the user's and the folders
 // of this run (the drives are the first two characters of their folders).
-PathValues CompletePathValues(PathValues system, const std::string& dest_folder, const std::string& user_name,
-                              const std::string& user_company, const std::string& user_serial,
-                              const std::string& source_folder);
+PathValues CompletePathValues(PathValues system, const std::string& destFolder, const std::string& userName,
+                              const std::string& userCompany, const std::string& userSerial,
+                              const std::string& sourceFolder);
 // All eleven: the system's, then the user's and the folders of this run.
-PathValues InstallPathValues(const std::string& dest_folder, const std::string& user_name,
-                             const std::string& user_company, const std::string& user_serial,
-                             const std::string& source_folder);
+PathValues InstallPathValues(const std::string& destFolder, const std::string& userName,
+                             const std::string& userCompany, const std::string& userSerial,
+                             const std::string& sourceFolder);
 
 // Replaces the first four variables (%programfiles% to %temp%) in order.
 std::string ExpandStartupVariables(std::string_view text, const PathValues& values);

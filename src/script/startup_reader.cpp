@@ -23,11 +23,11 @@ std::string Unscramble(const IniFile& script, std::string text) {
   return script.IsUtf8() ? text : CodePageToUtf8(text, 0);
 }
 
-CaptionLook ReadCaption(const IniFile& ini, const std::string& key, int32_t default_size) {
+CaptionLook ReadCaption(const IniFile& ini, const std::string& key, int32_t defaultSize) {
   CaptionLook look;
   look.Text = ini.ReadString("Background", key, "");
   look.Font = ini.ReadString("Background", key + "Font", "Arial");
-  look.FontSize = ini.ReadInteger("Background", key + "FontSize", default_size);
+  look.FontSize = ini.ReadInteger("Background", key + "FontSize", defaultSize);
   look.FontColor = ini.ReadInteger("Background", key + "FontColor", 0);
   look.FontStyle = ini.ReadString("Background", key + "FontStyle", "0000");
   return look;
@@ -37,8 +37,8 @@ CaptionLook ReadCaption(const IniFile& ini, const std::string& key, int32_t defa
 class StartupExtractor {
  public:
   explicit StartupExtractor(const SetupState& state) : state_(state) {}
-  ExtractionResult Extract(const std::string& entry, const std::string& dest_name) const {
-    return ExtractTo(entry, state_.TempFolder + dest_name).Result;
+  ExtractionResult Extract(const std::string& entry, const std::string& destName) const {
+    return ExtractTo(entry, state_.TempFolder + destName).Result;
   }
   Extraction ExtractTo(const std::string& entry, const std::string& dest) const {
     return ExtractPackedFile(state_.SourceFolder + "Setup.idx", state_.SourceFolder, entry,
@@ -143,20 +143,20 @@ StartupEnvironment CurrentStartupEnvironment() {
   return env;
 }
 
-std::string ScriptErrorMessage(int extraction_result) {
-  return "Error 09-" + std::to_string(extraction_result) +
+std::string ScriptErrorMessage(int extractionResult) {
+  return "Error 09-" + std::to_string(extractionResult) +
          ": SETUP.ZYZ / SETUP.IDX corrupted. Please obtain a new copy of the installation package";
 }
 
-std::string MakeTempFolder(const std::string& temp_dir) {
-  const std::string folder = CreateWorkFolder(temp_dir, kTempFolderPrefix);
+std::string MakeTempFolder(const std::string& tempDir) {
+  const std::string folder = CreateWorkFolder(tempDir, kTempFolderPrefix);
   if (folder.empty())
-    throw ETempFolderError(Format("Setup cannot create its temporary folder in %s", temp_dir.c_str()));
-  RemoveStaleWorkFolders(temp_dir, kTempFolderPrefix, folder);
+    throw ETempFolderError(Format("Setup cannot create its temporary folder in %s", tempDir.c_str()));
+  RemoveStaleWorkFolders(tempDir, kTempFolderPrefix, folder);
   return folder;
 }
 
-std::string PictureFile(const std::string& temp_folder, const std::string& name) {
+std::string PictureFile(const std::string& tempFolder, const std::string& name) {
   if (name.empty() || name.find(':') != std::string::npos) return std::string();
   const auto separator = [](char c) { return c == '\\' || c == '/'; };
   if (separator(name.front()) || separator(name.back())) return std::string();
@@ -167,7 +167,7 @@ std::string PictureFile(const std::string& temp_folder, const std::string& name)
     if (name.compare(start, end - start, "..") == 0) return std::string();
     start = end + 1;
   }
-  std::string path = temp_folder + name;
+  std::string path = tempFolder + name;
   for (char& c : path)
     if (c == '/') c = '\\';
   return path;

@@ -34,7 +34,7 @@ struct StartupEnvironment {
 StartupEnvironment CurrentStartupEnvironment();
 
 // The text of the box shown when the script cannot be extracted.
-std::string ScriptErrorMessage(int extraction_result);
+std::string ScriptErrorMessage(int extractionResult);
 
 // Runs every step in order into the model (its SourceFolder and DebugMode set
 // before). Returns the script's Extraction result: 1 when the script was
@@ -51,7 +51,7 @@ int RunStartupReader(SetupModel& model, const StartupEnvironment& env);
 // Where a picture named by the script lies: TempFolder + name, or empty when
 // the name is empty or would leave the temporary folder (a "..", a drive, a
 // leading "" or "/", a UNC path, a name ending in a separator).
-std::string PictureFile(const std::string& temp_folder, const std::string& name);
+std::string PictureFile(const std::string& tempFolder, const std::string& name);
 
 // The start-up's first step alone: a new private work folder "_zpktmp." + 16 random hex digits
 // (common/files.h CreateWorkFolder), returned with a trailing "\"; the
@@ -64,6 +64,6 @@ class ETempFolderError : public Exception {
   using Exception::Exception;
 };
 constexpr const char* kTempFolderPrefix = "_zpktmp.";
-std::string MakeTempFolder(const std::string& temp_dir);
+std::string MakeTempFolder(const std::string& tempDir);
 
 }  // namespace zpk

@@ -29,8 +29,8 @@ constexpr std::array<const char*, kWizardPages> kHeadings = {nullptr,
 ui::FontInfo WizardFont() { return ui::FontHeight("Arial", -11); }
 ui::FontInfo ButtonFont() { return ui::FontHeight("MS Sans Serif", -11); }
 
-void ReplaceAppName(ui::Label& label, const std::string& app_name) {
-  label.SetCaption(ReplaceAll(label.Caption(), "%APPNAME%", app_name));
+void ReplaceAppName(ui::Label& label, const std::string& appName) {
+  label.SetCaption(ReplaceAll(label.Caption(), "%APPNAME%", appName));
 }
 
 // A text that the page must show; its absence ends the setup.

@@ -122,14 +122,14 @@ std::string OutputPathFor(const std::string& name) {
   return out.empty() ? "entry" : out;
 }
 
-std::vector<ListedEntry> ListPackage(const std::string& dir, const std::string& only_index) {
+std::vector<ListedEntry> ListPackage(const std::string& dir, const std::string& onlyIndex) {
   std::vector<ListedEntry> listed;
   bool any = false;
   std::vector<std::string> indexes = {"Setup.idx", "Data.idx"};
-  if (!only_index.empty()) {
-    if (!zpk::FileExists(zpk::VolumePath(dir, only_index)))
-      throw BuildError(Shown(zpk::VolumePath(dir, only_index)) + ": no such index file");
-    indexes = {only_index};
+  if (!onlyIndex.empty()) {
+    if (!zpk::FileExists(zpk::VolumePath(dir, onlyIndex)))
+      throw BuildError(Shown(zpk::VolumePath(dir, onlyIndex)) + ": no such index file");
+    indexes = {onlyIndex};
   }
   for (const std::string& index : indexes) {
     const std::string path = zpk::VolumePath(dir, index);
