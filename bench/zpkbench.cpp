@@ -584,15 +584,18 @@ int InstallReport(const std::string& results) {
         "faster than one\n",
         one, joined(seconds(runs["ours1"])).c_str(), one / peer, one / ours);
   }
-  if (!runs["base"].empty()) {
-    const double base = Median(seconds(runs["base"]));
-    std::printf("install: the baseline setup.exe median %.2f s (%s), ratio ours/baseline %.2fx (target <= 1.0x)\n",
-                base, joined(seconds(runs["base"])).c_str(), ours / base);
-  }
   std::printf(
       "install: peak working set of the installer process (highest of its runs): ours %.1f MB, on one thread "
       "%.1f MB, peer %.1f MB (target < 64 MB)\n",
       peakOf(runs["ours"]), peakOf(runs["ours1"]), peakOf(runs["peer"]));
+
+  if (!runs["base"].empty()) {
+    const double base = Median(seconds(runs["base"]));
+    std::printf(
+        "install: the baseline setup.exe median %.2f s (%s), ratio ours/baseline %.2fx (target <= 1.0x); its peak "
+        "working set %.1f MB\n",
+        base, joined(seconds(runs["base"])).c_str(), ours / base, peakOf(runs["base"]));
+  }
 
   // The breakdown comes from the run whose time is the median (its parts
   // add up to it), with the file creation and extraction measured alone:

@@ -178,7 +178,7 @@ std::string MegabytesText(int64_t megabytes) {
 std::optional<std::string> ChooseComponents(const IniFile& script, SetupModel& model) {
   model.Chosen.clear();
   const SetupState& state = model.State;
-  const int32_t n = ReadComponentCount(script, 1);
+  const int32_t count = ReadComponentCount(script, 1);
   const auto choose = [&](int32_t number, const char* missing) {
     model.Chosen.push_back(
         {number, ComponentSize::FromText(
@@ -186,15 +186,15 @@ std::optional<std::string> ChooseComponents(const IniFile& script, SetupModel& m
   };
   std::optional<std::string> debug_line;
   if (!state.CustomSupported) {
-    for (int32_t i = 1; i <= n; ++i) choose(i, "ERROR D4c");
+    for (int32_t i = 1; i <= count; ++i) choose(i, "ERROR D4c");
   } else if (state.Type == SetupType::Custom) {
     const std::vector<Component>& components = model.Components;
-    for (int32_t j = 0; j < n && static_cast<size_t>(j) < components.size(); ++j)
+    for (int32_t j = 0; j < count && static_cast<size_t>(j) < components.size(); ++j)
       if (components[static_cast<size_t>(j)].Checked) choose(j + 1, "ERROR D4b");
   } else {
     debug_line = script.ReadString("Application Files", "desc", "ohoh");
     const size_t type_index = state.Type == SetupType::Typical ? 0 : 1;
-    for (int32_t i = 1; i <= n; ++i) {
+    for (int32_t i = 1; i <= count; ++i) {
       const std::string groups =
           script.ReadString(script.ReadString("Files", ComponentKey(i), "ERROR D3"), "Groups", "000");
       if (groups.size() <= type_index || groups[type_index] != '1') continue;

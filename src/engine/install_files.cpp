@@ -166,8 +166,8 @@ InstallRun::Flow InstallRun::ExtractOnce(const PlannedFile& file, const std::str
         return Flow::Go;
       case kNextVolumeMissing:
         do {
-          ExistsAnswer = Ask(kNeedDisk);
-          if (ExistsAnswer != kBoxOk) return Flow::Abort;
+          DiskAnswer = Ask(kNeedDisk);
+          if (DiskAnswer != kBoxOk) return Flow::Abort;
         } while (!FileExists(got.Volume));
         resume = true;  // the same entry goes on where it stopped
         continue;
@@ -175,9 +175,9 @@ InstallRun::Flow InstallRun::ExtractOnce(const PlannedFile& file, const std::str
         Ask(ErrorBox(BoxId::IndexMissing, "Index File not found. Insert the next disk or try to restart the installation."));
         return Flow::Abort;
       case kVolumeMissing:
-        ExistsAnswer =
+        DiskAnswer =
             Ask(ErrorBox(BoxId::VolumeMissing, "Archiv File not found. Try to restart the installation.", BoxButtons::OkCancel));
-        if (ExistsAnswer != kBoxOk) return Flow::Abort;
+        if (DiskAnswer != kBoxOk) return Flow::Abort;
         resume = false;
         continue;
       default:
@@ -254,19 +254,13 @@ InstallRun::Flow InstallRun::Replace(const PlannedFile& file, bool& kept, int32_
 // The File Exists answer for this file: Overwrite, Skip, Cancel or
 // OverwriteOlder (an All button answers as its single choice, and stands).
 // The dialog is shown unless an All choice stands; an All button sets its
-// choice and clears the other, so only one ever stands. ExistsAnswer keeps
-// the answer's number, as the run's state has it (1 overwrite, 2 skip, 3
-// cancel, 4 overwrite older).
+// choice and clears the other, so only one ever stands; a single answer is
+// kept in ExistsAnswer.
 ExistsChoice InstallRun::AnswerExists() {
   if (OverwriteAll || SkipAll) return SkipAll ? ExistsChoice::Skip : ExistsChoice::Overwrite;
   journal_.Seal();  // a person is asked: the run may be ended meanwhile
-  switch (ui_.AskFileExists()) {
-    case ExistsChoice::Overwrite:
-      ExistsAnswer = 1;
-      return ExistsChoice::Overwrite;
-    case ExistsChoice::Skip:
-      ExistsAnswer = 2;
-      return ExistsChoice::Skip;
+  const ExistsChoice answer = ui_.AskFileExists();
+  switch (answer) {
     case ExistsChoice::OverwriteAll:
       OverwriteAll = true;
       SkipAll = false;
@@ -275,14 +269,10 @@ ExistsChoice InstallRun::AnswerExists() {
       SkipAll = true;
       OverwriteAll = false;
       return ExistsChoice::Skip;
-    case ExistsChoice::OverwriteOlder:
-      ExistsAnswer = 4;
-      return ExistsChoice::OverwriteOlder;
-    case ExistsChoice::Cancel:
-      break;
+    default:
+      ExistsAnswer = answer;
+      return answer;
   }
-  ExistsAnswer = 3;
-  return ExistsChoice::Cancel;
 }
 
 // The unpacked size of an entry as its index line gives it; 0 when the line

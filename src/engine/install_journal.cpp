@@ -63,23 +63,23 @@ bool SameFolder(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::string JournalLine(const JournalEntry& e) {
-  std::string line(1, static_cast<char>(e.What));
-  line += '\t' + Escape(e.Path);
-  switch (e.What) {
+std::string JournalLine(const JournalEntry& entry) {
+  std::string line(1, static_cast<char>(entry.What));
+  line += '\t' + Escape(entry.Path);
+  switch (entry.What) {
     case JournalEntry::SetAside:
-      line += '\t' + Escape(e.Name);
+      line += '\t' + Escape(entry.Name);
       break;
     case JournalEntry::NewKey:
-      line += '\t' + std::to_string(e.Root);
+      line += '\t' + std::to_string(entry.Root);
       break;
     case JournalEntry::OldValue:
-      line += '\t' + std::to_string(e.Root) + '\t' + Escape(e.Name) + '\t' + (e.Existed ? "1" : "0") + '\t' +
-              std::to_string(e.Type) + '\t' + Escape(e.Data);
+      line += '\t' + std::to_string(entry.Root) + '\t' + Escape(entry.Name) + '\t' + (entry.Existed ? "1" : "0") + '\t' +
+              std::to_string(entry.Type) + '\t' + Escape(entry.Data);
       break;
     case JournalEntry::OldIni:
-      line += '\t' + Escape(e.Section) + '\t' + Escape(e.Name) + '\t' + (e.Existed ? "1" : "0") + '\t' +
-              Escape(e.Data);
+      line += '\t' + Escape(entry.Section) + '\t' + Escape(entry.Name) + '\t' + (entry.Existed ? "1" : "0") + '\t' +
+              Escape(entry.Data);
       break;
     default:
       break;
@@ -90,44 +90,46 @@ std::string JournalLine(const JournalEntry& e) {
 std::vector<JournalEntry> ParseJournal(const std::string& text) {
   std::vector<JournalEntry> entries;
   for (const std::string& line : SplitLines(text)) {
-    const std::vector<std::string> f = SplitAt(line, '\t');
-    if (f[0].size() != 1 || f.size() < 2) continue;
-    JournalEntry e;
-    e.What = static_cast<JournalEntry::Kind>(f[0][0]);
-    e.Path = Unescape(f[1]);
-    const auto number = [](const std::string& s) { return static_cast<uint32_t>(std::strtoul(s.c_str(), nullptr, 10)); };
-    switch (e.What) {
+    const std::vector<std::string> fields = SplitAt(line, '\t');
+    if (fields[0].size() != 1 || fields.size() < 2) continue;
+    JournalEntry entry;
+    entry.What = static_cast<JournalEntry::Kind>(fields[0][0]);
+    entry.Path = Unescape(fields[1]);
+    const auto number = [](const std::string& field) {
+      return static_cast<uint32_t>(std::strtoul(field.c_str(), nullptr, 10));
+    };
+    switch (entry.What) {
       case JournalEntry::NewFile:
       case JournalEntry::NewFolder:
       case JournalEntry::Committed:
         break;
       case JournalEntry::SetAside:
-        if (f.size() < 3) continue;
-        e.Name = Unescape(f[2]);
+        if (fields.size() < 3) continue;
+        entry.Name = Unescape(fields[2]);
         break;
       case JournalEntry::NewKey:
-        if (f.size() < 3) continue;
-        e.Root = number(f[2]);
+        if (fields.size() < 3) continue;
+        entry.Root = number(fields[2]);
         break;
       case JournalEntry::OldValue:
-        if (f.size() < 7) continue;
-        e.Root = number(f[2]);
-        e.Name = Unescape(f[3]);
-        e.Existed = f[4] == "1";
-        e.Type = number(f[5]);
-        e.Data = Unescape(f[6]);
+        if (fields.size() < 7) continue;
+        entry.Root = number(fields[2]);
+        entry.Name = Unescape(fields[3]);
+        entry.Existed = fields[4] == "1";
+        entry.Type = number(fields[5]);
+        entry.Data = Unescape(fields[6]);
         break;
       case JournalEntry::OldIni:
-        if (f.size() < 6) continue;
-        e.Section = Unescape(f[2]);
-        e.Name = Unescape(f[3]);
-        e.Existed = f[4] == "1";
-        e.Data = Unescape(f[5]);
+        if (fields.size() < 6) continue;
+        entry.Section = Unescape(fields[2]);
+        entry.Name = Unescape(fields[3]);
+        entry.Existed = fields[4] == "1";
+        entry.Data = Unescape(fields[5]);
         break;
       default:
         continue;  // a line of a later kind: not understood, not acted on
     }
-    entries.push_back(std::move(e));
+    entries.push_back(std::move(entry));
   }
   return entries;
 }
@@ -281,72 +283,72 @@ void UndoJournal(const std::vector<JournalEntry>& entries, InstallSystem& system
     if (notes.Failed) notes.Failed(text);
   };
   bool committed = false;
-  for (const JournalEntry& e : entries) committed = committed || e.What == JournalEntry::Committed;
+  for (const JournalEntry& entry : entries) committed = committed || entry.What == JournalEntry::Committed;
   for (size_t i = entries.size(); i-- > 0;) {
-    const JournalEntry& e = entries[i];
+    const JournalEntry& entry = entries[i];
     if (committed) {
       // The run completed: the old files it kept aside are not needed.
       // (One the user had made read-only is no longer wanted either.)
-      if (e.What == JournalEntry::SetAside && FileExists(e.Name) && !system.RemoveFile(e.Name) &&
-          !(ClearReadOnly(e.Name) && system.RemoveFile(e.Name)))
-        failed("the old file " + e.Name);
+      if (entry.What == JournalEntry::SetAside && FileExists(entry.Name) && !system.RemoveFile(entry.Name) &&
+          !(ClearReadOnly(entry.Name) && system.RemoveFile(entry.Name)))
+        failed("the old file " + entry.Name);
     } else {
-      switch (e.What) {
+      switch (entry.What) {
         case JournalEntry::NewFile:
-          if (!FileExists(e.Path)) break;
-          if (system.RemoveFile(e.Path))
-            undone("removed " + e.Path);
+          if (!FileExists(entry.Path)) break;
+          if (system.RemoveFile(entry.Path))
+            undone("removed " + entry.Path);
           else
-            failed(e.Path + " (still there)");
+            failed(entry.Path + " (still there)");
           break;
         case JournalEntry::SetAside:
           // Without the aside file the rename never happened: the old file is in its place.
-          if (!FileExists(e.Name)) break;
-          if (!ReachedWithoutLinks(ExtractFilePath(e.Path))) {
-            failed(e.Path + " (its folder is reached through a link now)");
+          if (!FileExists(entry.Name)) break;
+          if (!ReachedWithoutLinks(ExtractFilePath(entry.Path))) {
+            failed(entry.Path + " (its folder is reached through a link now)");
             break;
           }
-          if (FileExists(e.Path)) system.RemoveFile(e.Path);
-          if (RenameFileTo(e.Name, e.Path))
-            undone("restored " + e.Path);
+          if (FileExists(entry.Path)) system.RemoveFile(entry.Path);
+          if (RenameFileTo(entry.Name, entry.Path))
+            undone("restored " + entry.Path);
           else
-            failed(e.Path + " (its old file stays as " + e.Name + ")");
+            failed(entry.Path + " (its old file stays as " + entry.Name + ")");
           break;
         case JournalEntry::NewFolder:
-          if (notes.BeforeFolder) notes.BeforeFolder(e.Path);
-          if (!DirExists(e.Path)) break;
-          if (RemoveUnlinked(RemoveBackslash(e.Path), true) == Removal::Removed)
-            undone("removed folder " + e.Path);
+          if (notes.BeforeFolder) notes.BeforeFolder(entry.Path);
+          if (!DirExists(entry.Path)) break;
+          if (RemoveUnlinked(RemoveBackslash(entry.Path), true) == Removal::Removed)
+            undone("removed folder " + entry.Path);
           else
-            failed("the folder " + e.Path + " (not empty)");
+            failed("the folder " + entry.Path + " (not empty)");
           break;
         case JournalEntry::NewKey:
-          if (!system.RegistryKeyExists(e.Root, e.Path)) break;
-          if (system.DeleteRegistryKey(e.Root, e.Path))
-            undone(Format("removed key %s\\%s", RegistryRootName(e.Root), e.Path.c_str()));
+          if (!system.RegistryKeyExists(entry.Root, entry.Path)) break;
+          if (system.DeleteRegistryKey(entry.Root, entry.Path))
+            undone(Format("removed key %s\\%s", RegistryRootName(entry.Root), entry.Path.c_str()));
           else
-            failed(Format("the key %s\\%s", RegistryRootName(e.Root), e.Path.c_str()));
+            failed(Format("the key %s\\%s", RegistryRootName(entry.Root), entry.Path.c_str()));
           break;
         case JournalEntry::OldValue: {
           // A value in a key the run made goes with its key.
-          const bool done = e.Existed ? system.WriteRegistryValue(e.Root, e.Path, e.Name, e.Type, e.Data)
-                                      : system.DeleteRegistryValue(e.Root, e.Path, e.Name);
+          const bool done = entry.Existed ? system.WriteRegistryValue(entry.Root, entry.Path, entry.Name, entry.Type, entry.Data)
+                                      : system.DeleteRegistryValue(entry.Root, entry.Path, entry.Name);
           const std::string what =
-              Format("value %s\\%s \"%s\"", RegistryRootName(e.Root), e.Path.c_str(), e.Name.c_str());
+              Format("value %s\\%s \"%s\"", RegistryRootName(entry.Root), entry.Path.c_str(), entry.Name.c_str());
           if (done)
-            undone((e.Existed ? "restored " : "removed ") + what);
-          else if (system.RegistryKeyExists(e.Root, e.Path))
+            undone((entry.Existed ? "restored " : "removed ") + what);
+          else if (system.RegistryKeyExists(entry.Root, entry.Path))
             failed("the " + what);
           break;
         }
         case JournalEntry::OldIni: {
-          const std::string what = "INI value " + e.Path + " [" + e.Section + "] " + e.Name;
+          const std::string what = "INI value " + entry.Path + " [" + entry.Section + "] " + entry.Name;
           try {
-            if (e.Existed)
-              system.WriteIniValue(e.Path, e.Section, e.Name, e.Data);
+            if (entry.Existed)
+              system.WriteIniValue(entry.Path, entry.Section, entry.Name, entry.Data);
             else
-              system.DeleteIniValue(e.Path, e.Section, e.Name);
-            undone((e.Existed ? "restored " : "removed ") + what);
+              system.DeleteIniValue(entry.Path, entry.Section, entry.Name);
+            undone((entry.Existed ? "restored " : "removed ") + what);
           } catch (const Exception&) {
             failed("the " + what);
           }
@@ -436,7 +438,7 @@ int FinishStaleJournals(const std::string& folder, InstallSystem& system) {
       LogFormat("Journal %s: %llu bytes after what its run sealed, not followed", path.c_str(),
                 static_cast<unsigned long long>(size - static_cast<int64_t>(seal.Length)));
     bool committed = false;
-    for (const JournalEntry& e : entries) committed = committed || e.What == JournalEntry::Committed;
+    for (const JournalEntry& entry : entries) committed = committed || entry.What == JournalEntry::Committed;
     LogFormat(committed ? "Journal %s: a run that completed, its old files removed"
                         : "Journal %s: a run that ended early, rolled back",
               path.c_str());

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -102,7 +103,10 @@ class InstallRun {
   bool RunPending = false;
   bool SkipAll = false;
   bool OverwriteAll = false;
-  int ExistsAnswer = 0;  // 1 overwrite, 2 skip, 3 cancel, 4 overwrite older; also the disk prompts' answers
+  // The last single answer to File Exists (an All button sets OverwriteAll
+  // or SkipAll instead), and the last answer to a disk prompt.
+  std::optional<ExistsChoice> ExistsAnswer;
+  BoxAnswer DiskAnswer = kBoxOk;
 
   // The gauge as the run keeps it (within 0 and GaugeMax, as the gauge does),
   // in bytes: the window's gauge gets it scaled into its 32-bit range.

@@ -55,17 +55,17 @@ TEST_F(CopyTest, EachFileExistsAnswer) {
     const char* a;  // contents afterwards
     const char* b;
     Events logged;
-    int existsAnswer;
+    std::optional<ExistsChoice> existsAnswer;  // the last single answer kept
     bool aborted;
   } cases[] = {
-      {{ExistsChoice::Overwrite, ExistsChoice::Overwrite}, "new a", "new bb", {"a.txt", "b.txt"}, 1, false},
-      {{ExistsChoice::Skip, ExistsChoice::Overwrite}, "old", "new bb", {"b.txt"}, 1, false},
-      {{ExistsChoice::Overwrite, ExistsChoice::Skip}, "new a", "old", {"a.txt"}, 2, false},
-      {{ExistsChoice::OverwriteAll}, "new a", "new bb", {"a.txt", "b.txt"}, 0, false},
-      {{ExistsChoice::SkipAll}, "old", "old", {}, 0, false},
-      {{ExistsChoice::Cancel}, "old", "old", {}, 3, true},
+      {{ExistsChoice::Overwrite, ExistsChoice::Overwrite}, "new a", "new bb", {"a.txt", "b.txt"}, ExistsChoice::Overwrite, false},
+      {{ExistsChoice::Skip, ExistsChoice::Overwrite}, "old", "new bb", {"b.txt"}, ExistsChoice::Overwrite, false},
+      {{ExistsChoice::Overwrite, ExistsChoice::Skip}, "new a", "old", {"a.txt"}, ExistsChoice::Skip, false},
+      {{ExistsChoice::OverwriteAll}, "new a", "new bb", {"a.txt", "b.txt"}, std::nullopt, false},
+      {{ExistsChoice::SkipAll}, "old", "old", {}, std::nullopt, false},
+      {{ExistsChoice::Cancel}, "old", "old", {}, ExistsChoice::Cancel, true},
       // The file overwritten before the Cancel is restored.
-      {{ExistsChoice::Overwrite, ExistsChoice::Cancel}, "old", "old", {}, 3, true},
+      {{ExistsChoice::Overwrite, ExistsChoice::Cancel}, "old", "old", {}, ExistsChoice::Cancel, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.a + std::string("/") + c.b + " after " + std::to_string(c.answers.size()) + " answers");
@@ -297,7 +297,7 @@ TEST_F(DiskTest, NeedDiskUntilTheVolumeIsThereThenTheSameEntryGoesOnAndIsLoggedO
   EXPECT_EQ(ReadWholeFile(Dest("big.txt")), std::string(1500, 'x'));
   EXPECT_EQ(Logged(), (Events{Dest("big.txt"), Dest("small.txt")}));
   EXPECT_EQ(ui_.Only({"det:Copying"}).size(), 2u);
-  EXPECT_EQ(existsAnswer_, kBoxOk);
+  EXPECT_EQ(diskAnswer_, kBoxOk);
   EXPECT_EQ(ui_.Only({"gauge:"})[1], "gauge:1500");
 }
 
@@ -306,7 +306,7 @@ TEST_F(DiskTest, CancelAtTheDiskPromptAborts) {
   Run();
   ExpectAborted();
   EXPECT_EQ(ui_.boxes.size(), 2u);
-  EXPECT_EQ(existsAnswer_, kBoxCancel);
+  EXPECT_EQ(diskAnswer_, kBoxCancel);
   EXPECT_FALSE(FileExists(Dest("big.txt")));
   EXPECT_TRUE(Logged().empty());
 }
@@ -345,10 +345,10 @@ TEST_F(CopyTest, NoFirstVolumeAsksUntilCancelOrTheVolumeIsBack) {
     if (restore) {
       EXPECT_EQ(outcome_, RunOutcome::Completed);
       EXPECT_EQ(Logged(), (Events{Dest("a.txt"), Dest("b.txt")}));
-      EXPECT_EQ(existsAnswer_, kBoxOk);
+      EXPECT_EQ(diskAnswer_, kBoxOk);
     } else {
       ExpectAborted();
-      EXPECT_EQ(existsAnswer_, kBoxCancel);
+      EXPECT_EQ(diskAnswer_, kBoxCancel);
     }
     RemoveTree(Path("dest"));
   }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,7 @@ class InstallRunTest : public TempFolderTest {
     runPending_ = run.RunPending;
     gaugeMax_ = run.GaugeMax();
     existsAnswer_ = run.ExistsAnswer;
+    diskAnswer_ = run.DiskAnswer;
     registrations_ = run.Plan().Registrations;
     return outcome_;
   }
@@ -98,7 +100,8 @@ class InstallRunTest : public TempFolderTest {
   RunOutcome outcome_ = RunOutcome::Completed;
   bool runPending_ = false;
   int64_t gaugeMax_ = 0;
-  int existsAnswer_ = 0;
+  std::optional<ExistsChoice> existsAnswer_;
+  BoxAnswer diskAnswer_ = kBoxOk;
   std::vector<std::string> registrations_;  // the files the run registers
 };
 
