@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/ini_file.h"
+#include "script/folder_names.h"
 #include "script/setup_model.h"
 
 namespace zpk {
@@ -22,16 +23,6 @@ bool PasswordAccepted(const std::string& setupPassword, const std::string& typed
 bool UserInfoComplete(const SetupState& state, const std::string& name, const std::string& company,
                       const std::string& serial);
 
-// The destination as typed is taken only when it is a full path: a drive
-// letter with ":\" or a "\\server\share" path.
-bool IsFullPath(const std::string& text);
-// The destination as every later step uses it: a full path to a folder below
-// the root ("/" read as "\"), with "." and ".." resolved, doubled "\"
-// merged and no trailing "\". False (folder unchanged) for anything else: no
-// full path, ".." above the root, a name that ends in a dot or a blank (the
-// system would drop them), a character no file name may hold, a device path
-// ("\\?\", "\\.\").
-bool CanonicalFolder(const std::string& text, std::string& folder);
 // The system's own folders, which no installation may take as its
 // destination: the Windows folder and everything in it, and the roots of
 // the program-files, users and program-data folders (empty where unknown).
@@ -44,11 +35,6 @@ SystemFolders CurrentSystemFolders();
 // Empty when `folder` (canonical, as CanonicalFolder leaves it) may be a
 // destination; else the message that refuses it.
 std::string SystemFolderRefusal(const std::string& folder, const SystemFolders& system);
-// The start-menu group names a folder inside the Programs folder: relative,
-// without drive, without "." or ".." and without names the system would
-// change. Empty is the Programs folder itself.
-bool IsStartMenuGroup(const std::string& group);
-
 // The space figures, in whole megabytes. The available space is asked of the
 // destination's own volume ("C:\", "\\server\share\"); the query answers
 // the free bytes or -1 when it fails. An empty DestFolder has no volume.
@@ -122,6 +108,9 @@ extern const char* const kWrongPassword;
 extern const char* const kNotEnoughSpace;
 extern const char* const kFolderExists;
 extern const char* const kNotAFullPath;
+// Leaving the Start-menu page with a group that is no folder inside the
+// Programs folder (IsStartMenuGroup).
+extern const char* const kNotAStartMenuGroup;
 extern const char* const kNoComponents;
 
 }  // namespace zpk

@@ -34,6 +34,15 @@ InstallRun::Flow InstallRun::Commit() {
   WriteEntryDetails(key);
   LogFormat("Uninstall entry HKEY_LOCAL_MACHINE\\%s: \"%s\", %s \"%s\"", key.c_str(), state_.UninstallString.c_str(),
             uninstaller_.c_str(), logPath.c_str());
+  // The folders the run made outside the destination and the Programs
+  // folder (a vendor folder above the destination, say), outermost first:
+  // the uninstaller removes each one that is empty once the files are gone,
+  // as it removes the destination's and the group's own.
+  const std::string programs = system_.ProgramsFolder();
+  for (const JournalEntry& entry : journal_.Entries())
+    if (entry.What == JournalEntry::NewFolder && !IsInFolder(entry.Path, state_.DestFolder) &&
+        (programs.empty() || !IsInFolder(entry.Path, programs)))
+      log_.Add(AddBackslash(entry.Path));
   // The log replaces the previous one now, with its seal.
   PlaceUndoLog(key);
   ui_.HideBillboard();

@@ -15,6 +15,7 @@
 #include "common/unicode.h"
 #include "common/system.h"
 #include "engine/setup_log.h"
+#include "script/folder_names.h"
 #include "script/startup_reader.h"
 
 namespace zpk {
@@ -79,6 +80,12 @@ RunOutcome InstallRun::Run() {
 // unexpanded one into the plan; a destination reached through a link is
 // refused with the rest.
 void InstallRun::MakePlan() {
+  // The group as the Start-menu page or /GROUP gave it: a folder inside the
+  // Programs folder, never a path that leads elsewhere.
+  if (!state_.NoIcons && !IsStartMenuGroup(state_.StartMenuGroup))
+    throw Exception(Format("The program group %s is no folder inside the Programs folder: no shortcut is made "
+                           "outside it",
+                           state_.StartMenuGroup.c_str()));
   const std::string startMenuFolder = AddBackslash(system_.ProgramsFolder() + state_.StartMenuGroup);
   const std::string unexpanded = state_.TempFolder + "Setup.zpk";
   const std::string expanded = state_.TempFolder + "Setup.zp2";

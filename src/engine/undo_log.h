@@ -1,12 +1,13 @@
 // The undo log: a text file in the destination folder, lines ended
 // by CR LF: "16", AppName, then one full path per file, new INI file and
-// shortcut that the run created. The uninstaller reads it. A log of ASCII
+// shortcut that the run created, and per folder it created (ending in "\",
+// removed by the uninstaller only when empty). The uninstaller reads it. A log of ASCII
 // lines only is plain ASCII, as logs always were; one holding any other
 // character is UTF-8 with the byte-order mark (an old log without the mark
 // is read in the ANSI code page).
 //
 // The run gathers the log in memory and writes it once, when it completes
-// (InstallRun::Finish): beside its final name first, then renamed over it,
+// (InstallRun::Commit): beside its final name first, then renamed over it,
 // so that a run that ends early leaves the previous log as it was.
 #pragma once
 

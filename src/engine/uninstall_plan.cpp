@@ -158,12 +158,20 @@ UninstallResult RunUninstall(const std::string& logPath, const std::string& logT
   const std::string windows = WithoutBackslash(system.WindowsFolder());
   const std::string programs = WithoutBackslash(system.ProgramsFolder());
 
+  // Folders that may become empty: each file's folders up to its bound, and
+  // the folders the run made (lines ending in "\"), wherever they are.
+  std::vector<std::string> folders;
+  std::set<std::string> seen;
   std::vector<std::string> files;
   for (auto it = log.Paths.rbegin(); it != log.Paths.rend(); ++it) {
-    std::string path = CanonicalRemovalPath(*it, computer);
+    const bool madeFolder = it->size() > 1 && it->back() == '\\';
+    std::string path = CanonicalRemovalPath(madeFolder ? it->substr(0, it->size() - 1) : *it, computer);
     if (!path.empty()) path = system.LongPath(path);
     if (path.empty()) {
       result.Skipped.push_back(*it);
+    } else if (madeFolder) {
+      // Never the Windows folder's own: removed only when empty in any case.
+      if (!IsInFolder(path, windows) && seen.insert(LowerCaseAscii(path)).second) folders.push_back(path);
     } else if (IsInFolder(path, windows) && IsInFolder(path, dest)) {
       // An installation whose own folder lies in the Windows folder: its
       // files are its own, not shared ones, and stay against its will.
@@ -177,9 +185,6 @@ UninstallResult RunUninstall(const std::string& logPath, const std::string& logT
   const int steps = static_cast<int>(files.size()) + 2;
   int step = 0;
 
-  // Folders that may become empty: each file's folders up to its bound.
-  std::vector<std::string> folders;
-  std::set<std::string> seen;
   auto addFolders = [&](const std::string& path) {
     const std::string bound = RemovalBound(path, dest, programs);
     if (bound.empty()) return;

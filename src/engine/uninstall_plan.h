@@ -1,7 +1,9 @@
 // The uninstaller's work, without a window: reads an undo log and removes,
 // in reverse order, the files, new INI files and shortcuts it names, then the
 // folders these removals left empty (never above the destination folder or
-// the start-menu group), then the uninstall key and the undo log itself. It
+// the start-menu group) and the folders the log names as made by the run
+// (a vendor folder above the destination, say), each only when empty, then
+// the uninstall key and the undo log itself. It
 // talks to the system only through UninstallSystem, so it runs natively
 // against a fake and under Wine against the real system.
 //
@@ -39,8 +41,9 @@
 
 namespace zpk {
 
-// The undo log's text: "16", AppName, then one path a line. Valid is false
-// for any other first line (or an empty text).
+// The undo log's text: "16", AppName, then one path a line (a folder that
+// the run made ends in "\"). Valid is false for any other first line (or an
+// empty text).
 struct UndoLogContents {
   bool Valid = false;
   std::string AppName;

@@ -129,6 +129,15 @@ void TfWizard::EnterStartmenu() {
   pgStartmenu.cmbSMG.SetText(TheSetup().State.StartMenuGroup);
 }
 
+// A typed group must name a folder inside the Programs folder, as /GROUP
+// must: "..\\x" or a drive would put the shortcuts anywhere.
+bool TfWizard::LeaveStartmenu() {
+  const SetupState& state = TheSetup().State;
+  if (state.NoIcons || IsStartMenuGroup(pgStartmenu.cmbSMG.Text())) return true;
+  ui::ShowMessageBox(Handle(), kNotAStartMenuGroup, "Start Menu", MB_OK | MB_ICONWARNING);
+  return false;
+}
+
 void TfWizard::EnterSummary() {
   SetupModel& model = TheSetup();
   model.State.StartMenuGroup = pgStartmenu.cmbSMG.Text();

@@ -216,6 +216,8 @@ bool TfWizard::LeavePage(WizardPage page) {
       return LeaveCustomsetup();
     case WizardPage::Destination:
       return LeaveDestination();
+    case WizardPage::Startmenu:
+      return LeaveStartmenu();
     case WizardPage::Summary:
       return LeaveSummary();
     case WizardPage::Complete:

@@ -90,6 +90,7 @@ class TfWizard : public ui::Form, private WizardSteps {
   bool LeaveDestination();
   void EnterCustomsetup();
   bool LeaveCustomsetup();
+  bool LeaveStartmenu();
   void EnterStartmenu();
   void EnterSummary();
   bool LeaveSummary();

@@ -468,6 +468,36 @@ TEST_F(UnattendedE2E, AReinstallUninstallsCompletely) {
   EXPECT_EQ(RawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName").second, "(no key)");
 }
 
+// A destination deep below folders that did not exist: the uninstall
+// removes every folder the install made once it is empty (the vendor folder
+// too); a folder that the user put a file into stays, with those above it.
+TEST_F(UnattendedE2E, TheUninstallRemovesTheEmptyFoldersTheInstallMade) {
+  ASSERT_NO_FATAL_FAILURE(Build());
+  const std::string vendor = folder_ + "Vendor";
+  std::string deep = vendor;
+  for (int level = 1; level <= 10; ++level) deep += "\\" + std::to_string(level);
+  const std::string dest = deep + "\\Sun Rise";
+  const std::string mine = vendor + "\\1\\2\\mine.txt";
+  for (const bool userFile : {false, true}) {
+    SCOPED_TRACE(userFile ? "a file of the user's in a folder the install made" : "nothing else");
+    ASSERT_EQ(Setup("/VERYSILENT /PASSWORD=demo /NAME=Ann \"/DIR=" + dest + "\""), kExitInstalled);
+    ASSERT_TRUE(DeleteFileAt(dest + "\\settings.ini"));  // the one file the sample keeps (COPY1)
+    if (userFile) WriteWholeFile(mine, "the user's");
+    std::string program, arguments;
+    ASSERT_TRUE(EntryCommand(program, arguments));
+    const std::string removal = folder_ + "uninstall.log";
+    EXPECT_EQ(Run(program, "/S \"/LOG=" + removal + "\" " + arguments), kExitInstalled) << ReadWholeFile(removal);
+    if (!userFile) {
+      EXPECT_FALSE(DirExists(vendor)) << Listing(vendor);
+    } else {
+      EXPECT_EQ(ReadWholeFile(mine), "the user's");
+      EXPECT_FALSE(DirExists(vendor + "\\1\\2\\3")) << Listing(vendor);
+    }
+    EXPECT_TRUE(DirExists(folder_));
+    RemoveTree(vendor);
+  }
+}
+
 // A second product in the same folder: a log of its own; each uninstall
 // removes its own files only.
 TEST_F(UnattendedE2E, TwoProductsInOneFolderEachUninstallTheirOwn) {

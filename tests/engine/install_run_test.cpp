@@ -249,6 +249,40 @@ TEST_F(InstallRunTest, ANumberedListBeyondTheBoundIsRefusedBeforeAnythingIsWritt
   EXPECT_TRUE(system_.iniWrites.empty());
 }
 
+// The folders the run made above the destination are the uninstaller's to
+// remove when empty: the log names them, outermost first; the destination
+// and the group's own folders it removes anyway.
+TEST_F(InstallRunTest, TheLogNamesTheFoldersMadeAboveTheDestination) {
+  ForceFolders(Path("programs"));
+  Package(OneComponent("\"%appfolder%\\sub\\a.txt\"=\r\n", "[Startmenu]\r\nsms=1\r\n[sm1]\r\nname=A\r\nto=%appfolder%\\sub\\a.txt\r\n"),
+          {{"%appfolder%\\sub\\a.txt", "a"}});
+  Choose({"1"}, {"1"});
+  state_.DestFolder = Path("vendor\\deep\\dest");
+  state_.StartMenuGroup = "Vendor\\App";
+  ASSERT_EQ(Run(), RunOutcome::Completed);
+  const std::vector<std::string> lines = SplitLines(ReadWholeFile(Path("vendor\\deep\\dest\\uninstall.uni")));
+  EXPECT_EQ(lines, (Events{"16", "Test App", Path("vendor\\deep\\dest\\sub\\a.txt"),
+                           Path("programs\\Vendor\\App\\A.lnk"), Path("vendor\\"), Path("vendor\\deep\\")}));
+}
+
+// The group is checked again by the run, whoever set it: one that leads
+// out of the Programs folder is refused before anything is written.
+TEST_F(InstallRunTest, AGroupOutsideTheProgramsFolderIsRefused) {
+  Package(OneComponent("\"%appfolder%\\a.txt\"=\r\n"), {{"%appfolder%\\a.txt", "a"}});
+  Choose({"1"}, {"1"});
+  state_.StartMenuGroup = "..\\..\\Elsewhere";
+  try {
+    Run();
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "The program group ..\\..\\Elsewhere is no folder inside the Programs folder: no "
+                           "shortcut is made outside it");
+  }
+  EXPECT_FALSE(DirExists(Path("dest")));
+  state_.NoIcons = true;  // no shortcuts: the group does not matter
+  EXPECT_EQ(Run(), RunOutcome::Completed);
+}
+
 TEST_F(InstallRunTest, ASizeThatIsNoWholeNumberStopsBeforeAnythingIsInstalled) {
   Package(OneComponent("\"%appfolder%\\a.txt\"=\r\n"), {{"%appfolder%\\a.txt", "a"}});
   Choose({"1"}, {"12", "1.5"});

@@ -205,6 +205,32 @@ TEST_F(UninstallPlanTest, EmptiedDestinationAndGroupGoButNeverTheFoldersAbove) {
   EXPECT_TRUE(system_.Has("D:\\Shared"));
 }
 
+// The folders the run made (lines ending in "\\") go when empty, deepest
+// first, wherever they are; one that holds something else stays, and so do
+// the Windows folder's own and a line that is no plain path.
+TEST_F(UninstallPlanTest, FoldersTheRunMadeGoWhenEmpty) {
+  const std::string vendor = "C:\\Program Files\\Vendor";
+  const std::string log = vendor + "\\a\\b\\App\\uninstall.uni";
+  system_.AddFile(vendor + "\\a\\b\\App\\app.exe");
+  system_.AddFile(log);
+  system_.AddFile("D:\\Kept\\Inner\\user.txt");  // made by the run, filled by the user since
+  system_.AddFolder("C:\\Windows\\Made");
+  const UninstallResult result = RunUninstall(
+      log,
+      LogText({vendor + "\\", vendor + "\\a\\", vendor + "\\a\\b\\", vendor + "\\a\\b\\App\\app.exe",
+               "D:\\Kept\\", "D:\\Kept\\Inner\\", "C:\\Windows\\Made\\", "C:\\x\\..\\Program Files\\"}),
+      kKey, system_);
+  EXPECT_TRUE(result.Complete());
+  for (const std::string& gone : {vendor + "\\a\\b\\App", vendor + "\\a\\b", vendor + "\\a", vendor})
+    EXPECT_FALSE(system_.Has(gone)) << gone;
+  for (const std::string& kept : {std::string("D:\\Kept\\Inner\\user.txt"), std::string("C:\\Windows\\Made"),
+                                  std::string("C:\\Program Files")})
+    EXPECT_TRUE(system_.Has(kept)) << kept;
+  EXPECT_EQ(result.Skipped, std::vector<std::string>{"C:\\x\\..\\Program Files\\"});
+  EXPECT_TRUE(result.NotRemoved.empty());
+  EXPECT_TRUE(result.Kept.empty());
+}
+
 TEST_F(UninstallPlanTest, HeldFileIsReportedTheRestRemovedLogAndKeyStay) {
   system_.AddFile("C:\\Program Files\\App\\a.exe");
   system_.AddFile("C:\\Program Files\\App\\b.exe");

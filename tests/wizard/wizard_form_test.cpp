@@ -216,6 +216,15 @@ TEST_F(WizardTest, EveryPageWithItsStepThroughTheControls) {
   ASSERT_STREQ(wizard.Flow().PageName(), "Startmenu");
 
   EXPECT_EQ(wizard.pgStartmenu.cmbSMG.Text(), "Demo Group");
+  // A typed group that leads out of the Programs folder is refused, as /GROUP is.
+  for (const char* outside : {"..\\..\\Elsewhere", "C:\\Group", "\\Group"}) {
+    SCOPED_TRACE(outside);
+    wizard.pgStartmenu.cmbSMG.SetText(outside);
+    Next(wizard);
+    EXPECT_STREQ(wizard.Flow().PageName(), "Startmenu");
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].text, kNotAStartMenuGroup);
+  }
   wizard.pgStartmenu.cmbSMG.SetText("Typed Group");
   SendMessageA(wizard.pgStartmenu.chkNo.Handle(), BM_CLICK, 0, 0);
   EXPECT_FALSE(wizard.pgStartmenu.cmbSMG.Enabled());
