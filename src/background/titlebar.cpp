@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "ui/dpi.h"
 #include "ui/form.h"
 
 namespace zpk {
@@ -13,7 +14,9 @@ void TTitlebar::SetVisible(bool visible) {
   const LONG exStyle = GetWindowLongW(hwnd, GWL_EXSTYLE);
   const bool toolWindow = (exStyle & WS_EX_TOOLWINDOW) != 0;
   const bool dialogFrame = (exStyle & WS_EX_DLGMODALFRAME) != 0 && !(style & WS_THICKFRAME);
-  const int captionHeight = GetSystemMetrics(SM_CYCAPTION);
+  // The caption at the window's own DPI, asked each time: the window may
+  // have moved to another monitor since it was shown.
+  const int captionHeight = ui::SystemMetricForDpi(SM_CYCAPTION, form_.Dpi());
   if (!visible && (style & WS_CAPTION) == WS_CAPTION && hasBorder && !toolWindow) {
     if (dialogFrame) {
       style = (style & ~WS_CAPTION) | WS_DLGFRAME;

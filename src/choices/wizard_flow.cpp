@@ -9,6 +9,7 @@ bool HasLeaveStep(WizardPage page) {
     case WizardPage::Password:
     case WizardPage::Customsetup:
     case WizardPage::Destination:
+    case WizardPage::Startmenu:
     case WizardPage::Summary:
     case WizardPage::Complete:
       return true;

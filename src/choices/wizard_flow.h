@@ -46,7 +46,7 @@ class WizardSteps {
  public:
   virtual ~WizardSteps() = default;
   // The page's leave step: true lets the wizard move on. Only Password,
-  // Customsetup, Destination, Summary and Complete have one.
+  // Customsetup, Destination, Startmenu, Summary and Complete have one.
   virtual bool LeavePage(WizardPage page) = 0;
   // The page's preparation when Next arrives and keeps it (Destination's
   // runs even when the page is then passed over).

@@ -25,8 +25,7 @@ const char* const kNotAFullPath =
     "Please enter the full path of the destination folder: a drive letter with a colon and a backslash "
     "(C:\\Programs\\Application) or a network share (\\\\server\\share\\Application).";
 const char* const kNotAStartMenuGroup =
-    "Please enter the name of a program group: a folder inside the Programs folder of the Start menu, without a "
-    "drive, without \"..\" and without a backslash at its start (Sunrise Notes, or Sunrise\\Notes).";
+    "Please enter a program group inside the Programs folder: no drive, no \"..\", no \"\\\" at its start.";
 const char* const kNoComponents = "FATAL ERROR 095.K! NO COMPONENTS AVAILABLE";
 
 namespace {

@@ -1,5 +1,7 @@
 #include "controls/hs_list_box.h"
 
+#include <algorithm>
+
 #include "common/wide.h"
 #include "ui/handles.h"
 
@@ -22,6 +24,13 @@ int THSListBox::WideItemWidth(const wchar_t* text) const {
 }
 
 void THSListBox::SetExtent(int width) { DefaultProc(LB_SETHORIZONTALEXTENT, width, 0); }
+
+void THSListBox::ApplyDpi() {
+  ListBox::ApplyDpi();
+  maxItemWidth_ = 0;
+  for (int i = 0; i < Count(); ++i) maxItemWidth_ = std::max(maxItemWidth_, ItemWidth(Item(i)));
+  SetExtent(maxItemWidth_);
+}
 
 LRESULT THSListBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {

@@ -17,6 +17,8 @@ class THSListBox : public ui::ListBox {
   // The text extent of `text` in the window's own font plus the font's
   // average character width.
   int ItemWidth(const std::string& text) const;
+  // A new DPI brings a new font: every item is measured anew.
+  void ApplyDpi() override;
 
  protected:
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;

@@ -70,6 +70,16 @@ void TNewGauge::SetProgress(int value) {
   if (value == progress_) return;
   progress_ = value;
   Repaint();
+  // The value-change event, a few times a second at most: a reader that
+  // spoke every step would fall behind the copying.
+  constexpr uint64_t kAnnounceEveryMs = 250;
+  if (max_ == min_) return;  // "error": no value to tell
+  const int64_t percent = Scaled(100);
+  const uint64_t now = GetTickCount64();
+  if (percent == announced_ || (progress_ != max_ && now - announcedAt_ < kAnnounceEveryMs)) return;
+  announced_ = percent;
+  announcedAt_ = now;
+  Parent().NotifyPartChanged(*this, EVENT_OBJECT_VALUECHANGE);
 }
 
 void TNewGauge::SetShowText(bool value) {

@@ -27,7 +27,9 @@ class TNewGauge : public ui::GraphicControl {
   void SetMinValue(int value);
   // EInvalidOperation below MinValue; equal to MinValue is taken.
   void SetMaxValue(int value);
-  // Clamped into MinValue..MaxValue; never raises.
+  // Clamped into MinValue..MaxValue; never raises. A screen reader hears the
+  // new percentage (the value-change event) at most four times a second,
+  // and always the full gauge.
   void SetProgress(int value);
   void SetShowText(bool value);
   void SetForeColor(COLORREF value);
@@ -53,6 +55,8 @@ class TNewGauge : public ui::GraphicControl {
   bool showText_ = true;
   COLORREF foreColor_ = 0x800000;
   COLORREF backColor_ = 0xFFFFFF;
+  int64_t announced_ = -1;       // the percentage screen readers were last told
+  uint64_t announcedAt_ = 0;     // when (GetTickCount64)
 };
 
 }  // namespace zpk

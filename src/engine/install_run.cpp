@@ -83,9 +83,7 @@ void InstallRun::MakePlan() {
   // The group as the Start-menu page or /GROUP gave it: a folder inside the
   // Programs folder, never a path that leads elsewhere.
   if (!state_.NoIcons && !IsStartMenuGroup(state_.StartMenuGroup))
-    throw Exception(Format("The program group %s is no folder inside the Programs folder: no shortcut is made "
-                           "outside it",
-                           state_.StartMenuGroup.c_str()));
+    throw Exception(Format("The program group %s lies outside the Programs folder", state_.StartMenuGroup.c_str()));
   const std::string startMenuFolder = AddBackslash(system_.ProgramsFolder() + state_.StartMenuGroup);
   const std::string unexpanded = state_.TempFolder + "Setup.zpk";
   const std::string expanded = state_.TempFolder + "Setup.zp2";

@@ -69,11 +69,7 @@ bool JournaledSystem::DeleteRegistryValue(uint32_t root, const std::string& path
   return system_.DeleteRegistryValue(root, path, name);
 }
 
-bool JournaledSystem::DeleteRegistryKey(uint32_t root, const std::string& path) {
-  LogFormat("Registry key %s: not removed, a run removes no key", path.c_str());
-  static_cast<void>(root);
-  return false;
-}
+bool JournaledSystem::DeleteRegistryKey(uint32_t, const std::string&) { return false; }
 
 void JournaledSystem::RecordIni(const std::string& file, const std::string& section, const std::string& name) {
   if (!FileExists(file)) {

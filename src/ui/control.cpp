@@ -109,6 +109,22 @@ void Container::AccessiblePart(int index, AccessibleFacts& facts) const {
     }
 }
 
+void Container::NotifyPartChanged(const GraphicControl& control, DWORD event) const {
+  HWND self = ContainerHandle();
+  if (!self || !control.Visible()) return;
+  // The parts come after the standard object's children: every child window.
+  int index = 0;
+  for (HWND child = GetWindow(self, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) ++index;
+  AccessibleFacts facts;
+  for (const GraphicControl* g : graphics_) {
+    if (g == &control) {
+      NotifyAccessibleChange(self, event, index);
+      return;
+    }
+    index += g->Visible() && g->Describe(facts);
+  }
+}
+
 bool Container::HandleContainerMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   HWND self = ContainerHandle();
   switch (msg) {

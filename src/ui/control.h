@@ -70,6 +70,10 @@ class Container : public AccessibleSource {
 
   int AccessibleParts() const override;
   void AccessiblePart(int index, AccessibleFacts& facts) const override;
+  // Tells screen readers that what a windowless control of this container
+  // describes has changed (EVENT_OBJECT_VALUECHANGE, say): the event names
+  // the control's part of the container's accessible object.
+  void NotifyPartChanged(const GraphicControl& control, DWORD event) const;
 
  protected:
   explicit Container(FontInfo font) : font_(std::move(font)) {}

@@ -52,4 +52,11 @@ RECT FrameForClient(RECT client, DWORD style, DWORD exStyle, int dpi) {
   return client;
 }
 
+int SystemMetricForDpi(int index, int dpi) {
+  using MetricFn = int(WINAPI*)(int, UINT);
+  static const auto metric = User32Entry<MetricFn>("GetSystemMetricsForDpi");
+  if (metric) return metric(index, static_cast<UINT>(dpi));
+  return MulDiv(GetSystemMetrics(index), dpi, SystemDpi());
+}
+
 }  // namespace zpk::ui

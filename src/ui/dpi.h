@@ -22,5 +22,8 @@ int Px(int designPixels, int dpi);
 // The outer size of a window with this style whose client area is
 // `client` at `dpi` (the frame's metrics at that DPI where the system can).
 RECT FrameForClient(RECT client, DWORD style, DWORD exStyle, int dpi);
+// A system metric (SM_CYCAPTION, say) at `dpi`: the system's own where it
+// can tell, else the system DPI's metric scaled.
+int SystemMetricForDpi(int index, int dpi);
 
 }  // namespace zpk::ui

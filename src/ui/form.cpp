@@ -135,6 +135,14 @@ LRESULT Form::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETTINGCHANGE:
       RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
       break;
+    // The dialog manager's way to move the focus (a label's Alt+letter sends
+    // it: the label, then the control after it), which only dialog windows
+    // answer by themselves.
+    case WM_NEXTDLGCTL: {
+      HWND target = LOWORD(lp) ? reinterpret_cast<HWND>(wp) : GetNextDlgTabItem(hwnd_, GetFocus(), wp != 0);
+      if (target) SetFocus(target);
+      return 0;
+    }
     case DM_GETDEFID:
       if (defaultButton_ && defaultButton_->Enabled() && defaultButton_->Visible())
         return MAKELRESULT(defaultButton_->Id(), DC_HASDEFID);

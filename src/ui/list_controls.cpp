@@ -76,7 +76,7 @@ void CheckListBox::FitItemHeight() {
     Selection sel(dc.Get(), WindowFont());
     GetTextMetricsW(dc.Get(), &tm);
   }
-  itemHeight_ = tm.tmHeight + 2;
+  itemHeight_ = tm.tmHeight + Parent().Scale(2);
   SendMessageW(Handle(), LB_SETITEMHEIGHT, 0, itemHeight_);
 }
 
@@ -163,24 +163,30 @@ LRESULT CheckListBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   return DefaultProc(msg, wp, lp);
 }
 
+RECT CheckListBox::MarkRect(const RECT& item) const {
+  const int margin = Parent().Scale(2);
+  const int box = itemHeight_ - 2 * margin;
+  return {item.left + margin, item.top + margin, item.left + margin + box, item.top + margin + box};
+}
+
 void CheckListBox::OnDrawItem(const DRAWITEMSTRUCT& item) {
   if (item.itemID == static_cast<UINT>(-1)) return;
   HDC dc = item.hDC;
   RECT r = item.rcItem;
   bool selected = (item.itemState & ODS_SELECTED) != 0;
   FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
-  int box = itemHeight_ - 4;
-  RECT mark{r.left + 2, r.top + 2, r.left + 2 + box, r.top + 2 + box};
+  RECT mark = MarkRect(r);
   DrawFrameControl(dc, &mark, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_FLAT | (Checked(item.itemID) ? DFCS_CHECKED : 0));
-  RECT text{r.left + itemHeight_ + 1, r.top, r.right, r.bottom};
+  const int margin = Parent().Scale(2);
+  RECT text{r.left + itemHeight_ + Parent().Scale(1), r.top, r.right, r.bottom};
   const std::wstring s = ListText(Handle(), static_cast<int>(item.itemID), LB_GETTEXTLEN, LB_GETTEXT);
   SIZE extent{};
   GetTextExtentPoint32W(dc, s.c_str(), static_cast<int>(s.size()), &extent);
-  RECT back{text.left, text.top, text.left + extent.cx + 4, text.bottom};
+  RECT back{text.left, text.top, text.left + extent.cx + 2 * margin, text.bottom};
   FillRect(dc, &back, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-  text.left += 2;
+  text.left += margin;
   DrawTextW(dc, s.c_str(), static_cast<int>(s.size()), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &back);
 }

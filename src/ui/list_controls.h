@@ -58,6 +58,9 @@ class CheckListBox : public ListBox, public AccessibleSource {
   bool Fixed(int index) const;
   void SetFixed(int index, bool fixed);
   std::function<void()> OnClickCheck;
+  // Where an item's check mark is drawn in its rectangle: margins of the
+  // window's DPI around a box as high as the item allows.
+  RECT MarkRect(const RECT& item) const;
   void OnDrawItem(const DRAWITEMSTRUCT& item) override;
   void ApplyDpi() override;
 

@@ -15,7 +15,8 @@ namespace zpk::ui {
 // --- Label -------------------------------------------------------------------
 
 Label::Label(Container* parent, const Place& place, LabelArgs args)
-    : Control(parent, place, L"STATIC", WS_GROUP | SS_NOPREFIX | (args.wordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP), 0,
+    : Control(parent, place, L"STATIC",
+              WS_GROUP | (args.mnemonic ? 0 : SS_NOPREFIX) | (args.wordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP), 0,
               args.caption, args.font, args.visible),
       args_(std::move(args)) {
   Fit();

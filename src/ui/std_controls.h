@@ -23,10 +23,14 @@ struct LabelArgs {
   bool autoSize = false;               // the label takes its text's size
   bool wordWrap = true;
   bool visible = true;
+  // The caption's "&" marks its mnemonic: Alt+letter moves the focus to the
+  // control that follows the label (a label that names an input).
+  bool mnemonic = false;
 };
 
 // Static text. Line breaks ("\r\n") in the caption start new lines; an "&"
-// is shown as it is (names and paths hold them), never as a mnemonic.
+// is shown as it is (names and paths hold them), never as a mnemonic,
+// unless the label is made with `mnemonic` (its caption is our own text).
 class Label : public Control {
  public:
   Label(Container* parent, const Place& place, LabelArgs args = {});

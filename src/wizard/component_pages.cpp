@@ -30,7 +30,7 @@ CustomsetupPage::CustomsetupPage(ui::Page& page)
     : lblComponentsIntro(&page, {8, 32, 305, 40},
                          {.caption = "Choose the components you want to install and remove the selection of the "
                                      "components you do not want to install."}),
-      lblComponents(&page, {8, 74, 157, 13}, {.caption = "Components:"}),
+      lblComponents(&page, {8, 74, 157, 13}, {.caption = "Co&mponents:", .mnemonic = true}),
       lbCps(&page, {8, 90, 157, 97}),
       grpDesc(&page, {172, 84, 141, 103}, {.caption = "Description"}),
       lblDesc(&grpDesc, {8, 18, 125, 80}, {.caption = "Click on a component to see its description."}),

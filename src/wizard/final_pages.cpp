@@ -25,7 +25,7 @@ StartmenuPage::StartmenuPage(ui::Page& page)
     : lblIntro(&page, {8, 32, 305, 42},
                {.caption = "Setup will add program icons to the Program Folder listed below. You may type a new "
                            "folder name, or select one from the list. Click Next to continue."}),
-      lblSMG(&page, {8, 84, 160, 13}, {.caption = "Start Menu Group:"}),
+      lblSMG(&page, {8, 84, 160, 13}, {.caption = "Start &Menu Group:", .mnemonic = true}),
       cmbSMG(&page, {8, 100, 162, 21}),
       lblNoIcons(&page, {8, 136, 305, 28},
                  {.caption = "If you do not want any icons to be created select the following option."}),
@@ -35,7 +35,7 @@ StartmenuPage::StartmenuPage(ui::Page& page)
 SummaryPage::SummaryPage(ui::Page& page)
     : lblEnough(&page, {8, 32, 305, 16}, {.caption = "Setup has now enough data to begin with the installation."}),
       lblPressNext(&page, {8, 50, 305, 16}, {.caption = "Press Next to begin with copying files."}),
-      lblSummary(&page, {8, 72, 100, 13}, {.caption = "Summary:"}),
+      lblSummary(&page, {8, 72, 100, 13}, {.caption = "&Summary:", .mnemonic = true}),
       mSum(&page, {8, 88, 300, 163},
            {.readOnly = true, .vertScroll = true, .wordWrap = true, .color = ui::kButtonFaceColor}) {}
 

@@ -15,7 +15,7 @@ PasswordPage::PasswordPage(ui::Page& page)
       lblUnknown(&page, {8, 66, 305, 28},
                  {.caption = "If you do not know the password press Cancel now and contact the author of %APPNAME% "
                              "please."}),
-      lblPwd(&page, {8, 114, 62, 13}, {.caption = "Password:"}),
+      lblPwd(&page, {8, 114, 62, 13}, {.caption = "&Password:", .mnemonic = true}),
       edtPwd(&page, {72, 110, 234, 21}, {.passwordChar = '*'}),
       lblAfter(&page, {8, 150, 305, 28}, {.caption = "After you entered a valid password press Next to continue."}) {}
 
@@ -23,11 +23,11 @@ UserinfoPage::UserinfoPage(ui::Page& page)
     : lblIntro(&page, {8, 32, 305, 28},
                {.caption = "Please enter your user information below. Required fields are marked with an asterisk "
                            "(*)."}),
-      lblN(&page, {8, 68, 300, 13}, {.caption = "Name(*):", .visible = false}),
+      lblN(&page, {8, 68, 300, 13}, {.caption = "N&ame(*):", .visible = false, .mnemonic = true}),
       edtN(&page, {8, 84, 300, 21}, {.visible = false}),
-      lblC(&page, {8, 114, 300, 13}, {.caption = "Company(*):", .visible = false}),
+      lblC(&page, {8, 114, 300, 13}, {.caption = "C&ompany(*):", .visible = false, .mnemonic = true}),
       edtC(&page, {8, 130, 300, 21}, {.visible = false}),
-      lblS(&page, {8, 160, 300, 13}, {.caption = "Serial Number(*):", .visible = false}),
+      lblS(&page, {8, 160, 300, 13}, {.caption = "&Serial Number(*):", .visible = false, .mnemonic = true}),
       edtS(&page, {8, 176, 300, 21}, {.visible = false}),
       lblContinue(&page, {8, 222, 305, 42},
                   {.caption = "To continue press Next. If you want to abort Setup now, press Cancel to terminate this "
@@ -63,9 +63,10 @@ void TfWizard::EnterUserinfo() {
   page.edtC.SetVisible(state.AskCompany);
   page.lblS.SetVisible(state.AskSerial);
   page.edtS.SetVisible(state.AskSerial);
-  page.lblN.SetCaption(state.NameOptional ? "Name:" : "Name(*):");
-  page.lblC.SetCaption(state.CompanyOptional ? "Company:" : "Company(*):");
-  page.lblS.SetCaption(state.SerialOptional ? "Serial Number:" : "Serial Number(*):");
+  // Alt+A, Alt+O, Alt+S: the letters that Back, Next and Cancel leave free.
+  page.lblN.SetCaption(state.NameOptional ? "N&ame:" : "N&ame(*):");
+  page.lblC.SetCaption(state.CompanyOptional ? "C&ompany:" : "C&ompany(*):");
+  page.lblS.SetCaption(state.SerialOptional ? "&Serial Number:" : "&Serial Number(*):");
   VerifyUserInfo();
   if (state.AskName) page.edtN.SetFocus();
 }

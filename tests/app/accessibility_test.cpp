@@ -8,6 +8,8 @@
 #include <oleacc.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/wide.h"
 #include "progress/progress_form.h"
@@ -176,6 +178,60 @@ TEST_F(AccessibilityTest, TheGaugeIsAProgressBarChildOfItsWindowWithThePercentag
   EXPECT_EQ(height, bounds.bottom - bounds.top);
   // The children before it are the standard object's (the window's own).
   EXPECT_NE(Role(acc.get(), count - 1), ROLE_SYSTEM_PROGRESSBAR);
+}
+
+// What a screen reader's event hook hears of the window while the gauge
+// moves: the value-change events, each with the child id it names.
+std::vector<std::pair<HWND, long>> g_valueChanges;
+void CALLBACK OnValueChange(HWINEVENTHOOK, DWORD, HWND hwnd, LONG object, LONG child, DWORD, DWORD) {
+  if (object == OBJID_CLIENT) g_valueChanges.emplace_back(hwnd, child);
+}
+void PumpMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
+// The gauge tells screen readers of its new value as it moves (the value
+// change event, naming its child of the window), a few times a second at
+// most however fast it moves, and always when it is full.
+TEST_F(AccessibilityTest, TheGaugeAnnouncesItsValueAsItMovesAFewTimesASecond) {
+  TfProgress progress;
+  progress.Show();
+  progress.SetGaugeMax(1000);
+  g_valueChanges.clear();
+  HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_VALUECHANGE, EVENT_OBJECT_VALUECHANGE, nullptr, OnValueChange,
+                                       GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+  ASSERT_TRUE(hook);
+  const DWORD start = GetTickCount();
+  for (int step = 1; step <= 1000; ++step) {
+    progress.SetGauge(step);
+    PumpMessages();
+  }
+  const DWORD elapsed = GetTickCount() - start;
+  for (int wait = 0; wait < 20; ++wait) {
+    PumpMessages();
+    Sleep(10);
+  }
+  UnhookWinEvent(hook);
+  ASSERT_FALSE(g_valueChanges.empty());
+  // At most one every quarter of a second, and the full gauge.
+  EXPECT_LE(g_valueChanges.size(), static_cast<size_t>(2 + elapsed / 250)) << elapsed << " ms";
+  ui::Com<IAccessible> acc;
+  ClientObject(progress.Handle(), acc);
+  ASSERT_FALSE(HasFatalFailure());
+  for (const auto& [hwnd, child] : g_valueChanges) {
+    EXPECT_EQ(hwnd, progress.Handle());
+    EXPECT_EQ(Role(acc.get(), child), ROLE_SYSTEM_PROGRESSBAR);
+  }
+  EXPECT_EQ(Value(acc.get(), g_valueChanges.back().second), "100%");
+  // Nothing when the value does not change.
+  g_valueChanges.clear();
+  hook = SetWinEventHook(EVENT_OBJECT_VALUECHANGE, EVENT_OBJECT_VALUECHANGE, nullptr, OnValueChange,
+                         GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+  progress.SetGauge(1000);
+  PumpMessages();
+  UnhookWinEvent(hook);
+  EXPECT_TRUE(g_valueChanges.empty());
 }
 
 // A reader may hold the object longer than the window lives: it then gets

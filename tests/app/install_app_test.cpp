@@ -195,7 +195,9 @@ TEST_F(InstallApp, TheWholeRunFromTheSummaryPagesCall) {
                                              Dest("docs\\guide.txt"),
                                              Dest("new.ini"),
                                              group + "App.lnk",
-                                             group + "Guide.lnk"};
+                                             group + "Guide.lnk",
+                                             // the folder the run made above the destination
+                                             Path("Program Files\\")};
   EXPECT_EQ(SplitLines(ReadWholeFile(Dest("uninstall.uni"))), expected);
   // The uninstaller and its entry.
   // The uninstaller is this program itself, which carries it: the Summary

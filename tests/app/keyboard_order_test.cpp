@@ -98,6 +98,15 @@ void ExpectUniqueMnemonics(HWND form) {
   }
 }
 
+// Alt+letter pressed with the focus on `from`, as the dialog manager takes
+// it from the message loop: the window that has the focus afterwards.
+HWND AfterAlt(HWND form, HWND from, wchar_t letter) {
+  SetFocus(from);
+  MSG msg{from, WM_SYSCHAR, static_cast<WPARAM>(letter), LPARAM{1} << 29, 0, {0, 0}};
+  IsDialogMessageW(form, &msg);
+  return GetFocus();
+}
+
 std::vector<HWND> Handles(std::initializer_list<const ui::Control*> controls) {
   std::vector<HWND> handles;
   for (const ui::Control* c : controls) handles.push_back(c->Handle());
@@ -166,11 +175,14 @@ TEST_F(KeyboardOrderTest, EveryWizardPageInReadingOrderWithUniqueMnemonics) {
   next();
   ASSERT_STREQ(w.Flow().PageName(), "Password");
   ExpectKeyboardWay(h, Handles({&w.pgPassword.edtPwd, back, nxt, cancel}), "Password");
+  // A label that names an input takes the focus there with its letter.
+  EXPECT_EQ(AfterAlt(h, cancel->Handle(), L'p'), w.pgPassword.edtPwd.Handle());
   w.pgPassword.edtPwd.SetText("Secret");
   next();
   ASSERT_STREQ(w.Flow().PageName(), "Userinfo");
   w.pgUserinfo.edtN.SetText("Ann");
   ExpectKeyboardWay(h, Handles({&w.pgUserinfo.edtN, back, nxt, cancel}), "Userinfo");
+  EXPECT_EQ(AfterAlt(h, cancel->Handle(), L'a'), w.pgUserinfo.edtN.Handle());
   next();
   ASSERT_STREQ(w.Flow().PageName(), "Destination");
   ExpectKeyboardWay(h, Handles({&w.pgDestination.edtDest, &w.pgDestination.btnDestFolder, back, nxt, cancel}),
@@ -184,12 +196,17 @@ TEST_F(KeyboardOrderTest, EveryWizardPageInReadingOrderWithUniqueMnemonics) {
   next();
   ASSERT_STREQ(w.Flow().PageName(), "Customsetup");
   ExpectKeyboardWay(h, Handles({&w.pgCustomsetup.lbCps, back, nxt, cancel}), "Customsetup");
+  EXPECT_EQ(AfterAlt(h, cancel->Handle(), L'm'), w.pgCustomsetup.lbCps.Handle());
   next();
   ASSERT_STREQ(w.Flow().PageName(), "Startmenu");
   ExpectKeyboardWay(h, Handles({&w.pgStartmenu.cmbSMG, &w.pgStartmenu.chkNo, back, nxt, cancel}), "Startmenu");
+  // The combo box's edit field takes the focus within the combo box.
+  EXPECT_TRUE(IsChild(w.pgStartmenu.cmbSMG.Handle(), AfterAlt(h, cancel->Handle(), L'm')) ||
+              AfterAlt(h, cancel->Handle(), L'm') == w.pgStartmenu.cmbSMG.Handle());
   next();
   ASSERT_STREQ(w.Flow().PageName(), "Summary");
   ExpectKeyboardWay(h, Handles({&w.pgSummary.mSum, back, nxt, cancel}), "Summary");
+  EXPECT_EQ(AfterAlt(h, cancel->Handle(), L's'), w.pgSummary.mSum.Handle());
   next();
   ASSERT_STREQ(w.Flow().PageName(), "Complete");
   ExpectKeyboardWay(h, Handles({&w.pgComplete.chProgram, &w.pgComplete.chReadme, nxt}), "Complete");

@@ -13,7 +13,10 @@
 #include "script/setup_model.h"
 #include "tests/support/pump.h"
 #include "tests/support/temp_folder.h"
+#include "background/titlebar.h"
 #include "ui/app.h"
+#include "ui/dpi.h"
+#include "ui/form.h"
 #include "ui/handles.h"
 #include "ui/message_box.h"
 
@@ -79,6 +82,24 @@ TEST(MainForm, PlacementFollowsShowShowCaptionAndDebugMode) {
     EXPECT_EQ(main.ShowCaption.Visible(), c.captionBar) << name;
     EXPECT_EQ(main.Caption(), c.caption) << name;
   }
+}
+
+// The caption bar taken off and put back changes the window's height by the
+// caption's height at the window's own DPI, also after the window moved to
+// a monitor of another DPI.
+TEST(Titlebar, TheCaptionHeightIsTheWindowsDpis) {
+  ui::Form form({.caption = "Bar", .clientWidth = 300, .clientHeight = 200});
+  TTitlebar bar(form);
+  RECT proposed{0, 0, 480, 400};
+  SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&proposed));
+  ASSERT_EQ(form.Dpi(), 144);
+  const int caption = ui::SystemMetricForDpi(SM_CYCAPTION, 144);
+  EXPECT_GT(caption, GetSystemMetrics(SM_CYCAPTION));  // the system's own is 96 DPI's here
+  const int height = form.Height();
+  bar.SetVisible(false);
+  EXPECT_EQ(form.Height(), height - caption);
+  bar.SetVisible(true);
+  EXPECT_EQ(form.Height(), height);
 }
 
 TEST(MainForm, LabelsFollowTheLogo) {

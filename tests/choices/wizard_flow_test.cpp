@@ -99,8 +99,8 @@ TEST(WizardFlow, EveryPageInOrderWithTheLicenceCaptions) {
   }
   EXPECT_EQ(steps.calls,
             (std::vector<std::string>{"leave Password", "enter Userinfo", "enter Destination", "leave Destination",
-                                      "enter Customsetup", "leave Customsetup", "enter Startmenu", "enter Summary",
-                                      "leave Summary", "enter Complete"}));
+                                      "enter Customsetup", "leave Customsetup", "enter Startmenu", "leave Startmenu",
+                                      "enter Summary", "leave Summary", "enter Complete"}));
 }
 
 TEST(WizardFlow, BackPassesOverByItsOwnRulesAndRunsNoEntrySteps) {

@@ -75,6 +75,24 @@ TEST(THSListBox, TheScrollRangeFollowsTheWidestItem) {
   EXPECT_EQ(Extent(list), MeasuredWidth(h, narrow));
 }
 
+// On another DPI the list's font changes: the range follows the widest
+// item as the new font measures it, and comes back with the old DPI.
+TEST(THSListBox, TheScrollRangeIsMeasuredAnewOnADpiChange) {
+  Host host;
+  THSListBox list(&host, {10, 10, 100, 80});
+  HWND h = list.Handle();
+  const std::string wide = "C:\\Program Files\\Application\\a rather long file name.txt";
+  list.Add("i");
+  list.Add(wide);
+  const int at96 = Extent(list);
+  RECT proposed{0, 0, 600, 450};
+  SendMessageW(host.Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&proposed));
+  EXPECT_EQ(Extent(list), MeasuredWidth(h, wide));
+  EXPECT_GT(Extent(list), at96 * 5 / 4);
+  SendMessageW(host.Handle(), WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&proposed));
+  EXPECT_EQ(Extent(list), at96);
+}
+
 // Items come to the list box's window as UTF-16: measured as their letters,
 // not as the bytes of their UTF-8 nor the question marks of a code page.
 TEST(THSListBox, AnItemOutsideTheCodePageIsMeasuredByItsLetters) {

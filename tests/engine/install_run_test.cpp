@@ -275,8 +275,7 @@ TEST_F(InstallRunTest, AGroupOutsideTheProgramsFolderIsRefused) {
     Run();
     ADD_FAILURE() << "no exception";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "The program group ..\\..\\Elsewhere is no folder inside the Programs folder: no "
-                           "shortcut is made outside it");
+    EXPECT_EQ(e.Message(), "The program group ..\\..\\Elsewhere lies outside the Programs folder");
   }
   EXPECT_FALSE(DirExists(Path("dest")));
   state_.NoIcons = true;  // no shortcuts: the group does not matter

@@ -82,6 +82,12 @@ TEST(FormDpi, AChangedDpiPlacesSizesAndFontsEverythingAnewAndTakesTheProposedRec
   EXPECT_NEAR(form.lbl.Width(), labelWidth, labelWidth / 10 + 2);
   EXPECT_NEAR(form.shadow.Width(), shadowWidth, shadowWidth / 10 + 2);
   EXPECT_GT(SendMessageW(form.list.Handle(), LB_GETITEMHEIGHT, 0, 0), itemHeight);
+  // The check list's margins are the new DPI's too: 2 design pixels are 3.
+  const RECT item{0, 0, 200, static_cast<LONG>(SendMessageW(form.list.Handle(), LB_GETITEMHEIGHT, 0, 0))};
+  const RECT mark = form.list.MarkRect(item);
+  EXPECT_EQ(mark.left, 3);
+  EXPECT_EQ(mark.top, 3);
+  EXPECT_EQ(mark.bottom, item.bottom - 3);
 
   // And back: the design places again.
   SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&proposed));
@@ -90,6 +96,7 @@ TEST(FormDpi, AChangedDpiPlacesSizesAndFontsEverythingAnewAndTakesTheProposedRec
   EXPECT_EQ(back.top, 170);
   EXPECT_EQ(back.right, 85);
   EXPECT_EQ(FontHeight(form.btn.Handle()), buttonFont);
+  EXPECT_EQ(form.list.MarkRect(item).left, 2);
 }
 
 // Premultiplied pixels 0xAARRGGBB.

@@ -153,7 +153,7 @@ TEST_F(WizardTest, EveryPageWithItsStepThroughTheControls) {
   // A required name: Next waits for it.
   EXPECT_TRUE(wizard.pgUserinfo.edtN.Visible());
   EXPECT_FALSE(wizard.pgUserinfo.edtC.Visible());
-  EXPECT_EQ(wizard.pgUserinfo.lblN.Caption(), "Name(*):");
+  EXPECT_EQ(wizard.pgUserinfo.lblN.Caption(), "N&ame(*):");
   EXPECT_FALSE(wizard.btnNext.Enabled());
   wizard.pgUserinfo.edtN.SetText("Ann");
   EXPECT_TRUE(wizard.btnNext.Enabled());
