@@ -42,6 +42,9 @@ struct ScriptKey {
   // "|" between several; "(...)" describes one that the script decides.
   const char* Fallbacks;
   KeyVariables Variables = KeyVariables::None;
+  // Where the setup shows the fallback when the key is missing (a text the
+  // user sees, not a marker); null for the others.
+  const char* Shows = nullptr;
 };
 
 const std::vector<ScriptKey>& ScriptKeys();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/strings.h"
 #include "package/archive.h"
 #include "package_fixture.h"
 #include "zpkbuild/package_tool.h"
@@ -60,7 +61,9 @@ TEST_F(Builder, PacksScriptStartupEntriesAndComponentFiles) {
   EXPECT_EQ(result.SetupEntries, 2);
   EXPECT_EQ(result.DataEntries, 4);  // NOT skipped
   EXPECT_GE(result.Volumes.size(), 2u);
-  EXPECT_EQ(Extracted("Setup.idx", "setup.zpk"), Script("1"));
+  // Docs states no Size: the packed script has its files' sum.
+  EXPECT_EQ(Extracted("Setup.idx", "setup.zpk"),
+            zpk::ReplaceAll(Script("1"), "[Docs]\r\n", "[Docs]\r\nSize=90000\r\n"));
   EXPECT_EQ(Extracted("Setup.idx", "//README"), "Read me.\r\n");
   EXPECT_EQ(Extracted("Data.idx", "%appfolder%\\app.exe"), ReadWholeFile(Path("src\\app.exe")));
   EXPECT_EQ(Extracted("Data.idx", "%appfolder%\\app.exe2"), ReadWholeFile(Path("src\\app.exe")));
@@ -71,19 +74,21 @@ TEST_F(Builder, PacksScriptStartupEntriesAndComponentFiles) {
             zpk::kEntryMissing);
   // app.exe comes before app.exe2, so the prefix rule finds both.
   EXPECT_TRUE(VerifyPackage(Path("out")).empty());
-  // Program holds app.exe twice and the empty file; Docs states no Size.
-  ASSERT_EQ(result.Warnings.size(), 2u);
+  // Program holds app.exe twice and the empty file: a warning; Docs states
+  // no Size: a note, the sum set.
+  ASSERT_EQ(result.Warnings.size(), 1u);
   EXPECT_NE(result.Warnings[0].find("setup.zpk:11: component 'Program': Size is 1, its files unpack to 80000 bytes"),
             std::string::npos)
       << result.Warnings[0];
-  EXPECT_NE(result.Warnings[1].find("setup.zpk:17: component 'Docs': Size is 0, its files unpack to 90000 bytes"),
-            std::string::npos)
-      << result.Warnings[1];
+  ASSERT_EQ(result.Notes.size(), 1u);
+  EXPECT_NE(result.Notes[0].find("setup.zpk:17: component 'Docs': no Size; Size 90000"), std::string::npos)
+      << result.Notes[0];
 }
 
 TEST_F(Builder, FixSizesWritesTheSumsIntoThePackedScript) {
   const BuildResult result = Build(Script("1"), -1, true);
-  EXPECT_EQ(result.Warnings.size(), 2u);
+  EXPECT_TRUE(result.Warnings.empty());  // what it fixed is no warning
+  EXPECT_EQ(result.Notes.size(), 2u);
   const std::string packed = Extracted("Setup.idx", "setup.zpk");
   EXPECT_NE(packed.find("Size=80000\r\n"), std::string::npos);
   EXPECT_NE(packed.find("[Docs]\r\nSize=90000\r\nGROUPS=101"), std::string::npos);

@@ -122,6 +122,8 @@ TEST_F(Cli, CheckReportsEachBadScriptWithLineAndExitCode) {
        "error: setup.zpk:7: file entry '%APPFOLDER%\\a.txt' appears twice in [Program] (first at line 6)"},
       {"unquoted destination", Base() + "b.txt=\r\n", 2,
        "error: setup.zpk:7: file entry without its destination in double quotes: b.txt"},
+      {"misspelt attribute", Base() + "Requred=1\r\n", 2,
+       "error: setup.zpk:7: file entry without its destination in double quotes: Requred (did you mean Required?)"},
       {"missing source", Base() + "\"%appfolder%\\b.txt\"=\r\n", 2, "error: setup.zpk:7: source file not found: "},
       {"password twice", "[Build]\r\nPassword=x\r\n[General]\r\nPassword=y\r\n" + Base(), 2,
        "error: setup.zpk:4: [General] Password is given as well; write the password once, in plain text in "
@@ -273,6 +275,51 @@ TEST_F(Cli, CheckNamesWhatTheSetupWouldRefuseOrDoOtherwise) {
 }
 
 // Every key of the setup's table, each used as meant: no finding at all.
+// A size the builder can fill in is a note, not a warning: a component
+// without Size always gets its files' sum, and --fix-sizes (for check too,
+// which says what a build would set) mends a wrong one; --strict passes.
+TEST_F(Cli, SizesTheBuilderSetsAreNotesThatStrictLetsPass) {
+  const std::string missing = Script(zpk::ReplaceAll(Author("", "", ""), "Size=5\r\n", ""));
+  const std::string note = "zpkbuild: note: " + missing +
+                           ":5: component 'Main': no Size; Size 5 (what its files unpack to) in the packed script";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"check", missing, "--strict"},
+                                               std::vector<std::string>{"build", missing, "--strict", "-o", Path("out")}}) {
+    SCOPED_TRACE(args[0]);
+    const Outcome run = Zpkbuild(args);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find(note), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+  }
+  // The author's file is left alone.
+  EXPECT_EQ(zpk::ReadWholeFile(Path("src\\setup.zpk")).find("Size"), std::string::npos);
+
+  const std::string wrong = Script(zpk::ReplaceAll(Author("", "", ""), "Size=5", "Size=4"));
+  EXPECT_EQ(Zpkbuild({"check", wrong, "--strict"}).code, 2);  // without --fix-sizes a wrong Size is a warning
+  for (const std::string command : {"check", "build"}) {
+    SCOPED_TRACE(command);
+    std::vector<std::string> args{command, wrong, "--fix-sizes", "--strict"};
+    if (command == "build") args.insert(args.end(), {"-o", Path("out")});
+    const Outcome run = Zpkbuild(args);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find("zpkbuild: note: " + wrong + ":6: component 'Main': Size 4; Size 5 (what its files "
+                           "unpack to) in the packed script"),
+              std::string::npos)
+        << run.err;
+  }
+}
+
+// keys --help helps; keys alone prints the table.
+TEST_F(Cli, KeysTakesHelp) {
+  const Outcome help = Zpkbuild({"keys", "--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.out.rfind("usage: zpkbuild keys", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.find("| `["), std::string::npos);
+  const Outcome table = Zpkbuild({"keys"});
+  EXPECT_EQ(table.code, 0);
+  EXPECT_NE(table.out.find("| `[General]` | `Appname`"), std::string::npos) << table.out.substr(0, 300);
+  EXPECT_EQ(Zpkbuild({"keys", "extra"}).code, 1);
+}
+
 TEST_F(Cli, AScriptUsingEveryKeyTheSetupReadsPassesStrict) {
   const std::string script =
       "[Build]\r\nReadme=a.txt\r\nLicense=a.txt\r\nLogo=a.txt\r\nBillboard=a.txt\r\n"

@@ -132,6 +132,7 @@ struct Planned {
 struct Plan {
   std::vector<std::string> errors;
   std::vector<std::string> warnings;
+  std::vector<std::string> notes;  // what the build set on its own (no warning)
   std::string text;  // the script as packed
   std::vector<Planned> startup;
   std::vector<Planned> data;
@@ -278,15 +279,20 @@ Plan MakePlan(const BuildOptions& options) {
       }
       plan.data.push_back({"Data.idx", name, source, nullptr, size});
     }
+    // A component without Size gets its files' sum; with --fix-sizes, one
+    // whose Size is not the sum gets it too. Either is a note, not a
+    // warning: nothing is left for the author to do.
+    const bool named = ini.ValueExists(component, "Size");
     const std::string stated = ini.ReadString(component, "Size", "0");
-    if (complete && stated != std::to_string(sum)) {
+    if (complete && (!named || stated != std::to_string(sum))) {
       const size_t line = lines.KeyLine(component, "Size");
       const std::string where = Where(script, line ? line : lines.SectionLine(component));
-      if (options.FixSizes) {
+      const std::string was = named ? "Size " + stated : "no Size";
+      if (!named || options.FixSizes) {
         plan.text = packed.WithValue(component, "Size", std::to_string(sum));
         packed = ScriptLines(plan.text);
-        plan.warnings.push_back(where + ": component '" + component + "': Size " + stated + " set to " +
-                                std::to_string(sum) + " in the packed script");
+        plan.notes.push_back(where + ": component '" + component + "': " + was + "; Size " + std::to_string(sum) +
+                             " (what its files unpack to) in the packed script");
       } else {
         plan.warnings.push_back(where + ": component '" + component + "': Size is " + stated +
                                 ", its files unpack to " + std::to_string(sum) +
@@ -339,7 +345,7 @@ Plan MakePlan(const BuildOptions& options) {
       return 0;
     return static_cast<size_t>(std::strtoul(message.c_str() + script.size() + 1, nullptr, 10));
   };
-  for (auto* list : {&plan.errors, &plan.warnings})
+  for (auto* list : {&plan.errors, &plan.warnings, &plan.notes})
     std::stable_sort(list->begin(), list->end(),
                      [&](const std::string& a, const std::string& b) { return line_of(a) < line_of(b); });
   return plan;
@@ -415,7 +421,7 @@ int64_t ParseVolumeSize(const std::string& text) {
 
 CheckResult CheckScript(const BuildOptions& options) {
   Plan plan = MakePlan(options);
-  return {std::move(plan.errors), std::move(plan.warnings)};
+  return {std::move(plan.errors), std::move(plan.warnings), std::move(plan.notes)};
 }
 
 BuildResult BuildPackage(const BuildOptions& options) {
@@ -426,6 +432,7 @@ BuildResult BuildPackage(const BuildOptions& options) {
   plan.startup[0].bytes = &plan.text;
   BuildResult result;
   result.Warnings = plan.warnings;
+  result.Notes = plan.notes;
 
   const std::string out = options.OutDir.empty() ? std::string(".") : options.OutDir;
   WorkFolder work(out);

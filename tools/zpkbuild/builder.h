@@ -72,7 +72,7 @@ struct BuildOptions {
   std::string OutDir;        // created when missing
   int64_t VolumeSize = -1;   // -1: [Build] VolumeSize, else one volume up to 2 GB
   int Level = -1;            // -1: [Build] Level, else 9
-  bool FixSizes = false;     // write each component's true Size into the packed script
+  bool FixSizes = false;     // write each component's true Size into the packed script (a missing one always is)
   bool Strict = false;       // warnings count as errors
   bool HasPassword = false;  // Password given here wins over [Build] Password
   std::string Password;      // plain text
@@ -87,6 +87,7 @@ struct BuildOptions {
 
 struct BuildResult {
   std::vector<std::string> Warnings;  // one line each, naming script and line
+  std::vector<std::string> Notes;     // what the build set on its own (sizes), the same way
   std::vector<std::string> Volumes;   // file names, in order
   int SetupEntries = 0;
   int DataEntries = 0;
@@ -99,6 +100,7 @@ struct BuildResult {
 struct CheckResult {
   std::vector<std::string> Errors;
   std::vector<std::string> Warnings;
+  std::vector<std::string> Notes;  // what a build would set on its own
 };
 CheckResult CheckScript(const BuildOptions& options);
 

@@ -70,8 +70,10 @@ const char* const kBuildHelp =
     "\n"
     "Paths are relative to the script's folder. [Build] VolumeSize and Level\n"
     "give defaults; the options win (floppy = 1457664, cd = 681574400 bytes;\n"
-    "without either, one volume). --fix-sizes writes each component's true\n"
-    "Size (the sum of its files' sizes) into the packed copy of the script.\n"
+    "without either, one volume). A component without Size gets its true Size\n"
+    "(the sum of its files' sizes) in the packed copy of the script; --fix-sizes\n"
+    "sets it there for every component whose Size differs. Each is a note, not a\n"
+    "warning.\n"
     "--password (or [Build] Password) gives the setup password in plain text; the\n"
     "packed script holds it scrambled. --strict makes warnings errors.\n"
     "--setup-exe copies that setup.exe (the Windows build makes it, as\n"
@@ -82,12 +84,21 @@ const char* const kBuildHelp =
 
 const char* const kCheckHelp =
     "usage: zpkbuild check SCRIPT [--volume-size BYTES|floppy|cd] [--level 0-9] [--password TEXT] [--strict]\n"
-    "                      [--codepage N]\n"
+    "                      [--fix-sizes] [--codepage N]\n"
     "\n"
     "Checks the script and its files as 'zpkbuild build' does first, and writes\n"
     "nothing. Errors (exit 2) are what cannot work; warnings are legal but\n"
     "suspicious, each with the script line and what to do. --strict makes\n"
-    "warnings errors (for CI).\n";
+    "warnings errors (for CI). Notes say what a build would set on its own:\n"
+    "the Size of a component without one, and with --fix-sizes every Size that\n"
+    "is not the sum of its files.\n";
+
+const char* const kKeysHelp =
+    "usage: zpkbuild keys\n"
+    "\n"
+    "Prints the table of the script's sections and keys that the setup reads,\n"
+    "with each key's type, what the setup takes when it is missing and which\n"
+    "path variables it replaces in it (Markdown, as the author's guide shows it).\n";
 
 // How build and check read the script, for both helps.
 const char* const kEncodingHelp =
@@ -188,7 +199,7 @@ std::string ParseBuildOptions(const std::vector<std::string>& args, bool buildin
       int32_t jobs = 0;
       if (!zpk::TryStrToInt(args[++i], jobs) || jobs < 1 || jobs > 256) return "--jobs takes 1 to 256";
       options.Jobs = jobs;
-    } else if (a == "--fix-sizes" && building) {
+    } else if (a == "--fix-sizes") {
       options.FixSizes = true;
     } else if (a == "--codepage" && has_value) {
       int32_t codepage = 0;
@@ -211,6 +222,10 @@ std::string ParseBuildOptions(const std::vector<std::string>& args, bool buildin
   return options.Script.empty() ? "no script given" : "";
 }
 
+void PrintNotes(const std::vector<std::string>& notes) {
+  for (const std::string& n : notes) std::fprintf(g_err, "zpkbuild: note: %s\n", n.c_str());
+}
+
 void PrintFindings(const std::vector<std::string>& errors, const std::vector<std::string>& warnings) {
   for (const std::string& w : warnings) std::fprintf(g_err, "zpkbuild: warning: %s\n", w.c_str());
   for (const std::string& e : errors) std::fprintf(g_err, "zpkbuild: error: %s\n", e.c_str());
@@ -229,6 +244,7 @@ int Check(const std::vector<std::string>& args) {
   if (const std::string problem = ParseBuildOptions(args, false, options); !problem.empty())
     return Usage(HelpOf(kCheckHelp).c_str(), problem);
   const CheckResult result = CheckScript(options);
+  PrintNotes(result.Notes);
   PrintFindings(result.Errors, result.Warnings);
   if (!result.Errors.empty() || (options.Strict && !result.Warnings.empty()))
     return Failed(options, result.Errors.size(), result.Warnings.size());
@@ -252,6 +268,7 @@ int Build(const std::vector<std::string>& args) {
     return Failed(options, e.Errors.size(), e.Warnings.size());
   }
   progress.Clear();
+  PrintNotes(result.Notes);
   for (const std::string& w : result.Warnings) std::fprintf(g_err, "zpkbuild: warning: %s\n", w.c_str());
   std::string volumes;
   for (const std::string& v : result.Volumes) volumes += (volumes.empty() ? "" : ", ") + v;
@@ -356,7 +373,11 @@ int RunCommandLine(const std::vector<std::string>& all, FILE* out, FILE* err) {
     if (command == "list") return List(args);
     if (command == "verify") return Verify(args);
     if (command == "extract") return Extract(args);
-    if (command == "keys") return std::fputs(KeyTableMarkdown().c_str(), g_out), kOk;
+    if (command == "keys") {
+      if (WantsHelp(args)) return std::fputs(kKeysHelp, g_out), kOk;
+      if (!args.empty()) return Usage(kKeysHelp, "keys takes no arguments");
+      return std::fputs(KeyTableMarkdown().c_str(), g_out), kOk;
+    }
   } catch (const zpk::Exception& e) {
     std::fprintf(g_err, "zpkbuild: %s\n", e.Message().c_str());
     return kFailed;

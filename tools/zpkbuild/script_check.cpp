@@ -415,7 +415,11 @@ void CheckScriptText(const std::string& script, const zpk::IniFile& ini, const S
       const EntryKey entry = SplitEntryKey(key);
       const std::string& name = entry.Fields[0];
       if (!entry.Quoted || name.empty()) {
-        error(number, "file entry without its destination in double quotes: " + Shown(key));
+        // Unquoted, it may be a misspelt attribute ("Requred").
+        error(number, "file entry without its destination in double quotes: " + Shown(key) +
+                          (key.find('"') == std::string::npos
+                               ? Suggestion(key, {"Desc", "Groups", "Required", "Size", "DefaultDir"})
+                               : std::string()));
         continue;
       }
       if (!fresh) {
@@ -487,6 +491,7 @@ std::string KeyTableMarkdown() {
       const std::string shown = one.empty() ? "empty" : one[0] == '(' ? one.substr(1, one.size() - 2) : "`" + one + "`";
       fallbacks += (fallbacks.empty() ? "" : " or ") + shown;
     }
+    if (row.Shows) fallbacks += std::string(" (shown: ") + row.Shows + ")";
     table += "| " + section + " | `" + numbered(row.Key) + "` | " + zpk::KeyTypeName(row.Type) + " | " + fallbacks +
              " | " + zpk::KeyVariablesText(row.Variables) + " |\n";
   }
