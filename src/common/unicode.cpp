@@ -169,4 +169,9 @@ std::string DecodeText(std::string_view bytes) {
   return CodePageToUtf8(bytes, 0);
 }
 
+std::string DecodeShownText(std::string_view bytes) {
+  if (!HasUtf8Bom(bytes) && !IsAscii(bytes) && IsValidUtf8(bytes)) return std::string(bytes);
+  return DecodeText(bytes);
+}
+
 }  // namespace zpk

@@ -39,5 +39,10 @@ std::string Utf8ToCodePage(std::string_view text, uint32_t codepage, bool* lossl
 // Text read from a script, a package index, a readme or a log: UTF-8 after
 // the byte-order mark (which is taken off), else the ANSI code page's bytes.
 std::string DecodeText(std::string_view bytes);
+// A text the setup shows (the licence, the readme), decoded as the builder
+// reads the script: UTF-8 after the mark; otherwise text that is valid UTF-8
+// (and not ASCII alone) is UTF-8, as editors on Linux save it without the
+// mark; anything else the ANSI code page's bytes.
+std::string DecodeShownText(std::string_view bytes);
 
 }  // namespace zpk

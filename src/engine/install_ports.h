@@ -152,9 +152,13 @@ class InstallSystem {
                                    const std::string& value) = 0;
 
   // One INI value, through the platform's profile service (the file is
-  // created when missing); Exception "Unable to write to %s" on failure.
-  virtual void WriteIniValue(const std::string& file, const std::string& section, const std::string& name,
-                             const std::string& value) = 0;
+  // created when missing, as UTF-16 with its mark when the text needs letters
+  // beyond the ANSI code page). Empty when written; the cause, with nothing
+  // written, when the file exists in the code page and cannot hold the text
+  // (never question marks in its place); Exception "Unable to write to %s"
+  // on failure.
+  virtual std::string WriteIniValue(const std::string& file, const std::string& section, const std::string& name,
+                                    const std::string& value) = 0;
   // A shortcut file; false when it could not be saved.
   virtual bool CreateShellLink(const std::string& linkFile, const std::string& description, const std::string& target,
                                const std::string& arguments, const std::string& workFolder, const std::string& iconFile,

@@ -18,7 +18,9 @@ InstallRun::Flow InstallRun::WriteIniEntries() {
     // A file that is new is the run's to record (the uninstaller removes it).
     if (!FileExists(ini.File)) log_.Add(ini.File);
     LogFormat("INI value %s [%s] %s=%s", ini.File.c_str(), ini.Section.c_str(), ini.Name.c_str(), ini.Value.c_str());
-    system_.WriteIniValue(ini.File, ini.Section, ini.Name, ini.Value);
+    const std::string cause = system_.WriteIniValue(ini.File, ini.Section, ini.Name, ini.Value);
+    if (!cause.empty())
+      NotDone("the INI value %s [%s] %s (%s)", ini.File.c_str(), ini.Section.c_str(), ini.Name.c_str(), cause.c_str());
   }
   return Flow::Go;
 }

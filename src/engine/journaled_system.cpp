@@ -83,10 +83,10 @@ void JournaledSystem::RecordIni(const std::string& file, const std::string& sect
   journal_.Record(entry);
 }
 
-void JournaledSystem::WriteIniValue(const std::string& file, const std::string& section, const std::string& name,
-                                    const std::string& value) {
+std::string JournaledSystem::WriteIniValue(const std::string& file, const std::string& section,
+                                           const std::string& name, const std::string& value) {
   RecordIni(file, section, name);
-  system_.WriteIniValue(file, section, name, value);
+  return system_.WriteIniValue(file, section, name, value);
 }
 
 void JournaledSystem::DeleteIniValue(const std::string& file, const std::string& section, const std::string& name) {

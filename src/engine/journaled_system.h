@@ -73,8 +73,8 @@ class JournaledSystem final : public InstallSystem {
   bool DeleteRegistryKey(uint32_t root, const std::string& path) override;
   // A new file is recorded (only a full path: a bare name is the
   // platform's to place), else the value as it was, first.
-  void WriteIniValue(const std::string& file, const std::string& section, const std::string& name,
-                     const std::string& value) override;
+  std::string WriteIniValue(const std::string& file, const std::string& section, const std::string& name,
+                            const std::string& value) override;
   void DeleteIniValue(const std::string& file, const std::string& section, const std::string& name) override;
   // An existing file is kept aside first and comes back on failure; a new
   // one is recorded.

@@ -115,11 +115,46 @@ void WindowsInstallSystem::WriteRegistryString(uint32_t root, const std::string&
     throw ERegistryException(Format("Failed to set data for '%s'", name.c_str()));
 }
 
-void WindowsInstallSystem::WriteIniValue(const std::string& file, const std::string& section, const std::string& name,
-                                         const std::string& value) {
-  if (!WritePrivateProfileStringW(Wide(section).c_str(), Wide(name).c_str(), Wide(value).c_str(),
-                                  LongPath(file).c_str()))
+namespace {
+
+// Whether a file begins with the UTF-16 (little-endian) mark.
+bool HasUtf16Mark(const std::string& path) {
+  File file;
+  char mark[2] = {};
+  return file.Open(path, File::Mode::Read) && file.Read(mark, 2) == 2 && mark[0] == '\xFF' && mark[1] == '\xFE';
+}
+
+// Whether the ANSI code page holds every letter of the text.
+bool FitsCodePage(const std::wstring& text) {
+  BOOL lost = FALSE;
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                      &lost);
+  return !lost;
+}
+
+}  // namespace
+
+// The profile functions keep letters beyond the ANSI code page only in a
+// file that is UTF-16 with its mark: a new file that needs them is made so
+// first; an existing file in the code page would get question marks, and is
+// left as it is.
+std::string WindowsInstallSystem::WriteIniValue(const std::string& file, const std::string& section,
+                                                const std::string& name, const std::string& value) {
+  const std::wstring wideSection = Wide(section), wideName = Wide(name), wideValue = Wide(value);
+  if (!FitsCodePage(wideSection + wideName + wideValue)) {
+    // A bare name is the platform's to place: in the Windows folder.
+    const std::string where = file.find_first_of("\\/") == std::string::npos ? GetWindowsDir() + "\\" + file : file;
+    File created;
+    if (created.Open(where, File::Mode::CreateNew)) {
+      created.Write("\xFF\xFE", 2);
+      created.Close();
+    } else if (FileExists(where) && !HasUtf16Mark(where)) {
+      return "the file is in the ANSI code page, which cannot hold these letters";
+    }
+  }
+  if (!WritePrivateProfileStringW(wideSection.c_str(), wideName.c_str(), wideValue.c_str(), LongPath(file).c_str()))
     throw Exception(Format("Unable to write to %s", file.c_str()));
+  return std::string();
 }
 
 // The results of the setting calls are not examined; what counts is

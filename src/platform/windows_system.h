@@ -26,8 +26,8 @@ class WindowsInstallSystem : public InstallSystem {
                           const std::string& bytes) override;
   void WriteRegistryString(uint32_t root, const std::string& path, const std::string& name,
                            const std::string& value) override;
-  void WriteIniValue(const std::string& file, const std::string& section, const std::string& name,
-                     const std::string& value) override;
+  std::string WriteIniValue(const std::string& file, const std::string& section, const std::string& name,
+                            const std::string& value) override;
   bool CreateShellLink(const std::string& linkFile, const std::string& description, const std::string& target,
                        const std::string& arguments, const std::string& workFolder, const std::string& iconFile,
                        int32_t iconIndex) override;

@@ -118,7 +118,7 @@ void Memo::AddLine(const std::string& line) {
   SendMessageW(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()));
 }
 
-void Memo::LoadFromFile(const std::string& path) { SetLines(SplitLines(DecodeText(ReadWholeFile(path)))); }
+void Memo::LoadFromFile(const std::string& path) { SetLines(SplitLines(DecodeShownText(ReadWholeFile(path)))); }
 
 LRESULT Memo::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT result = DefaultProc(msg, wp, lp);

@@ -81,8 +81,9 @@ class Memo : public Control {
   void SetLines(const std::vector<std::string>& lines);
   void AddLine(const std::string& line);
   void Clear() { SetText(""); }
-  // Loads the file's lines, its bytes read as text: UTF-8 after the
-  // byte-order mark, else the ANSI code page. EFOpenError when it cannot be read.
+  // Loads the file's lines, its bytes read as text (DecodeShownText): UTF-8
+  // after the byte-order mark or when they are valid UTF-8, else the ANSI
+  // code page. EFOpenError when it cannot be read.
   void LoadFromFile(const std::string& path);
   HBRUSH OnCtlColor(HDC dc) override;
 

@@ -58,6 +58,22 @@ TEST(Unicode, TextIsDecodedByItsMarkOrAsTheAnsiCodePage) {
   for (const Case& c : cases) EXPECT_EQ(DecodeText(c.bytes), c.text) << c.name;
 }
 
+// A text the setup shows is read as the builder reads the script: valid
+// UTF-8 without the mark is UTF-8 too; anything else as DecodeText reads it.
+TEST(Unicode, ShownTextIsUtf8WhenItIsValidUtf8WithoutTheMark) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {"ascii stays", "Licence", "Licence"},
+      {"mark taken off", "\xEF\xBB\xBF\xD0\x9B\xD0\x98", "\xD0\x9B\xD0\x98"},
+      {"UTF-8 without the mark", "\xD0\x9B\xD0\x98\xD0\xA6 Caf\xC3\xA9", "\xD0\x9B\xD0\x98\xD0\xA6 Caf\xC3\xA9"},
+      {"1252 letters are no UTF-8", "Caf\xE9 \xDC" "ber", "Caf\xC3\xA9 \xC3\x9C" "ber"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecodeShownText(c.bytes), c.text) << c.name;
+}
+
 TEST(Unicode, CodePagesConvertBothWaysAndSayWhatWasLost) {
   bool lossless = false;
   EXPECT_EQ(CodePageToUtf8("\xD2\xE5\xF1\xF2", 1251, &lossless), "\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82");

@@ -257,8 +257,10 @@ bool MakeHostLink(const std::string& link, const std::string& target) {
   const std::string name = ExtractFileName(link), unixTarget = UnixPathOf(target);
   if (unixTarget.empty() || unixTarget.find(' ') != std::string::npos || name.find(' ') != std::string::npos)
     return false;
-  // Wine starts a Unix program as it starts a Windows one.
-  std::string command = "Z:\\bin\\ln -s " + unixTarget + " " + name;
+  // Wine starts a Unix program as it starts a Windows one. A link that an
+  // earlier test of the same (reused) process id left is replaced, never
+  // followed: "ln -s" alone would put the new link inside its target.
+  std::string command = "Z:\\bin\\ln -sfn " + unixTarget + " " + name;
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};

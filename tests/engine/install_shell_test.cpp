@@ -58,6 +58,14 @@ TEST_F(ShellTest, AnIniEntryWithoutKeysLogsTheMarkerItWrites) {
   EXPECT_EQ(system_.iniWrites[0].value, "error99s");
 }
 
+// A file that cannot hold the value's letters is left as it was: the run
+// goes on and says what it did not do (an unattended run then fails).
+TEST_F(ShellTest, AnIniValueTheFileCannotHoldIsNotDone) {
+  system_.narrowIni.insert(Dest("old.ini"));
+  EXPECT_EQ(RunWith("[ini]\r\ninis=1\r\n[ini1]\r\nfile=%appfolder%\\old.ini\r\nsection=S\r\nname=N\r\nvalue=x\r\n"),
+            RunOutcome::Incomplete);
+}
+
 TEST_F(ShellTest, AnIniFileThatCannotBeWrittenEndsTheRun) {
   system_.failIni = true;
   try {

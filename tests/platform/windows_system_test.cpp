@@ -16,6 +16,7 @@
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/system.h"
+#include "common/wide.h"
 #include "engine/install_run.h"
 #include "tests/support/pump.h"
 #include "tests/support/shell_link.h"
@@ -140,6 +141,35 @@ TEST_F(WindowsSystem, IniValuesReadBack) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "Unable to write to " + Path("no such folder\\x.ini"));
   }
+}
+
+// Letters beyond the ANSI code page reach an INI file exactly: a new file
+// that needs them is made UTF-16 with its mark, in which the profile
+// functions keep them; a file of ASCII text alone stays as it was made; an
+// existing file in the code page is left alone and the cause answered.
+TEST_F(WindowsSystem, IniValuesBeyondTheCodePageArriveExactlyOrAreRefused) {
+  const std::string cyrillic = "\xD0\x9D\xD0\xB0\xD1\x81\xD1\x82\xD1\x80\xD0\xBE\xD0\xB9\xD0\xBA\xD0\xB8";  // Настройки
+  const std::string value = "\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0 \xE2\x82\xAC \xE6\x97\xA5";              // Анна € 日
+  const std::string fresh = Path("fresh.ini");
+  EXPECT_EQ(system_.WriteIniValue(fresh, cyrillic, "Owner", value), "");
+  EXPECT_EQ(ReadWholeFile(fresh).substr(0, 2), "\xFF\xFE");
+  wchar_t buffer[256] = L"";
+  GetPrivateProfileStringW(Wide(cyrillic).c_str(), L"Owner", L"", buffer, 256, Wide(fresh).c_str());
+  EXPECT_EQ(Narrow(buffer), value);
+  // Another value into the same file, and the first one stays.
+  EXPECT_EQ(system_.WriteIniValue(fresh, cyrillic, "Serial", "42"), "");
+  GetPrivateProfileStringW(Wide(cyrillic).c_str(), L"Owner", L"", buffer, 256, Wide(fresh).c_str());
+  EXPECT_EQ(Narrow(buffer), value);
+
+  const std::string plain = Path("plain.ini");
+  EXPECT_EQ(system_.WriteIniValue(plain, "S", "N", "ascii"), "");
+  EXPECT_NE(ReadWholeFile(plain).substr(0, 2), "\xFF\xFE");
+
+  const std::string old = Path("old.ini");
+  WriteWholeFile(old, "[S]\r\nN=old\r\n");
+  EXPECT_EQ(system_.WriteIniValue(old, "S", "N", value),
+            "the file is in the ANSI code page, which cannot hold these letters");
+  EXPECT_EQ(ReadWholeFile(old), "[S]\r\nN=old\r\n");
 }
 
 TEST_F(WindowsSystem, ShortcutsReadBackThroughTheShellLinkObject) {

@@ -153,6 +153,7 @@ class FakeSystem : public InstallSystem {
   bool failCopies = false;              // WriteUninstaller fails
   std::set<std::string> failingKeys;    // key paths (lower case) CreateRegistryKey refuses
   bool failIni = false;                 // every INI write fails
+  std::set<std::string> narrowIni;      // INI files that cannot hold what is written to them
   std::string failingString;            // the value name WriteRegistryString refuses
   bool filesForLinks = false;           // links and the uninstaller are written as files too
   std::set<std::string> keys;           // "root|path" in lower case
@@ -229,13 +230,15 @@ class FakeSystem : public InstallSystem {
   // A missing file is created, as the platform's profile service creates
   // it (a bare name, which the platform puts into the Windows folder, is
   // only recorded).
-  void WriteIniValue(const std::string& file, const std::string& section, const std::string& name,
-                     const std::string& value) override {
+  std::string WriteIniValue(const std::string& file, const std::string& section, const std::string& name,
+                            const std::string& value) override {
     if (failIni) throw Exception(Format("Unable to write to %s", file.c_str()));
+    if (narrowIni.count(file)) return "the file cannot hold these letters";
     iniWrites.push_back({file, section, name, value});
     ini[IniKey(file, section, name)] = value;
     if (!ExtractFilePath(file).empty() && !FileExists(file))
       WriteWholeFile(file, "[" + section + "]\r\n" + name + "=" + value + "\r\n");
+    return std::string();
   }
   bool CreateShellLink(const std::string& linkFile, const std::string& description, const std::string& target,
                        const std::string& arguments, const std::string& workFolder, const std::string& iconFile,

@@ -244,7 +244,7 @@ TEST(WideText, TheRasterDialogFaceGivesWayWhereItLacksTheLetters) {
   EXPECT_EQ(label.Width(), PlatformWidth(label.WindowFont(), cyrillic.wide));
 }
 
-TEST(WideText, AReadmeIsReadAsUtf8AfterItsMarkElseInTheAnsiCodePage) {
+TEST(WideText, AReadmeIsReadAsUtf8AfterItsMarkOrWhenValidElseInTheAnsiCodePage) {
   if (AnsiCodePage() != 1252) GTEST_SKIP() << "the 1252 case needs a Western code page";
   struct Case {
     const char* name;
@@ -254,8 +254,8 @@ TEST(WideText, AReadmeIsReadAsUtf8AfterItsMarkElseInTheAnsiCodePage) {
       {"UTF-8 with its mark", "\xEF\xBB\xBF\xD0\x9F\xD1\x80\xD0\xB8\r\n\xEF\xBC\xA7 \xC3\x9C" "ber",
        {L"\u041F\u0440\u0438", L"\uFF27 \u00DC" L"ber"}},
       {"1252", "\xDC" "ber caf\xE9\r\n\x80 5", {L"\u00DC" L"ber caf\u00E9", L"\u20AC 5"}},
-      // Without the mark, UTF-8 bytes are 1252 letters, as before.
-      {"UTF-8 without its mark", "\xC3\x9C", {L"\u00C3\u0153"}},
+      // Without the mark, valid UTF-8 is UTF-8 too, as the builder reads a script.
+      {"UTF-8 without its mark", "\xC3\x9C", {L"\u00DC"}},
   };
   const testing::TempFolder temp;
   for (const Case& c : cases) {

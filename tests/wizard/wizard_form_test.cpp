@@ -83,6 +83,19 @@ TEST_F(WizardTest, FirstShowPutsTheNameIntoTheTextsOnceAndLoadsTheMemos) {
   EXPECT_NE(wizard.pgWelcome.lblWelcome.Caption().find("X %APPNAME% Y"), std::string::npos);
 }
 
+// A licence and a readme saved as UTF-8 without the mark (as editors on
+// Linux save them) show their letters, not their bytes as the code page's.
+TEST_F(WizardTest, ALicenceInUtf8WithoutTheMarkShowsItsLetters) {
+  const std::string licence = "\xD0\x9B\xD0\x98\xD0\xA6\xD0\x95\xD0\x9D\xD0\x97\xD0\x98\xD0\xAF";  // ЛИЦЕНЗИЯ
+  const std::string readme = "Caf\xC3\xA9 \xC3\x9Cnicode";
+  WriteWholeFile(Path("License.txt"), licence + "\r\n\xC2\xA9 2026");
+  WriteWholeFile(Path("Readme.txt"), readme);
+  TfWizard wizard;
+  wizard.Show();
+  EXPECT_EQ(wizard.pgLicense.mLic.Lines(), (std::vector<std::string>{licence, "\xC2\xA9 2026"}));
+  EXPECT_EQ(wizard.pgReadme.mReadme.Text(), readme);
+}
+
 // An entry step that raises (a Size that is no number, reached on the way
 // to the Custom page) has moved the flow: the window shows that page, not
 // the one left, so the next Next never installs marks the user never saw.
