@@ -12,6 +12,7 @@
 #include "common/files.h"
 #include "common/strings.h"
 #include "common/system.h"
+#include "common/wide.h"
 #include "driver.h"
 #include "packed_setup.h"
 #include "sample_traces.h"
@@ -31,6 +32,8 @@ const std::string kData = "\xD0\x94\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5";  /
 const std::string kCjk = "\xE6\x95\xB0\xE6\x8D\xAE.txt";                      // 数据.txt
 const std::string kProbe = "zpk-probe-\xC3\x9C.txt";
 const char* const kValueKey = "Software\\ZpkUnicodeTest";
+const std::string kIniSection = "\xD0\x9D\xD0\xB0\xD1\x81\xD1\x82\xD1\x80\xD0\xBE\xD0\xB9\xD0\xBA\xD0\xB8";  // Настройки
+const std::string kIniValue = "\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0 \xE2\x82\xAC \xE6\x97\xA5";                 // Анна € 日
 
 class UnicodeE2E : public ::testing::Test {
  protected:
@@ -53,7 +56,9 @@ class UnicodeE2E : public ::testing::Test {
                        "PATH=" + std::string(kValueKey) + "\r\n[Reg2]\r\nDo=1\r\nRoot=HKEY_CURRENT_USER\r\nMethod=ADDKEY\r\n"
                        "PATH=" + std::string(kValueKey) + "\r\nNAME=Temp\r\nVALUE=%temp%\r\nTYPE=1\r\n"
                        "[Reg3]\r\nDo=1\r\nRoot=HKEY_CURRENT_USER\r\nMethod=ADDKEY\r\nPATH=" + std::string(kValueKey) +
-                       "\r\nNAME=Dir\r\nVALUE=%appfolder%\r\nTYPE=1\r\n");
+                       "\r\nNAME=Dir\r\nVALUE=%appfolder%\r\nTYPE=1\r\n"
+                       "[ini]\r\ninis=1\r\n[ini1]\r\nfile=%appfolder%\\settings.ini\r\nsection=" + kIniSection +
+                       "\r\nname=Owner\r\nvalue=" + kIniValue + "\r\n");
     ForceFolders(folder_ + "pkg");
     PackWithSetup(folder_ + "src\\setup.zpk", folder_ + "pkg\\");
   }
@@ -117,6 +122,11 @@ TEST_F(UnicodeE2E, DestinationsOutsideTheCodePageInstallUnderExactlyThatName) {
     EXPECT_EQ(ReadWholeFile(dest + "\\" + kUber), "uber") << leaf;
     EXPECT_EQ(ReadWholeFile(dest + "\\" + kData + "\\" + kCjk), "cjk") << leaf;
     EXPECT_FALSE(DirExists(folder_ + "Games")) << "a best-fit spelling";
+    // An INI section and value beyond the code page, as the platform's
+    // profile functions read them back.
+    wchar_t ini[256] = L"";
+    GetPrivateProfileStringW(Wide(kIniSection).c_str(), L"Owner", L"", ini, 256, Wide(dest + "\\settings.ini").c_str());
+    EXPECT_EQ(Narrow(ini), kIniValue) << leaf;
     // The entry shows the script's UTF-8 name as it is.
     EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kEntryKey, "DisplayName"), kAppName);
     EXPECT_NE(Log().find("File " + dest + "\\" + kUber + ": extracted"), std::string::npos) << Log();

@@ -308,6 +308,29 @@ TEST_F(Cli, SizesTheBuilderSetsAreNotesThatStrictLetsPass) {
   }
 }
 
+// check says how the setup will read the licence and the readme: UTF-8
+// without the mark as UTF-8, anything else that is no UTF-8 in the user's
+// code page; ASCII and a text with the mark need no word.
+TEST_F(Cli, CheckSaysHowTheLicenceAndReadmeWillBeRead) {
+  WriteWholeFile(Path("src\\licence.txt"), "\xD0\x9B\xD0\x98\xD0\xA6");  // UTF-8 without the mark
+  WriteWholeFile(Path("src\\readme.txt"), "Caf\xE9");                        // 1252
+  const std::string script =
+      Script("[Build]\r\nLicense=licence.txt\r\nReadme=readme.txt\r\n" + Author("", "", ""));
+  const Outcome check = Zpkbuild({"check", script, "--strict"});
+  EXPECT_EQ(check.code, 0) << check.err;
+  EXPECT_NE(check.err.find("zpkbuild: note: " + script + ":2: licence.txt: UTF-8 without the mark; the setup shows it "
+                                                         "as UTF-8"),
+            std::string::npos)
+      << check.err;
+  EXPECT_NE(check.err.find("zpkbuild: note: " + script + ":3: readme.txt: no UTF-8; the setup shows it in the user's "
+                                                         "ANSI code page"),
+            std::string::npos)
+      << check.err;
+  WriteWholeFile(Path("src\\readme.txt"), "plain");
+  WriteWholeFile(Path("src\\licence.txt"), "\xEF\xBB\xBF\xD0\x9B");
+  EXPECT_EQ(Zpkbuild({"check", script}).err.find("note"), std::string::npos);
+}
+
 // keys --help helps; keys alone prints the table.
 TEST_F(Cli, KeysTakesHelp) {
   const Outcome help = Zpkbuild({"keys", "--help"});

@@ -323,7 +323,19 @@ Plan MakePlan(const BuildOptions& options) {
     const std::string relative = ini.ReadString("Build", key, "");
     if (relative.empty()) continue;
     const std::string source = source_of("Build", key, relative);
-    if (!source.empty()) plan.startup.push_back({"Setup.idx", name, source, nullptr, zpk::FileSizeOf(source)});
+    if (source.empty()) continue;
+    plan.startup.push_back({"Setup.idx", name, source, nullptr, zpk::FileSizeOf(source)});
+    // What the setup makes of a text it shows: said, so that a licence in
+    // a code page is no surprise on another system.
+    if (std::string_view(key) == "Readme" || std::string_view(key) == "License") {
+      const std::string bytes = zpk::ReadWholeFile(source);
+      const std::string where = Where(script, lines.KeyLine("Build", key)) + ": " + relative;
+      if (zpk::HasUtf8Bom(bytes) || zpk::IsAscii(bytes)) continue;
+      plan.notes.push_back(where + (zpk::IsValidUtf8(bytes)
+                                        ? ": UTF-8 without the mark; the setup shows it as UTF-8"
+                                        : ": no UTF-8; the setup shows it in the user's ANSI code page, right only "
+                                          "where that is the one it was written in (save it as UTF-8)"));
+    }
   }
   plan.startup[0].size = static_cast<int64_t>(plan.text.size());
 
