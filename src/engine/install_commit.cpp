@@ -38,7 +38,7 @@ InstallRun::Flow InstallRun::Commit() {
   // folder (a vendor folder above the destination, say), outermost first:
   // the uninstaller removes each one that is empty once the files are gone,
   // as it removes the destination's and the group's own.
-  const std::string programs = system_.ProgramsFolder();
+  const std::string& programs = plan_.ProgramsFolder;
   for (const JournalEntry& entry : journal_.Entries())
     if (entry.What == JournalEntry::NewFolder && !IsInFolder(entry.Path, state_.DestFolder) &&
         (programs.empty() || !IsInFolder(entry.Path, programs)))

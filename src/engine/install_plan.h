@@ -78,6 +78,7 @@ struct InstallPlan {
   std::vector<PlannedRegistryEntry> Registry;
   int32_t RegistryCount = 0;  // [Registry] Regs (the note of a step left names it)
   std::vector<PlannedIniValue> IniValues;
+  std::string ProgramsFolder = {};   // the user's Programs folder as the run found it, or empty
   std::string StartMenuFolder = {};  // with its "\"
   std::vector<PlannedShortcut> Shortcuts;  // none without the group (/NOICONS, or no [Startmenu])
   std::string Billboard = {};  // the picture to show while installing, or empty

@@ -84,14 +84,15 @@ void InstallRun::MakePlan() {
   // Programs folder, never a path that leads elsewhere.
   if (!state_.NoIcons && !IsStartMenuGroup(state_.StartMenuGroup))
     throw Exception(Format("The program group %s lies outside the Programs folder", state_.StartMenuGroup.c_str()));
-  const std::string startMenuFolder = AddBackslash(system_.ProgramsFolder() + state_.StartMenuGroup);
+  const std::string programs = system_.ProgramsFolder();
   const std::string unexpanded = state_.TempFolder + "Setup.zpk";
   const std::string expanded = state_.TempFolder + "Setup.zp2";
   ExpandScriptFile(unexpanded, expanded,
                    CompletePathValues(system_.SystemPathValues(), state_.DestFolder, state_.UserName,
                                       state_.UserCompany, state_.UserSerial, state_.SourceFolder));
-  plan_ = PlanInstall(IniFile::FromFile(expanded), IniFile::FromFile(unexpanded), model_.Chosen, startMenuFolder,
-                      state_.NoIcons, state_.TempFolder);
+  plan_ = PlanInstall(IniFile::FromFile(expanded), IniFile::FromFile(unexpanded), model_.Chosen,
+                      AddBackslash(programs + state_.StartMenuGroup), state_.NoIcons, state_.TempFolder);
+  plan_.ProgramsFolder = programs;
   CheckDestinationReached(state_.DestFolder);
 }
 
