@@ -150,5 +150,40 @@ TEST_F(UnicodeE2E, ADestinationPast300CharactersInstallsAndUninstallsCompletely)
   EXPECT_FALSE(DirExists(dest));
 }
 
+// A licence and a readme saved in UTF-8 without the mark, as editors on
+// Linux save them, are shown by the running wizard with their letters.
+TEST(UnicodeTextsE2E, ALicenceAndReadmeInUtf8WithoutTheMarkShowTheirLetters) {
+  testing::TempFolder dir;
+  const std::string folder = dir.Path();
+  const std::string temp = folder + "temp\\";
+  // "ЛИЦЕНЗИЯ" and "Café Ünicode" on two lines; "Прочти меня: naïve €"
+  const std::string licenceTitle = "\xD0\x9B\xD0\x98\xD0\xA6\xD0\x95\xD0\x9D\xD0\x97\xD0\x98\xD0\xAF";
+  const std::string licence = licenceTitle + "\nCaf\xC3\xA9 \xC3\x9Cnicode";
+  const std::string readme = "\xD0\x9F\xD1\x80\xD0\xBE\xD1\x87\xD1\x82\xD0\xB8 \xD0\xBC\xD0\xB5\xD0\xBD\xD1\x8F: na\xC3\xAFve \xE2\x82\xAC";
+  ForceFolders(folder + "src");
+  ForceFolders(temp);
+  WriteWholeFile(folder + "src\\licence.txt", licence + "\n");
+  WriteWholeFile(folder + "src\\readme.txt", readme + "\n");
+  WriteWholeFile(folder + "src\\app.txt", "app");
+  WriteWholeFile(folder + "src\\setup.zpk",
+                 "[Build]\r\nLicense=licence.txt\r\nReadme=readme.txt\r\n"
+                 "[General]\r\nAppname=" + kAppName + "\r\nShowLicense=1\r\nShowReadme=1\r\n"
+                 "[Background]\r\nShow=1\r\nCaption=Texts Test\r\n"
+                 "[Files]\r\nDefaultFolder=%programfiles%\\ZpkTexts\r\nComponents=1\r\nC1=Main\r\n"
+                 "[Main]\r\nDesc=d\r\nSize=3\r\nRequired=1\r\nGroups=111\r\n\"%appfolder%\\app.txt\",app.txt=\r\n");
+  ForceFolders(folder + "pkg");
+  ASSERT_NO_FATAL_FAILURE(PackWithSetup(folder + "src\\setup.zpk", folder + "pkg\\"));
+
+  Process process;
+  HWND wizard = StartToWizard(process, folder + "pkg\\", temp, "Texts Test");
+  ASSERT_NE(wizard, nullptr);
+  ASSERT_TRUE(PressAndWaitForPage(wizard, "&Next >", "License Agreement", kWait));
+  // The memo shows the lines without the last line's end.
+  EXPECT_EQ(VisibleEditText(wizard), licenceTitle + "\r\nCaf\xC3\xA9 \xC3\x9Cnicode");
+  ASSERT_TRUE(PressAndWaitForPage(wizard, "&Yes", "Readme information", kWait));
+  EXPECT_EQ(VisibleEditText(wizard), readme);
+  process.Kill();
+}
+
 }  // namespace
 }  // namespace zpk::e2e
