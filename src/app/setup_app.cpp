@@ -16,6 +16,7 @@
 #include "common/wide.h"
 #include "progress/exists_form.h"
 #include "progress/progress_form.h"
+#include "package/package_source.h"
 #include "package/read_ahead.h"
 #include "script/exit_codes.h"
 #include "engine/install_run.h"
@@ -135,7 +136,23 @@ int RunSetupWith(const SetupSwitches& switches, bool debugMode) {
     return kExitBadSwitches;
   }
   const std::string source = ui::SourceFolder();
-  if (!FileExists(source + "Setup.idx") || !FileExists(source + "Setup.zyz")) {
+  // A setup program its builder stamped names the package files it came
+  // with (or carries them): nothing is read from one that differs.
+  try {
+    const std::string record = OwnDataResource("ZPKPACKAGE");
+    if (!record.empty()) {
+      std::vector<PackageFileRecord> files = ParsePackageRecord(record);
+      const ProgramBytes uninstaller = UninstallerBytes(files);
+      SetOwnProgramCopy(uninstaller.Offset, uninstaller.Size);
+      UsePackageRecord(source, GetProgramPath(), std::move(files));
+      CheckPresentPackageFiles();
+    }
+  } catch (const EPackageAltered& e) {
+    LogFormat("Package refused: %s", e.Message().c_str());
+    ui::ShowUnownedMessageBox(e.Message() + ".", "Fatal Error", MB_OK | MB_ICONERROR);
+    return kExitPackageAltered;
+  }
+  if (!PackageFileExists(source + "Setup.idx") || !PackageFileExists(source + "Setup.zyz")) {
     ui::ShowUnownedMessageBox(kPackageMissing, "Fatal Error", MB_OK | MB_ICONERROR);
     return kExitPackageDamaged;
   }

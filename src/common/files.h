@@ -101,6 +101,29 @@ std::string ReadWholeFile(const std::string& path);
 std::string ReadWholeFile(const std::string& path, int64_t limit);
 void WriteWholeFile(const std::string& path, std::string_view data);
 
+// A file read by one who must read what it checked: nobody may write,
+// rename or remove it while it is held (read sharing only; off Windows an
+// ordinary open, the tests' stand-in).
+class HeldFile {
+ public:
+  HeldFile() = default;
+  ~HeldFile() { Release(); }
+  HeldFile(HeldFile&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+  HeldFile& operator=(HeldFile&& other) noexcept;
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+  bool Hold(const std::string& path);
+  void Release();
+  // Up to `size` bytes from `offset`: how many came (0 at the end), -1 on failure.
+  int64_t ReadAt(int64_t offset, void* buffer, size_t size);
+  // The file's size; -1 when unknown.
+  int64_t Size();
+
+ private:
+  intptr_t handle_ = -1;
+};
+
 // A file handle that closes itself. Read/Write throw EInOutError on failure.
 class File {
  public:

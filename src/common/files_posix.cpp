@@ -245,4 +245,33 @@ std::FILE* OpenForAppending(const std::string& path, const std::function<bool(st
   return stream;
 }
 
+HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
+  if (this != &other) {
+    Release();
+    handle_ = other.handle_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+bool HeldFile::Hold(const std::string& path) {
+  Release();
+  handle_ = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  return handle_ >= 0;
+}
+
+void HeldFile::Release() {
+  if (handle_ >= 0) close(static_cast<int>(handle_));
+  handle_ = -1;
+}
+
+int64_t HeldFile::ReadAt(int64_t offset, void* buffer, size_t size) {
+  return handle_ < 0 ? -1 : pread(static_cast<int>(handle_), buffer, size, offset);
+}
+
+int64_t HeldFile::Size() {
+  struct stat info {};
+  return handle_ >= 0 && fstat(static_cast<int>(handle_), &info) == 0 ? info.st_size : -1;
+}
+
 }  // namespace zpk

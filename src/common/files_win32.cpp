@@ -8,6 +8,7 @@
 #include <sddl.h>
 #include <stdlib.h>
 #include <io.h>
+#include <algorithm>
 
 #include "common/errors.h"
 #include "common/files.h"
@@ -488,6 +489,46 @@ std::FILE* OpenForAppending(const std::string& path, const std::function<bool(st
   std::FILE* stream = _fdopen(fd, "ab");
   if (!stream) _close(fd);
   return stream;
+}
+
+HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
+  if (this != &other) {
+    Release();
+    handle_ = other.handle_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+bool HeldFile::Hold(const std::string& path) {
+  Release();
+  const HANDLE handle = CreateFileW(LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  handle_ = reinterpret_cast<intptr_t>(handle);
+  return true;
+}
+
+void HeldFile::Release() {
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = -1;
+}
+
+int64_t HeldFile::ReadAt(int64_t offset, void* buffer, size_t size) {
+  if (handle_ == -1) return -1;
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  if (!ReadFile(reinterpret_cast<HANDLE>(handle_), buffer, static_cast<DWORD>(std::min<size_t>(size, 1u << 30)), &got,
+                &at))
+    return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+  return got;
+}
+
+int64_t HeldFile::Size() {
+  LARGE_INTEGER size{};
+  return handle_ != -1 && GetFileSizeEx(reinterpret_cast<HANDLE>(handle_), &size) ? size.QuadPart : -1;
 }
 
 }  // namespace zpk

@@ -1,6 +1,8 @@
 #include "common/sha256.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace zpk {
 
@@ -44,26 +46,47 @@ void Compress(uint32_t state[8], const unsigned char* block) {
 
 }  // namespace
 
-std::string Sha256Hex(std::string_view data) {
-  uint32_t state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                       0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-  size_t at = 0;
-  for (; data.size() - at >= 64; at += 64) Compress(state, reinterpret_cast<const unsigned char*>(data.data() + at));
+Sha256::Sha256() : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
+
+void Sha256::Update(const void* data, size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  length_ += size;
+  if (used_ > 0) {
+    const size_t take = std::min(size, sizeof block_ - used_);
+    std::memcpy(block_ + used_, bytes, take);
+    used_ += take;
+    bytes += take;
+    size -= take;
+    if (used_ < sizeof block_) return;
+    Compress(state_, block_);
+    used_ = 0;
+  }
+  for (; size >= 64; bytes += 64, size -= 64) Compress(state_, bytes);
+  std::memcpy(block_, bytes, size);
+  used_ = size;
+}
+
+std::string Sha256::Hex() {
   // The tail, the 0x80 marker, zeros and the length in bits (big-endian).
   unsigned char tail[128] = {};
-  const size_t rest = data.size() - at;
-  for (size_t i = 0; i < rest; ++i) tail[i] = static_cast<unsigned char>(data[at + i]);
-  tail[rest] = 0x80;
-  const size_t blocks = rest < 56 ? 1 : 2;
-  const uint64_t bits = static_cast<uint64_t>(data.size()) * 8;
+  std::memcpy(tail, block_, used_);
+  tail[used_] = 0x80;
+  const size_t blocks = used_ < 56 ? 1 : 2;
+  const uint64_t bits = length_ * 8;
   for (int i = 0; i < 8; ++i) tail[blocks * 64 - 1 - i] = static_cast<unsigned char>(bits >> (8 * i));
-  for (size_t b = 0; b < blocks; ++b) Compress(state, tail + 64 * b);
+  for (size_t b = 0; b < blocks; ++b) Compress(state_, tail + 64 * b);
 
   static const char kHex[] = "0123456789abcdef";
   std::string hex;
-  for (uint32_t word : state)
+  for (uint32_t word : state_)
     for (int shift = 28; shift >= 0; shift -= 4) hex += kHex[(word >> shift) & 0xF];
   return hex;
+}
+
+std::string Sha256Hex(std::string_view data) {
+  Sha256 hash;
+  hash.Update(data.data(), data.size());
+  return hash.Hex();
 }
 
 }  // namespace zpk

@@ -36,6 +36,15 @@ std::string EnvironmentValue(const std::string& name);
 // from a copy that others could swap.
 void HoldOwnProgram();
 bool CopyOwnProgram(const std::string& path);
+// What CopyOwnProgram writes: `length` bytes from `offset` (-1: to the end),
+// the whole file unless said otherwise. A program that carries its package
+// copies the program without it, or the signed uninstaller it carries.
+void SetOwnProgramCopy(int64_t offset, int64_t length);
+// The running program's own file (empty when the platform does not say).
+std::string GetProgramPath();
+// The bytes of the running program's data resource (type RCDATA) of this
+// name; empty when it has none (and always off Windows).
+std::string OwnDataResource(const char* name);
 // The running program's own folder with a trailing "\".
 std::string GetProgramDir();
 

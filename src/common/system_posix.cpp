@@ -1,4 +1,5 @@
 // The native build has no registry and no Windows folders.
+#include <algorithm>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -25,23 +26,41 @@ std::string EnvironmentValue(const std::string&) { return std::string(); }
 
 namespace {
 int g_ownProgram = -1;
+int64_t g_ownProgramOffset = 0;
+int64_t g_ownProgramLength = -1;
 }  // namespace
+
+void SetOwnProgramCopy(int64_t offset, int64_t length) {
+  g_ownProgramOffset = offset;
+  g_ownProgramLength = length;
+}
+std::string OwnDataResource(const char*) { return std::string(); }
+
+std::string GetProgramPath() {
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+  return length > 0 && static_cast<size_t>(length) < sizeof path ? std::string(path, static_cast<size_t>(length))
+                                                                  : std::string();
+}
 
 void HoldOwnProgram() {
   if (g_ownProgram < 0) g_ownProgram = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
 }
 
 bool CopyOwnProgram(const std::string& path) {
-  if (g_ownProgram < 0 || lseek(g_ownProgram, 0, SEEK_SET) != 0) return false;
+  if (g_ownProgram < 0 || lseek(g_ownProgram, g_ownProgramOffset, SEEK_SET) != g_ownProgramOffset) return false;
   const int target = open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
   if (target < 0) return false;
   char buffer[65536];
   bool copied = true;
-  for (ssize_t got; (got = read(g_ownProgram, buffer, sizeof buffer)) != 0;) {
+  int64_t left = g_ownProgramLength < 0 ? INT64_MAX : g_ownProgramLength;
+  for (ssize_t got; left > 0 && (got = read(g_ownProgram, buffer,
+                                           static_cast<size_t>(std::min<int64_t>(left, sizeof buffer)))) != 0;) {
     if (got < 0 || write(target, buffer, static_cast<size_t>(got)) != got) {
       copied = false;
       break;
     }
+    left -= got;
   }
   close(target);
   return copied;

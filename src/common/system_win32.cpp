@@ -4,6 +4,8 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include <vector>
 
 #include "common/errors.h"
@@ -87,39 +89,59 @@ HMODULE SystemLibrary(const wchar_t* name) {
   return LoadLibraryW((std::wstring(folder, length) + L"\\" + name).c_str());
 }
 
-std::string GetProgramDir() {
-  // A program started from a deep folder has a path past MAX_PATH.
-  std::wstring buffer(32768, L'\0');
-  const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-  return ExtractFilePath(PlainPath(std::wstring_view(buffer.data(), length < buffer.size() ? length : 0)));
-}
+std::string GetProgramDir() { return ExtractFilePath(GetProgramPath()); }
 
 namespace {
 HANDLE g_ownProgram = INVALID_HANDLE_VALUE;
+int64_t g_ownProgramOffset = 0;
+int64_t g_ownProgramLength = -1;
 }  // namespace
+
+void SetOwnProgramCopy(int64_t offset, int64_t length) {
+  g_ownProgramOffset = offset;
+  g_ownProgramLength = length;
+}
+
+std::string GetProgramPath() {
+  // A program started from a deep folder has a path past MAX_PATH.
+  std::wstring buffer(32768, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+  return PlainPath(std::wstring_view(buffer.data(), length < buffer.size() ? length : 0));
+}
+
+std::string OwnDataResource(const char* name) {
+  // The loader has the program mapped: its resources are read from memory.
+  const HRSRC found = FindResourceW(nullptr, Wide(name).c_str(), MAKEINTRESOURCEW(10));  // RT_RCDATA
+  if (!found) return std::string();
+  const HGLOBAL loaded = LoadResource(nullptr, found);
+  const void* data = loaded ? LockResource(loaded) : nullptr;
+  return data ? std::string(static_cast<const char*>(data), SizeofResource(nullptr, found)) : std::string();
+}
 
 void HoldOwnProgram() {
   if (g_ownProgram != INVALID_HANDLE_VALUE) return;
-  std::wstring path(32768, L'\0');
-  const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-  if (length == 0 || length >= path.size()) return;
+  const std::string path = GetProgramPath();
+  if (path.empty()) return;
   // Read sharing only: no writing, renaming or removing by anybody while held.
-  g_ownProgram = CreateFileW(LongPath(PlainPath(std::wstring_view(path.data(), length))).c_str(), GENERIC_READ,
-                             FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  g_ownProgram = CreateFileW(LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 bool CopyOwnProgram(const std::string& path) {
   if (g_ownProgram == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER start{};
+  start.QuadPart = g_ownProgramOffset;
   if (!SetFilePointerEx(g_ownProgram, start, nullptr, FILE_BEGIN)) return false;
   const HANDLE target = CreateFileW(LongPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (target == INVALID_HANDLE_VALUE) return false;
   std::vector<char> buffer(1 << 16);
   bool copied = true;
-  for (;;) {
+  int64_t left = g_ownProgramLength < 0 ? INT64_MAX : g_ownProgramLength;
+  while (left > 0) {
     DWORD got = 0, written = 0;
-    if (!ReadFile(g_ownProgram, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+    const auto want = static_cast<DWORD>(std::min<int64_t>(left, static_cast<int64_t>(buffer.size())));
+    if (!ReadFile(g_ownProgram, buffer.data(), want, &got, nullptr)) {
       copied = false;
       break;
     }
@@ -128,6 +150,7 @@ bool CopyOwnProgram(const std::string& path) {
       copied = false;
       break;
     }
+    left -= got;
   }
   const DWORD error = GetLastError();
   CloseHandle(target);

@@ -13,6 +13,7 @@
 #include "common/system.h"
 #include "package/index.h"
 #include "package/inflate.h"
+#include "package/package_source.h"
 #include "package/streams.h"
 #include "package/volumes.h"
 
@@ -112,7 +113,7 @@ ArchiveState& Archive() {
 Extraction ExtractPackedFile(const std::string& indexFile, const std::string& volumeFolder, const std::string& entryName,
                       const std::string& tempFile, const std::string& destFile, bool resume) {
   ArchiveState& state = Archive();
-  if (!FileExists(indexFile)) return {kIndexMissing};
+  if (!PackageFileExists(indexFile)) return {kIndexMissing};
   if (!resume && FileExists(destFile)) return {kDestExists};
 
   const std::shared_ptr<const PackageIndex> index = PackageIndex::Load(indexFile);
@@ -133,13 +134,13 @@ Extraction ExtractPackedFile(const std::string& indexFile, const std::string& vo
     // folder (or a device): it counts as a volume that is not there.
     if (!IsPlainVolumeName(entry.Volume)) return {kVolumeMissing, entry.UnpackedSize};
     volume = VolumePath(volumeFolder, entry.Volume);
-    volumeSize = FileSizeOf(volume);
+    volumeSize = PackageFileSize(volume);
     if (volumeSize < 0) return {kVolumeMissing, entry.UnpackedSize};
     offset = entry.Offset;
     remaining = entry.PackedSize;
   } else {
     volume = state.SavedVolumePath;
-    volumeSize = FileSizeOf(volume);
+    volumeSize = PackageFileSize(volume);
     if (volumeSize < 0) return {kNextVolumeMissing, entry.UnpackedSize, volume};
     remaining = state.SavedRemaining;
   }
@@ -153,19 +154,22 @@ Extraction ExtractPackedFile(const std::string& indexFile, const std::string& vo
   if (resume) spans.push_back({tempFile, 0, std::max<int64_t>(0, FileSizeOf(tempFile))});
   for (;;) {
     state.SavedVolumePath = volume;
-    if (volumeSize < 0) volumeSize = FileSizeOf(volume);
+    if (volumeSize < 0) volumeSize = PackageFileSize(volume);
     const int64_t available = volumeSize - offset;
     if (available < 0 || offset < 0) throw EInOutError::ReadBeyondEnd();
     const int64_t n = std::min(remaining, available);
-    if (n > 0) spans.push_back({volume, offset, n, true});
+    if (n > 0) {
+      const PackageBytes bytes = LocatePackageBytes(volume, offset);
+      spans.push_back({bytes.Path, bytes.Offset, n, true});
+    }
     remaining -= std::max<int64_t>(n, 0);
     if (remaining <= 0) break;
     const std::string next = NextVolumePath(volume);
-    if (!FileExists(next)) {
+    if (!PackageFileExists(next)) {
       if (resume) spans.erase(spans.begin());  // already in tempFile
       CopySpansTo(spans, tempFile, resume);
       TempFileWritten() = tempFile;
-      CloseKeptFile();  // the user may now take that disk out
+      ReleaseVolumes();  // the user may now take that disk out
       state.SavedVolumePath = next;
       state.SavedRemaining = static_cast<int32_t>(remaining);
       return {kNextVolumeMissing, entry.UnpackedSize, next};
@@ -206,7 +210,10 @@ Extraction ExtractPackedFile(const std::string& indexFile, const std::string& vo
   return {kExtracted, entry.UnpackedSize, state.SavedVolumePath};
 }
 
-void ReleaseVolumes() { CloseKeptFile(); }
+void ReleaseVolumes() {
+  CloseKeptFile();
+  ReleaseCheckedPackageFiles();
+}
 
 std::string DescribeExtraction(const Extraction& extraction) {
   switch (extraction.Result) {

@@ -9,6 +9,7 @@
 #include "common/files.h"
 #include "common/numbers.h"
 #include "common/strings.h"
+#include "package/package_source.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -167,7 +168,9 @@ std::shared_ptr<const PackageIndex> PackageIndex::Load(const std::string& path) 
   const int64_t read_at = StampNow();
   std::string text;
   try {
-    text = ReadWholeFile(path);
+    text = ReadPackageFile(path);
+  } catch (const EPackageAltered&) {
+    throw;  // said as it is, not as a missing index
   } catch (const Exception&) {
     kept.erase(path);
     return nullptr;

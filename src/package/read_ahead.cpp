@@ -8,6 +8,7 @@
 #include "package/archive.h"
 #include "package/extract_steps.h"
 #include "package/index.h"
+#include "package/package_source.h"
 #include "package/volumes.h"
 
 namespace zpk {
@@ -209,13 +210,21 @@ bool ReadAhead::Locate(const std::string& name, std::vector<FileSpan>& spans, in
   std::string volume = VolumePath(folder_, entry.Volume);
   int64_t offset = entry.Offset, remaining = entry.PackedSize;
   for (;;) {
-    const int64_t volumeSize = FileSizeOf(volume);
+    int64_t volumeSize = -1;
+    try {
+      volumeSize = PackageFileSize(volume);
+    } catch (const EPackageAltered&) {
+      return false;  // the run's own call says so
+    }
     if (volumeSize < 0) return false;
     last = volume;
     const int64_t available = volumeSize - offset;
     if (available < 0 || offset < 0) return false;
     const int64_t n = std::min(remaining, available);
-    if (n > 0) spans.push_back({volume, offset, n, true});
+    if (n > 0) {
+      const PackageBytes bytes = LocatePackageBytes(volume, offset);
+      spans.push_back({bytes.Path, bytes.Offset, n, true});
+    }
     remaining -= std::max<int64_t>(n, 0);
     if (remaining <= 0) return true;
     volume = NextVolumePath(volume);

@@ -17,6 +17,7 @@ enum ExitCode : int {
   kExitAlreadyRunning = 9,      // uninstaller: another uninstaller works on the same undo log
   kExitIncomplete = 10,         // the run went to its end, but work was left undone (each "Not done: ..." in the log)
   kExitUntrustedLog = 11,       // uninstaller: the undo log is not the one its uninstall entry sealed
+  kExitPackageAltered = 12,     // a package file is not the one the setup was built with (nothing done)
 };
 
 }  // namespace zpk

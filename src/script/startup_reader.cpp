@@ -8,6 +8,8 @@
 #include "common/system.h"
 #include "common/unicode.h"
 #include "package/archive.h"
+#include "package/package_source.h"
+#include "package/streams.h"
 
 namespace zpk {
 
@@ -174,13 +176,17 @@ std::string PictureFile(const std::string& tempFolder, const std::string& name) 
 }
 
 int RunStartupReader(SetupModel& model, const StartupEnvironment& env) {
-  // The wizard comes next: the package's volume is not held open meanwhile.
-  struct VolumesReleased {
-    ~VolumesReleased() { ReleaseVolumes(); }
-  } released;
+  // The wizard comes next: the package's volume is not kept open for
+  // reading meanwhile (the files found right at the start stay held, so
+  // that what was checked is what the run reads).
+  struct VolumeClosed {
+    ~VolumeClosed() { CloseKeptFile(); }
+  } closed;
   SetupState& state = model.State;
   state.TempFolder = MakeTempFolder(env.TempDir);
-  CopyFileTo(state.SourceFolder + "Data.idx", state.TempFolder + "Data.idx");
+  // A package without files to install may come without its data index.
+  if (PackageFileExists(state.SourceFolder + "Data.idx"))
+    WriteWholeFile(state.TempFolder + "Data.idx", ReadPackageFile(state.SourceFolder + "Data.idx"));
 
   const StartupExtractor extractor(state);
   const int script = extractor.Extract("setup.zpk", "Setup.zpk");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace zpk {
@@ -23,7 +24,16 @@ TEST(Sha256, KnownDigests) {
       {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
       {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Sha256Hex(c.data), c.digest) << c.data.size() << " bytes";
+  for (const auto& c : cases) {
+    EXPECT_EQ(Sha256Hex(c.data), c.digest) << c.data.size() << " bytes";
+    // In pieces of every awkward size, as a volume is read in blocks.
+    for (size_t piece : {1u, 7u, 63u, 64u, 65u, 4096u}) {
+      Sha256 hash;
+      for (size_t at = 0; at < c.data.size(); at += piece)
+        hash.Update(c.data.data() + at, std::min(piece, c.data.size() - at));
+      EXPECT_EQ(hash.Hex(), c.digest) << c.data.size() << " bytes in pieces of " << piece;
+    }
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // setup.exe under Wine, Welcome to Complete with the Typical type: every
 // file's bytes, registry value, INI value, shortcut and undo-log line, the
 // uninstaller and its entry, and the temporary folder gone after Finish.
-// What the run writes outside the test's folder is removed before and after.
+// Each test runs on the package as a folder beside setup.exe and as one file
+// that carries it. What the run writes outside the test's folder is removed
+// before and after.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -22,21 +24,44 @@
 #include "sample_traces.h"
 #include "tests/support/shell_link.h"
 #include "tests/support/temp_folder.h"
+#include "package/package_source.h"
+#include "zpkbuild/pe_resources.h"
 
 namespace zpk::e2e {
 namespace {
 
 constexpr int kWait = 20000;
 
-class InstallE2E : public ::testing::Test {
+// The package as a folder, or as one file.
+enum class Shape { Folder, OneFile };
+
+class InstallE2E : public ::testing::TestWithParam<Shape> {
  protected:
   void SetUp() override {
     CoInitialize(nullptr);
     RemoveSampleTraces();
     ForceFolders(temp_);
-    ASSERT_NO_FATAL_FAILURE(PackWithSetup(HostPathToWindows(ZPK_SAMPLE_DIR "/setup.zpk"), folder_));
-    wizard_ = StartToWizard(process_, folder_, temp_, "Sunrise Notes 2.1 Setup");
+    if (GetParam() == Shape::Folder) {
+      ASSERT_NO_FATAL_FAILURE(PackWithSetup(HostPathToWindows(ZPK_SAMPLE_DIR "/setup.zpk"), folder_));
+    } else {
+      setup_ = PackAsOneFile(HostPathToWindows(ZPK_SAMPLE_DIR "/setup.zpk"), folder_);
+      ASSERT_FALSE(setup_.empty());
+    }
+    wizard_ = StartToWizard(process_, folder_, temp_, "Sunrise Notes 2.1 Setup", setup_);
     ASSERT_NE(wizard_, nullptr);
+  }
+  // What the run installs as the uninstaller: setup.exe itself, byte for
+  // byte, or the program part of the one file (its stamped program, without
+  // the package it carries).
+  std::string ExpectedUninstaller() const {
+    const std::string program = ReadWholeFile(folder_ + setup_);
+    if (GetParam() == Shape::Folder) return program;
+    for (const zpkbuild::ResourceLeaf& leaf : zpkbuild::ReadResources(program))
+      if (leaf.TypeId == 10 && leaf.Name == "ZPKPACKAGE") {
+        const ProgramBytes bytes = UninstallerBytes(ParsePackageRecord(leaf.Data));
+        return program.substr(static_cast<size_t>(bytes.Offset), static_cast<size_t>(bytes.Size));
+      }
+    return "(no package record)";
   }
   void TearDown() override {
     process_.Kill();
@@ -70,11 +95,12 @@ class InstallE2E : public ::testing::Test {
   std::string folder_ = dir_.Path();
   std::string temp_ = folder_ + "temp\\";
   std::string dest_ = folder_ + "Sun Rise";
+  std::string setup_ = "setup.exe";
   Process process_;
   HWND wizard_ = nullptr;
 };
 
-TEST_F(InstallE2E, TheSampleFromWelcomeToComplete) {
+TEST_P(InstallE2E, TheSampleFromWelcomeToComplete) {
   ASSERT_NO_FATAL_FAILURE(WalkToSummary());
   // A file named like the uninstaller in the TempFolder before the run is
   // none of the package's: the run puts its own there.
@@ -156,14 +182,14 @@ namespace {
 // The round trip: the sample installed through the wizard with the
 // uninstaller that setup.exe carries, then the command of the uninstall
 // entry, started as the program list would start it, answered Yes.
-TEST_F(InstallE2E, RoundTripThroughTheUninstallEntry) {
+TEST_P(InstallE2E, RoundTripThroughTheUninstallEntry) {
   ASSERT_NO_FATAL_FAILURE(WalkToSummary());
   ASSERT_NO_FATAL_FAILURE(Press("&Next >", "Setup complete"));
   ASSERT_TRUE(PressButton(wizard_, "&Finish"));
   ASSERT_EQ(process_.WaitExit(kWait), kExitInstalled);
 
-  // The carried uninstaller (setup.exe itself, byte for byte) and the entry's details.
-  EXPECT_EQ(ReadWholeFile(GetWindowsDir() + "\\unplenvast.exe"), ReadWholeFile(HostPathToWindows(ZPK_SETUP_EXE)));
+  // The carried uninstaller and the entry's details.
+  EXPECT_EQ(ReadWholeFile(GetWindowsDir() + "\\unplenvast.exe"), ExpectedUninstaller());
   const std::string d = dest_ + "\\";
   EXPECT_EQ(RawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "InstallLocation"),
             std::make_pair(DWORD{REG_SZ}, dest_ + '\0'));
@@ -214,6 +240,11 @@ TEST_F(InstallE2E, RoundTripThroughTheUninstallEntry) {
   ASSERT_TRUE(again.Start(GetWindowsDir() + "\\unplenvast.exe", "/S \"" + d + "uninstall.uni\"", folder_));
   EXPECT_EQ(again.WaitExit(kWait), kExitPackageDamaged);
 }
+
+INSTANTIATE_TEST_SUITE_P(Package, InstallE2E, ::testing::Values(Shape::Folder, Shape::OneFile),
+                         [](const ::testing::TestParamInfo<Shape>& info) {
+                           return info.param == Shape::Folder ? "Folder" : "OneFile";
+                         });
 
 }  // namespace
 }  // namespace zpk::e2e

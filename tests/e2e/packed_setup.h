@@ -25,13 +25,29 @@ inline void PackWithSetup(const std::string& script, const std::string& folder, 
   ASSERT_TRUE(CopyFileTo(HostPathToWindows(ZPK_SETUP_EXE), folder + "setup.exe"));
 }
 
+// The package as one file that carries it, made from the setup.exe under
+// test into `folder`; answers its file name (empty after a failure).
+inline std::string PackAsOneFile(const std::string& script, const std::string& folder) {
+  zpkbuild::BuildOptions options;
+  options.Script = script;
+  options.OutDir = folder;
+  options.SetupExe = HostPathToWindows(ZPK_SETUP_EXE);
+  options.SingleFile = true;
+  const zpkbuild::BuildResult result = zpkbuild::BuildPackage(options);
+  EXPECT_TRUE(FileExists(folder + result.SetupProgram)) << result.SetupProgram;
+  // Nothing beside it: the one file needs nothing.
+  EXPECT_FALSE(FileExists(folder + "Setup.zyz"));
+  EXPECT_FALSE(FileExists(folder + "setup.exe"));
+  return result.SetupProgram;
+}
+
 // Starts the folder's setup.exe (TMP and TEMP set to `temp`) and waits for
 // the background window with this caption and then the wizard; answers the
 // wizard, or null when either does not come.
 inline HWND StartToWizard(Process& process, const std::string& folder, const std::string& temp,
-                          const char* background_caption) {
+                          const char* background_caption, const std::string& program = "setup.exe") {
   constexpr int kStartWait = 20000;
-  if (!process.Start(folder + "setup.exe", "", folder, temp)) return nullptr;
+  if (!process.Start(folder + program, "", folder, temp)) return nullptr;
   if (!WaitForWindow(process.Id(), nullptr, background_caption, kStartWait)) return nullptr;
   return WaitForWindow(process.Id(), "ZpkForm", "Setup", kStartWait);
 }

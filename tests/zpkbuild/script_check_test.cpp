@@ -15,6 +15,7 @@
 #include "script/script_keys.h"
 #include "package_fixture.h"
 #include "zpkbuild/builder.h"
+#include "zpkbuild/setup_program.h"
 #include "zpkbuild/cli.h"
 #include "zpkbuild/package_tool.h"
 #include "zpkbuild/script_check.h"
@@ -581,20 +582,26 @@ TEST_F(Cli, ExtractListAndVersion) {
     EXPECT_NE(in_help, std::string::npos) << column << " out of order in: " << help.out;
   }
 
-  // --setup-exe puts setup.exe beside the package; a missing one stops the
-  // build before anything is written.
+  // --setup-exe takes a setup program to stamp: a missing one, or a file
+  // that is no program, stops the build and nothing is written.
   WriteWholeFile(Path("setup.exe"), "MZ stand-in");
   const Outcome with = Zpkbuild({"build", script, "-o", Path("out2"), "--setup-exe", Path("setup.exe")});
-  EXPECT_EQ(with.code, 0) << with.err;
-  EXPECT_EQ(ReadWholeFile(Path("out2\\setup.exe")), "MZ stand-in");
+  EXPECT_EQ(with.code, 2);
+  EXPECT_NE(with.err.find("not a Windows program"), std::string::npos) << with.err;
+  EXPECT_FALSE(zpk::DirExists(Path("out2")));
   const Outcome without = Zpkbuild({"build", script, "-o", Path("out3"), "--setup-exe", Path("none.exe")});
   EXPECT_EQ(without.code, 2);
   EXPECT_NE(without.err.find("setup.exe not found"), std::string::npos) << without.err;
   EXPECT_FALSE(zpk::DirExists(Path("out3")));
 
+  // --version names the builder and the setup program it ships.
   const Outcome version = Zpkbuild({"--version"});
   EXPECT_EQ(version.code, 0);
   EXPECT_EQ(version.out.rfind("zpkbuild ", 0), 0u) << version.out;
+  const std::string carried = FindCarriedSetupExe();
+  EXPECT_NE(version.out.find("setup program: " + (carried.empty() ? std::string("none found") : carried)),
+            std::string::npos)
+      << version.out;
 }
 
 // "Über" and "Тест" in UTF-8, and a clean script naming a file and a folder

@@ -26,6 +26,7 @@
 #include "zpkbuild/fs_path.h"
 #include "zpkbuild/script_check.h"
 #include "zpkbuild/script_rules.h"
+#include "zpkbuild/setup_program.h"
 
 namespace zpkbuild {
 
@@ -138,6 +139,7 @@ struct Plan {
   std::vector<Planned> data;
   int64_t volume_size = zpk::kMaxVolumeSize;
   int level = 9;
+  ProgramIdentity identity;  // what the stamped setup program says of the product
 };
 
 // The packed size of an entry (header included), as VolumeWriter packs it.
@@ -314,6 +316,28 @@ Plan MakePlan(const BuildOptions& options) {
 
   if (!options.SetupExe.empty() && !zpk::FileExists(options.SetupExe))
     plan.errors.push_back(options.SetupExe + ": setup.exe not found (--setup-exe)");
+  if (options.SingleFile && options.SetupExe.empty())
+    plan.errors.push_back("--single-file needs a setup program: none was found beside zpkbuild (build the Windows "
+                          "tree, or give --setup-exe)");
+  plan.identity = {ini.ReadString("General", "Appname", ""), ini.ReadString("General", "Publisher", ""),
+                   ini.ReadString("General", "DisplayVersion", ""), ini.ReadString("General", "Copyright", "")};
+  if (const std::string icon = ini.ReadString("General", "SetupIcon", ""); !icon.empty()) {
+    plan.identity.IconFile = source_of("General", "SetupIcon", icon);
+    std::string head;
+    if (!plan.identity.IconFile.empty()) {
+      zpk::File file;
+      head.resize(4);
+      if (!file.Open(plan.identity.IconFile, zpk::File::Mode::Read) || file.Read(head.data(), 4) != 4) head.clear();
+    }
+    if (!plan.identity.IconFile.empty() && head != std::string("\0\0\1\0", 4))
+      error(lines.KeyLine("General", "SetupIcon"), "SetupIcon is not an icon file (.ico): " + plan.identity.IconFile);
+  }
+  // One file carries one volume.
+  if (options.SingleFile && plan.volume_size != zpk::kMaxVolumeSize) {
+    plan.notes.push_back(Where(script, lines.KeyLine("Build", "VolumeSize")) +
+                         ": one file (--single-file) holds the package in one volume; the volume size is not used");
+    plan.volume_size = zpk::kMaxVolumeSize;
+  }
 
   // Start-up entries: the script first, then the texts and pictures.
   plan.startup.push_back({"Setup.idx", "setup.zpk", "", nullptr, 0});
@@ -560,17 +584,25 @@ BuildResult BuildPackage(const BuildOptions& options) {
   std::vector<std::string> files = volumes.Volumes();
   files.push_back("Data.idx");
   files.push_back("Setup.idx");
-  if (!options.SetupExe.empty()) {
-    if (!zpk::CopyFileTo(options.SetupExe, zpk::VolumePath(work.Path(), "setup.exe")))
-      throw BuildError(options.SetupExe + ": cannot be copied: " + SystemReason(errno));
-    files.push_back("setup.exe");
-  }
   zpk::ReleaseVolumes();  // a volume this process read from stays open otherwise, and could not be replaced
+  if (options.SingleFile) {
+    if (volumes.Volumes().size() != 1)
+      throw BuildError(script + ": one file holds a package of one volume, at most " +
+                       std::to_string(zpk::kMaxVolumeSize) + " bytes packed");
+    result.SetupProgram = WriteSingleFile(options.SetupExe, plan.identity, work.Path(), options.SignCommand);
+    files = {result.SetupProgram};
+  } else if (!options.SetupExe.empty()) {
+    WriteFolderSetup(options.SetupExe, plan.identity, work.Path(), files, options.SignCommand);
+    result.SetupProgram = "setup.exe";
+    files.push_back(result.SetupProgram);
+  }
   for (const std::string& name : files)
     if (!zpk::RenameFileTo(zpk::VolumePath(work.Path(), name), zpk::VolumePath(out, name)))
       throw BuildError(zpk::NativePath(zpk::VolumePath(out, name)) + ": cannot be replaced: " + SystemReason(errno));
-  // Volumes of an earlier, larger build would only confuse.
-  for (std::string stale = zpk::NextVolumePath(zpk::VolumePath(out, volumes.Volumes().back())); zpk::FileExists(stale);
+  // Volumes of an earlier, larger build would only confuse (one file leaves
+  // a folder package beside it as it is).
+  for (std::string stale = zpk::NextVolumePath(zpk::VolumePath(out, volumes.Volumes().back()));
+       !options.SingleFile && zpk::FileExists(stale);
        stale = zpk::NextVolumePath(stale))
     zpk::DeleteFileAt(stale);
   work.Done();

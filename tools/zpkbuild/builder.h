@@ -28,6 +28,12 @@
 // of ASCII alone is packed byte for byte as the author wrote it. Source files
 // are found by their UTF-8 names.
 //
+// With a setup program (SetupExe), the build stamps it with the product's
+// icon ([General] SetupIcon, an .ico file) and version information
+// (Appname, Publisher, DisplayVersion, Copyright) and with the SHA-256 of
+// every package file, which the setup checks before it reads any; with
+// SingleFile the program carries the package itself (setup_program.h).
+//
 // The script is checked first (CheckScript); a build with errors throws
 // ScriptErrors before anything is written. The package is built in a work
 // folder inside OutDir and moved into place only when every step succeeded
@@ -76,7 +82,9 @@ struct BuildOptions {
   bool Strict = false;       // warnings count as errors
   bool HasPassword = false;  // Password given here wins over [Build] Password
   std::string Password;      // plain text
-  std::string SetupExe;      // copied into OutDir as setup.exe with the package, when given
+  std::string SetupExe;      // stamped and written into OutDir as setup.exe with the package, when given
+  bool SingleFile = false;   // one Setup-<product>-<version>.exe that carries the package (needs SetupExe)
+  std::string SignCommand;   // run on each program written, "{file}" replaced by its path; empty: unsigned
   uint32_t CodePage = 1252;  // of a script that is not UTF-8; BuildError when this machine cannot convert it
   int Jobs = 0;              // threads that compress entries; 0: one per core. The output is the same for any number
   // Called before each entry is packed and while a large one is packed (done
@@ -88,7 +96,8 @@ struct BuildOptions {
 struct BuildResult {
   std::vector<std::string> Warnings;  // one line each, naming script and line
   std::vector<std::string> Notes;     // what the build set on its own (sizes), the same way
-  std::vector<std::string> Volumes;   // file names, in order
+  std::vector<std::string> Volumes;   // file names, in order (carried inside SetupProgram with SingleFile)
+  std::string SetupProgram;           // the setup program's file name in OutDir; empty: none written
   int SetupEntries = 0;
   int DataEntries = 0;
   int64_t UnpackedBytes = 0;

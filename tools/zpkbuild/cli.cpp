@@ -14,6 +14,7 @@
 #include "zpkbuild/builder.h"
 #include "zpkbuild/package_tool.h"
 #include "zpkbuild/script_check.h"
+#include "zpkbuild/setup_program.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -55,7 +56,7 @@ const char* const kMainHelp =
 const char* const kBuildHelp =
     "usage: zpkbuild build SCRIPT [-o OUTDIR] [--volume-size BYTES|floppy|cd] [--level 0-9]\n"
     "                      [--fix-sizes] [--password TEXT] [--strict] [--setup-exe FILE]\n"
-    "                      [--codepage N] [--jobs N]\n"
+    "                      [--single-file] [--sign-command CMD] [--codepage N] [--jobs N]\n"
     "\n"
     "Checks the script as 'zpkbuild check' does, then writes Setup.idx, Data.idx,\n"
     "Setup.zyz and further volumes (Setup.z01, ...) into OUTDIR (default: the\n"
@@ -76,9 +77,17 @@ const char* const kBuildHelp =
     "warning.\n"
     "--password (or [Build] Password) gives the setup password in plain text; the\n"
     "packed script holds it scrambled. --strict makes warnings errors.\n"
-    "--setup-exe copies that setup.exe (the Windows build makes it, as\n"
-    "build/windows/src/app/setup.exe) into OUTDIR with the package; without it,\n"
-    "copy setup.exe there yourself.\n"
+    "The setup program built with zpkbuild (--version names it) goes into OUTDIR\n"
+    "as setup.exe; --setup-exe FILE takes another. It is stamped with the\n"
+    "product's icon ([General] SetupIcon, an .ico file) and version information\n"
+    "(Appname, Publisher, DisplayVersion, Copyright), and with the SHA-256 of\n"
+    "each package file: the setup refuses a volume that was changed, cut short\n"
+    "or comes from another build before it writes anything.\n"
+    "--single-file writes one Setup-<product>-<version>.exe that carries the\n"
+    "package instead (one volume), and nothing else.\n"
+    "--sign-command CMD signs each program written: CMD is run by the shell with\n"
+    "{file} replaced by the file to sign in place (see the guide for a line for\n"
+    "osslsigncode). With --single-file the uninstaller it installs is signed too.\n"
     "--jobs N compresses entries on N threads (default: one per core; 1 to 256);\n"
     "the package is the same, byte for byte, whatever N is.\n";
 
@@ -195,6 +204,12 @@ std::string ParseBuildOptions(const std::vector<std::string>& args, bool buildin
       options.Level = level;
     } else if (a == "--setup-exe" && has_value && building) {
       options.SetupExe = args[++i];
+    } else if (a == "--single-file" && building) {
+      options.SingleFile = true;
+    } else if (a == "--sign-command" && has_value && building) {
+      options.SignCommand = args[++i];
+      if (options.SignCommand.find("{file}") == std::string::npos)
+        return "--sign-command must name {file}, the file to sign in place";
     } else if (a == "--jobs" && has_value && building) {
       int32_t jobs = 0;
       if (!zpk::TryStrToInt(args[++i], jobs) || jobs < 1 || jobs > 256) return "--jobs takes 1 to 256";
@@ -257,6 +272,8 @@ int Build(const std::vector<std::string>& args) {
   BuildOptions options;
   if (const std::string problem = ParseBuildOptions(args, true, options); !problem.empty())
     return Usage(HelpOf(kBuildHelp).c_str(), problem);
+  const bool carried = options.SetupExe.empty();
+  if (carried) options.SetupExe = FindCarriedSetupExe();
   Progress progress;
   options.Progress = [&](int64_t done, int64_t total, const std::string& entry) { progress.Show(done, total, entry); };
   BuildResult result;
@@ -272,10 +289,26 @@ int Build(const std::vector<std::string>& args) {
   for (const std::string& w : result.Warnings) std::fprintf(g_err, "zpkbuild: warning: %s\n", w.c_str());
   std::string volumes;
   for (const std::string& v : result.Volumes) volumes += (volumes.empty() ? "" : ", ") + v;
+  std::string program;
+  if (options.SingleFile)
+    program = ", in one file: " + result.SetupProgram;
+  else if (!result.SetupProgram.empty())
+    program = ", with setup.exe";
+  if (!result.SetupProgram.empty() && !options.SignCommand.empty()) program += " (signed)";
   std::fprintf(g_out, "%d start-up and %d data entries, %lld bytes packed into %lld: %s%s\n", result.SetupEntries,
                result.DataEntries, static_cast<long long>(result.UnpackedBytes),
-               static_cast<long long>(result.PackedBytes), volumes.c_str(),
-               options.SetupExe.empty() ? "" : ", with setup.exe");
+               static_cast<long long>(result.PackedBytes), volumes.c_str(), program.c_str());
+  if (carried && result.SetupProgram.empty())
+    std::fprintf(g_err, "zpkbuild: note: no setup program was found beside zpkbuild (build the Windows tree, or give "
+                        "--setup-exe): put a setup.exe beside the package yourself\n");
+  return kOk;
+}
+
+// The builder's version and the setup program it ships packages with.
+int Version() {
+  const std::string setup = FindCarriedSetupExe();
+  std::fprintf(g_out, "%s\nsetup program: %s\n", kVersion,
+               setup.empty() ? "none found (build the Windows tree, or give --setup-exe)" : setup.c_str());
   return kOk;
 }
 
@@ -367,7 +400,7 @@ int RunCommandLine(const std::vector<std::string>& all, FILE* out, FILE* err) {
   const std::vector<std::string> args(all.begin() + 1, all.end());
   try {
     if (command == "--help" || command == "-h" || command == "help") return std::fputs(kMainHelp, g_out), kOk;
-    if (command == "--version" || command == "version") return std::fprintf(g_out, "%s\n", kVersion), kOk;
+    if (command == "--version" || command == "version") return Version();
     if (command == "build") return Build(args);
     if (command == "check") return Check(args);
     if (command == "list") return List(args);

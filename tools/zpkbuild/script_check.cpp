@@ -29,6 +29,10 @@ std::string Fold(const std::string& name) { return zpk::LowerCaseAscii(TrimBlank
 const std::vector<std::string> kBuildKeys = {"Readme",     "License", "Billboard", "Logo",
                                              "VolumeSize", "Level",   "Password"};
 
+// Keys of [General] that only the builder reads: the setup program's icon
+// and a line of its version information.
+const std::vector<std::string> kBuilderGeneralKeys = {"SetupIcon", "Copyright"};
+
 // Sections and keys that the setup reads (its table of script keys), by
 // folded name; keys of the numbered sections (Reg1, ini1, sm1, ...) are
 // under "reg#", "ini#", "sm#".
@@ -37,6 +41,7 @@ const std::map<std::string, std::vector<std::string>>& KnownKeys() {
     std::map<std::string, std::vector<std::string>> known = {{"build", kBuildKeys}};
     for (const zpk::ScriptKey& row : zpk::ScriptKeys())
       if (row.Section[0] != '(') known[zpk::LowerCaseAscii(row.Section)].push_back(row.Key);
+    for (const std::string& key : kBuilderGeneralKeys) known["general"].push_back(key);
     return known;
   }();
   return kKnown;
