@@ -1,8 +1,6 @@
 #include "package/package_source.h"
 
 #include <algorithm>
-#include <map>
-#include <memory>
 
 #include "common/files.h"
 #include "common/numbers.h"
@@ -21,9 +19,12 @@ struct Source {
   std::string folder;
   std::string program;
   std::vector<PackageFileRecord> files;
-  // Recorded files beside the program that were found right, held since;
-  // by lower-case path.
-  std::map<std::string, std::unique_ptr<HeldFile>> checked;
+  // Recorded files beside the program that were found right, held since.
+  struct Checked {
+    std::string path;
+    HeldFile file;
+  };
+  std::vector<Checked> checked;
   bool carriedChecked = false;
 };
 
@@ -77,60 +78,59 @@ void CheckCarried(Source& source) {
   source.carriedChecked = true;
 }
 
-// Holds and checks a recorded file beside the program; false when it is not there.
-bool CheckBeside(Source& source, const std::string& path, const PackageFileRecord& record) {
-  const std::string key = LowerCaseAscii(path);
-  if (source.checked.count(key)) return true;
-  auto held = std::make_unique<HeldFile>();
-  if (!held->Hold(path)) return false;
-  const int64_t size = held->Size();
-  if (size < 0 || HashOf(*held, 0, size) != record.Sha256) throw Altered(record.Name);
-  source.checked.emplace(key, std::move(held));
-  return true;
+// The held file of a recorded file beside the program that was found right; null when none.
+HeldFile* CheckedFile(Source& source, const std::string& path) {
+  for (Source::Checked& checked : source.checked)
+    if (SameTextAscii(checked.path, path)) return &checked.file;
+  return nullptr;
 }
 
-}  // namespace
-
-namespace {
-
-// The text's fields separated by spaces.
-std::vector<std::string> FieldsOf(std::string_view line) {
-  std::vector<std::string> fields;
-  for (size_t at = 0; at < line.size();) {
-    const size_t end = std::min(line.find(' ', at), line.size());
-    if (end > at) fields.emplace_back(line.substr(at, end - at));
-    at = end + 1;
-  }
-  return fields;
+// Holds and checks a recorded file beside the program; null when it is not there.
+HeldFile* CheckBeside(Source& source, const std::string& path, const PackageFileRecord& record) {
+  if (HeldFile* held = CheckedFile(source, path)) return held;
+  HeldFile held;
+  if (!held.Hold(path)) return nullptr;
+  const int64_t size = held.Size();
+  if (size < 0 || HashOf(held, 0, size) != record.Sha256) throw Altered(record.Name);
+  source.checked.push_back({path, std::move(held)});
+  return &source.checked.back().file;
 }
 
 }  // namespace
 
 std::vector<PackageFileRecord> ParsePackageRecord(std::string_view text) {
-  const EPackageAltered damaged("The setup's package record is damaged");
+  const auto damaged = [] { return EPackageAltered("The setup's package record is damaged"); };
   std::vector<PackageFileRecord> files;
   bool header = true;
   for (size_t at = 0; at < text.size();) {
     const size_t end = std::min(text.find('\n', at), text.size());
-    const std::string line = Trim(text.substr(at, end - at));
+    std::string_view line = text.substr(at, end - at);
     at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (header) {
-      if (line != kRecordHeader) throw damaged;
+      if (line != kRecordHeader) throw damaged();
       header = false;
       continue;
     }
     if (line.empty()) continue;
-    const std::vector<std::string> fields = FieldsOf(line);
-    if (fields.size() != 2 && fields.size() != 4) throw damaged;
-    PackageFileRecord file{fields[0], fields[1]};
+    // Name, hash, and offset and size for a file inside the program.
+    std::string_view fields[5];
+    size_t count = 0;
+    for (size_t from = 0; from <= line.size() && count < 5;) {
+      const size_t blank = std::min(line.find(' ', from), line.size());
+      fields[count++] = line.substr(from, blank - from);
+      from = blank + 1;
+    }
+    if ((count != 2 && count != 4) || fields[0].empty()) throw damaged();
+    PackageFileRecord file{std::string(fields[0]), std::string(fields[1])};
     if (file.Sha256.size() != 64 || file.Sha256.find_first_not_of("0123456789abcdef") != std::string::npos)
-      throw damaged;
-    if (fields.size() == 4 && (!TryStrToInt64(fields[2], file.Offset) || !TryStrToInt64(fields[3], file.Size) ||
-                               file.Offset < 0 || file.Size < 0))
-      throw damaged;
+      throw damaged();
+    if (count == 4 && (!TryStrToInt64(fields[2], file.Offset) || !TryStrToInt64(fields[3], file.Size) ||
+                       file.Offset < 0 || file.Size < 0))
+      throw damaged();
     files.push_back(file);
   }
-  if (header) throw damaged;
+  if (header) throw damaged();
   return files;
 }
 
@@ -181,8 +181,8 @@ int64_t PackageFileSize(const std::string& path) {
     CheckCarried(source);
     return record->Size;
   }
-  if (!CheckBeside(source, path, *record)) return -1;
-  return source.checked.at(LowerCaseAscii(path))->Size();
+  HeldFile* held = CheckBeside(source, path, *record);
+  return held ? held->Size() : -1;
 }
 
 bool PackageFileExists(const std::string& path) { return PackageFileSize(path) >= 0; }
@@ -201,7 +201,8 @@ std::string ReadPackageFile(const std::string& path) {
     if (!program.Hold(source.program)) throw EFOpenError::ForFile(path);
     from = &program;
   } else {
-    from = source.checked.at(LowerCaseAscii(path)).get();
+    from = CheckedFile(source, path);
+    if (!from) throw EFOpenError::ForFile(path);
   }
   std::string text(static_cast<size_t>(size), '\0');
   const int64_t start = std::max<int64_t>(record->Offset, 0);

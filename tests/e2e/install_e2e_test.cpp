@@ -154,7 +154,7 @@ TEST_P(InstallE2E, TheSampleFromWelcomeToComplete) {
                                         group + "User's Guide.lnk"};
   EXPECT_EQ(SplitLines(ReadWholeFile(d + "uninstall.uni")), log);
   // The uninstaller and its entry.
-  EXPECT_EQ(ReadWholeFile(GetWindowsDir() + "\\unplenvast.exe"), ReadWholeFile(HostPathToWindows(ZPK_SETUP_EXE)));
+  EXPECT_TRUE(ReadWholeFile(GetWindowsDir() + "\\unplenvast.exe") == ExpectedUninstaller());
   EXPECT_EQ(RawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"),
             std::make_pair(DWORD{REG_SZ}, std::string("Sunrise Notes 2.1 (remove only)") + '\0'));
   EXPECT_EQ(RawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString"),
@@ -189,7 +189,7 @@ TEST_P(InstallE2E, RoundTripThroughTheUninstallEntry) {
   ASSERT_EQ(process_.WaitExit(kWait), kExitInstalled);
 
   // The carried uninstaller and the entry's details.
-  EXPECT_EQ(ReadWholeFile(GetWindowsDir() + "\\unplenvast.exe"), ExpectedUninstaller());
+  EXPECT_TRUE(ReadWholeFile(GetWindowsDir() + "\\unplenvast.exe") == ExpectedUninstaller());
   const std::string d = dest_ + "\\";
   EXPECT_EQ(RawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "InstallLocation"),
             std::make_pair(DWORD{REG_SZ}, dest_ + '\0'));

@@ -194,7 +194,7 @@ TEST_F(UnattendedE2E, SilentShowsOnlyTheProgressWindowAndAsksAboutAnExistingFile
 }
 
 TEST_F(UnattendedE2E, AMissingVolumeWithSuppressedBoxesAbortsWithoutAsking) {
-  ASSERT_NO_FATAL_FAILURE(Build(7800));  // the data goes on into Setup.z01
+  ASSERT_NO_FATAL_FAILURE(Build(8000));  // the data goes on into Setup.z01
   ASSERT_TRUE(DeleteFileAt(folder_ + "Setup.z01"));
   std::set<std::string> seen;
   EXPECT_EQ(Setup("/SILENT /SUPPRESSMSGBOXES /PASSWORD=demo /NAME=Ann \"/DIR=" + dest_ + "\"", &seen), kExitAborted);
@@ -384,7 +384,7 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
 // uninstall entry, nothing in the system folder; into a new folder, no
 // folder is left.
 TEST_F(UnattendedE2E, AnAbortedRunLeavesTheMachineAsItWas) {
-  ASSERT_NO_FATAL_FAILURE(Build(7800));  // the data goes on into Setup.z01
+  ASSERT_NO_FATAL_FAILURE(Build(8000));  // the data goes on into Setup.z01
   ASSERT_TRUE(DeleteFileAt(folder_ + "Setup.z01"));
   ForceFolders(dest_ + "\\docs");
   WriteWholeFile(dest_ + "\\notes.txt", "mine");
