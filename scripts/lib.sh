@@ -21,6 +21,9 @@ zpk_install_deps() {
   [ -f /usr/x86_64-w64-mingw32/lib/libz.a ] || need+=(libz-mingw-w64-dev)
   command -v Xvfb >/dev/null || need+=(xvfb)
   command -v import >/dev/null || need+=(imagemagick)
+  # Signing: the shipping tests and the demo sign with a throwaway authority.
+  command -v openssl >/dev/null || need+=(openssl)
+  command -v osslsigncode >/dev/null || need+=(osslsigncode)
   # The fuzz targets: clang and its runtime (libFuzzer, the sanitizers).
   command -v clang++ >/dev/null || need+=(clang)
   compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null || need+=(libclang-rt-dev)

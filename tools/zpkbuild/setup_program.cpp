@@ -110,7 +110,12 @@ std::string SingleFileName(const ProgramIdentity& identity) {
     while (!made.empty() && (made.back() == '.' || made.back() == '-')) made.pop_back();
     return made;
   };
-  const std::string product = part(identity.Product), version = part(identity.Version);
+  const std::string product = part(identity.Product);
+  // A product named with its version ("Notes 2.1") does not say it twice.
+  const std::string version =
+      product.size() > identity.Version.size() && product.ends_with("-" + part(identity.Version))
+          ? std::string()
+          : part(identity.Version);
   return "Setup-" + (product.empty() ? std::string("package") : product) + (version.empty() ? "" : "-" + version) +
          ".exe";
 }
