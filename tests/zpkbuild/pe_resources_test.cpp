@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
+#include "common/unicode.h"
 #include "zpkbuild/builder.h"
 
 #if defined(_WIN32) && defined(ZPK_SETUP_EXE)
@@ -49,8 +51,8 @@ uint32_t AlignUp(uint32_t value, uint32_t alignment) { return (value + alignment
 // ---------------------------------------------------------------------------
 // A minimal program as a linker lays it out: headers (0x200), .text with a
 // bare "ret" at RVA 0x1000 and file 0x200, .rsrc at RVA 0x2000 and file 0x400
-// holding a resource tree written by hand: RCDATA "OLD" (neutral) and a
-// manifest (type 24, id 1, 0x0409).
+// holding a resource tree written by hand: RCDATA "OLD" (neutral), RCDATA 5
+// (0x0409) and a manifest (type 24, id 1, 0x0409).
 
 constexpr uint32_t kPeAt = 0x40;
 constexpr uint32_t kOptionalAt = kPeAt + 24;
@@ -61,14 +63,15 @@ constexpr uint32_t kProgramSize = 0x600;
 constexpr uint32_t kRootCounts = 12;
 constexpr uint32_t kFirstRootEntry = 16;
 constexpr uint32_t kNamedEntry = 48;
-constexpr uint32_t kManifestDataEntry = 152;
+constexpr uint32_t kManifestDataEntry = 200;
 
 const std::string kManifest =
     "<?xml version=\"1.0\"?><assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\"/>";
 const std::string kOldData = "old data";
+const std::string kFiveData = "five";
 
 std::string LinkerTree() {
-  std::string tree(176, '\0');
+  std::string tree(232, '\0');
   const auto directory = [&](uint32_t at, uint32_t named, uint32_t ids) {
     Put16(tree, at + 12, named);
     Put16(tree, at + 14, ids);
@@ -78,23 +81,28 @@ std::string LinkerTree() {
     Put32(tree, at + 4, target);
   };
   directory(0, 0, 2);
-  entry(16, 10, 0x80000000 | 32);
-  entry(24, 24, 0x80000000 | 56);
-  directory(32, 1, 0);
-  entry(kNamedEntry, 0x80000000 | 128, 0x80000000 | 80);
-  directory(56, 0, 1);
-  entry(72, 1, 0x80000000 | 104);
-  directory(80, 0, 1);
-  entry(96, 0, 136);
-  directory(104, 0, 1);
-  entry(120, 0x0409, kManifestDataEntry);
-  Put16(tree, 128, 3);
-  Put16(tree, 130, 'O');
-  Put16(tree, 132, 'L');
-  Put16(tree, 134, 'D');
-  entry(136, kResourceRva + 168, uint32_t(kOldData.size()));
-  entry(kManifestDataEntry, kResourceRva + 176, uint32_t(kManifest.size()));
-  tree.replace(168, kOldData.size(), kOldData);
+  entry(kFirstRootEntry, 10, 0x80000000 | 32);
+  entry(24, 24, 0x80000000 | 64);
+  directory(32, 1, 1);
+  entry(kNamedEntry, 0x80000000 | 160, 0x80000000 | 88);
+  entry(56, 5, 0x80000000 | 112);
+  directory(64, 0, 1);
+  entry(80, 1, 0x80000000 | 136);
+  directory(88, 0, 1);
+  entry(104, 0, 168);
+  directory(112, 0, 1);
+  entry(128, 0x0409, 184);
+  directory(136, 0, 1);
+  entry(152, 0x0409, kManifestDataEntry);
+  Put16(tree, 160, 3);
+  Put16(tree, 162, 'O');
+  Put16(tree, 164, 'L');
+  Put16(tree, 166, 'D');
+  entry(168, kResourceRva + 216, uint32_t(kOldData.size()));
+  entry(184, kResourceRva + 224, uint32_t(kFiveData.size()));
+  entry(kManifestDataEntry, kResourceRva + 232, uint32_t(kManifest.size()));
+  tree.replace(216, kOldData.size(), kOldData);
+  tree.replace(224, kFiveData.size(), kFiveData);
   return tree + kManifest;
 }
 
@@ -231,6 +239,95 @@ void ExpectLinkerLeavesKept(const std::vector<ResourceLeaf>& leaves) {
   EXPECT_EQ(old->NameId, 0u);
   EXPECT_EQ(old->Language, 0);
   EXPECT_EQ(old->Data, kOldData);
+  const std::vector<ResourceLeaf> data = OfType(leaves, 10);
+  const auto five = std::find_if(data.begin(), data.end(), [](const ResourceLeaf& leaf) { return leaf.NameId == 5; });
+  ASSERT_NE(five, data.end());
+  EXPECT_EQ(five->Name, "");
+  EXPECT_EQ(five->Language, 0x0409);
+  EXPECT_EQ(five->Data, kFiveData);
+}
+
+// The version resource checked block by block against the format (a key
+// with its NUL, the value on a 32-bit boundary, each child on one, and a
+// length that ends where the last part ends); its strings in UTF-8.
+struct VersionNode {
+  std::u16string Key;
+  uint32_t Type = 0;
+  uint32_t ValueLength = 0;
+  std::string Value;
+  std::vector<VersionNode> Children;
+};
+
+VersionNode StrictVersionBlock(const std::string& bytes, size_t at) {
+  VersionNode node;
+  const size_t length = Get16(bytes, at);
+  const size_t end = at + length;
+  if (length < 6 || end > bytes.size()) {
+    ADD_FAILURE() << "a block of " << length << " bytes at " << at;
+    return node;
+  }
+  node.ValueLength = Get16(bytes, at + 2);
+  node.Type = Get16(bytes, at + 4);
+  size_t cursor = at + 6;
+  for (; cursor + 2 <= end && Get16(bytes, cursor) != 0; cursor += 2) node.Key += char16_t(Get16(bytes, cursor));
+  cursor = AlignUp(uint32_t(cursor + 2), 4);
+  const size_t value_size = node.Type == 1 ? node.ValueLength * 2 : node.ValueLength;
+  EXPECT_LE(cursor + value_size, end);
+  node.Value = bytes.substr(std::min(cursor, end), value_size);
+  cursor += value_size;
+  while (cursor < end) {
+    cursor = AlignUp(uint32_t(cursor), 4);
+    node.Children.push_back(StrictVersionBlock(bytes, cursor));
+    if (Get16(bytes, cursor) < 6) break;
+    cursor += Get16(bytes, cursor);
+  }
+  EXPECT_EQ(cursor, end) << "the block's length";
+  return node;
+}
+
+std::map<std::string, std::string> StrictVersionStrings(const std::string& resource) {
+  std::map<std::string, std::string> strings;
+  EXPECT_EQ(Get16(resource, 0), resource.size());
+  const VersionNode root = StrictVersionBlock(resource, 0);
+  EXPECT_TRUE(root.Key == u"VS_VERSION_INFO");
+  EXPECT_EQ(root.Type, 0u);
+  EXPECT_EQ(root.ValueLength, 52u);
+  if (root.Children.size() != 2) {
+    ADD_FAILURE() << root.Children.size() << " children";
+    return strings;
+  }
+  const VersionNode& string_info = root.Children[0];
+  EXPECT_TRUE(string_info.Key == u"StringFileInfo");
+  EXPECT_EQ(string_info.Type, 1u);
+  EXPECT_EQ(string_info.ValueLength, 0u);
+  EXPECT_EQ(string_info.Children.size(), 1u);
+  for (const VersionNode& table : string_info.Children) {
+    EXPECT_TRUE(table.Key == u"040904B0");
+    EXPECT_EQ(table.Type, 1u);
+    EXPECT_EQ(table.ValueLength, 0u);
+    for (const VersionNode& text : table.Children) {
+      EXPECT_EQ(text.Type, 1u);
+      // The length counts the characters with the terminating NUL.
+      EXPECT_EQ(text.Value.size(), text.ValueLength * 2);
+      EXPECT_TRUE(text.Value.size() >= 2 && text.Value.ends_with(std::string(2, '\0')));
+      std::u16string value;
+      for (size_t at = 0; at + 2 < text.Value.size(); at += 2) value += char16_t(Get16(text.Value, at));
+      strings[zpk::Utf16ToUtf8(text.Key)] = zpk::Utf16ToUtf8(value);
+    }
+  }
+  const VersionNode& var_info = root.Children[1];
+  EXPECT_TRUE(var_info.Key == u"VarFileInfo");
+  EXPECT_EQ(var_info.Type, 1u);
+  EXPECT_EQ(var_info.ValueLength, 0u);
+  EXPECT_EQ(var_info.Children.size(), 1u);
+  if (!var_info.Children.empty()) {
+    const VersionNode& translation = var_info.Children[0];
+    EXPECT_TRUE(translation.Key == u"Translation");
+    EXPECT_EQ(translation.Type, 0u);
+    EXPECT_EQ(translation.ValueLength, 4u);
+    EXPECT_EQ(translation.Value, Le16(0x0409) + Le16(0x04B0));
+  }
+  return strings;
 }
 
 // The plainest checksum: every 16-bit word (the checksum field as zero)
@@ -279,10 +376,11 @@ TEST(PeResources, StampedResourcesReadBackBesideTheLinkersOnes) {
       EXPECT_EQ(data->Data, bytes);
     }
     // The tree's order: types by number; names before numbers, names sorted.
-    std::vector<std::pair<uint32_t, std::string>> order;
-    for (const ResourceLeaf& leaf : leaves) order.emplace_back(leaf.TypeId, leaf.Name);
-    const std::vector<std::pair<uint32_t, std::string>> expected_order = {
-        {3, ""}, {3, ""}, {10, "ABC"}, {10, "OLD"}, {10, "ZPKPACKAGE"}, {14, ""}, {16, ""}, {24, ""}};
+    std::vector<std::tuple<uint32_t, std::string, uint32_t>> order;
+    for (const ResourceLeaf& leaf : leaves) order.emplace_back(leaf.TypeId, leaf.Name, leaf.NameId);
+    const std::vector<std::tuple<uint32_t, std::string, uint32_t>> expected_order = {
+        {3, "", 1},  {3, "", 2},  {10, "ABC", 0}, {10, "OLD", 0}, {10, "ZPKPACKAGE", 0},
+        {10, "", 5}, {14, "", 1}, {16, "", 1},    {24, "", 1}};
     EXPECT_EQ(order, expected_order);
 
     const std::vector<ResourceLeaf> versions = OfType(leaves, 16);
@@ -290,6 +388,7 @@ TEST(PeResources, StampedResourcesReadBackBesideTheLinkersOnes) {
     EXPECT_EQ(versions[0].NameId, 1u);
     EXPECT_EQ(versions[0].Language, 0x0409);
     const std::string stamped = StampProgram(program, stamp);
+    EXPECT_EQ(StrictVersionStrings(versions[0].Data), NonEmptyStrings(stamp.Version));
     EXPECT_EQ(ReadVersionStrings(stamped), NonEmptyStrings(stamp.Version));
     EXPECT_EQ(ReadFixedFileVersion(stamped), (std::array<uint16_t, 4>{1, 2, 3, 0}));
     // The fixed part read where the format puts it: after the 6-byte header
@@ -342,7 +441,7 @@ TEST(PeResources, StampingIsReproducibleAndReplacesWhatItStampedBefore) {
 
   // Nothing to stamp: the resources stay as they were.
   const std::vector<ResourceLeaf> unchanged = ReadResources(StampProgram(program, ProgramStamp()));
-  ASSERT_EQ(unchanged.size(), 2u);
+  ASSERT_EQ(unchanged.size(), 3u);
   ExpectLinkerLeavesKept(unchanged);
 
   const Ico smaller = MakeIco({32}, '\x22');
@@ -366,9 +465,10 @@ TEST(PeResources, StampingIsReproducibleAndReplacesWhatItStampedBefore) {
   EXPECT_EQ(groups[0].Data, ExpectedGroup(smaller));
   EXPECT_EQ(OfType(leaves, 16).size(), 1u);
   EXPECT_EQ(ReadVersionStrings(restamped), NonEmptyStrings(second.Version));
+  EXPECT_EQ(StrictVersionStrings(OfType(leaves, 16).at(0).Data), NonEmptyStrings(second.Version));
   EXPECT_EQ(ReadFixedFileVersion(restamped), (std::array<uint16_t, 4>{4, 5, 0, 0}));
   const std::vector<ResourceLeaf> data = OfType(leaves, 10);
-  ASSERT_EQ(data.size(), 3u);  // ABC and OLD kept, ZPKPACKAGE replaced
+  ASSERT_EQ(data.size(), 4u);  // ABC, OLD and 5 kept, ZPKPACKAGE replaced
   ASSERT_NE(FindData(leaves, "ZPKPACKAGE"), nullptr);
   EXPECT_EQ(FindData(leaves, "ZPKPACKAGE")->Data, "two");
   ASSERT_NE(FindData(leaves, "ABC"), nullptr);
@@ -461,6 +561,12 @@ TEST(PeResources, DamagedProgramsAndIconsAreRefused) {
        [](auto& p, auto&, auto&) { Put32(p, DirectoriesAt(plus) + 16, 0x90000); }, "", true},
       {"section data cut off", [](auto& p, auto&, auto&) { p.resize(kProgramSize - 0x10); }, "", false},
       {"data after the last section", [](auto& p, auto&, auto&) { p += "appended"; }, "after its last section", false},
+      {"data in the last section's padding",
+       [](auto& p, auto&, auto&) {
+         Put32(p, SectionTableAt(plus) + 40 + 16, 0x1F0);
+         p[kProgramSize - 4] = 'x';
+       },
+       "after its last section", false},
       {"signed",
        [](auto& p, auto&, auto&) {
          Put32(p, DirectoriesAt(plus) + 32, kProgramSize);
@@ -504,6 +610,12 @@ TEST(PeResources, DamagedProgramsAndIconsAreRefused) {
       EXPECT_NE(RefusalOf([&] { ReadResources(program); }), "");
     }
   }
+  // Zeros up to the file alignment after a last section that ends short of
+  // it are the linker's padding, not data after the section.
+  std::string padded = MinimalProgram(plus);
+  Put32(padded, SectionTableAt(plus) + 40 + 16, 0x1F0);
+  const std::string stamped = StampProgram(padded, FullStamp(good_ico));
+  EXPECT_EQ(Get32(stamped, table_end + 20), kProgramSize);
 }
 
 TEST(PeResources, EveryTruncationAndTreeByteChangeIsHandled) {

@@ -1,0 +1,159 @@
+// The setup program a build ships: stamped with the product's icon and
+// version and the record of its package, as one file that carries the
+// package at the offsets its record names, the same bytes from the same
+// inputs; the signing command's failures said. The tests that stamp need
+// the setup.exe built with this builder (the Windows tree's); where there
+// is none yet they are skipped.
+#include "zpkbuild/setup_program.h"
+
+#include <gtest/gtest.h>
+
+#include "common/sha256.h"
+#include "package/package_source.h"
+#include "package_fixture.h"
+#include "zpkbuild/builder.h"
+#include "zpkbuild/pe_resources.h"
+
+namespace zpkbuild {
+namespace {
+
+using zpk::ReadWholeFile;
+using zpk::WriteWholeFile;
+
+TEST(SingleFileName, NamesTheProductAndItsVersionAsAFileNameCan) {
+  const struct {
+    ProgramIdentity identity;
+    const char* name;
+  } cases[] = {
+      {{"Sunrise Notes", "", "2.1"}, "Setup-Sunrise-Notes-2.1.exe"},
+      {{"Sunrise Notes 2.1", "", "2.1"}, "Setup-Sunrise-Notes-2.1.exe"},  // not twice
+      {{"Tools: A/B \"Pro\"", "", "1.0 beta"}, "Setup-Tools--A-B--Pro-1.0-beta.exe"},
+      {{"Notes", "", ""}, "Setup-Notes.exe"},
+      {{"Notes.", "", "3."}, "Setup-Notes-3.exe"},
+      {{"\xD0\x97\xD0\xB0\xD0\xBC\xD0\xB5\xD1\x82\xD0\xBA\xD0\xB8", "", "1"},
+       "Setup-\xD0\x97\xD0\xB0\xD0\xBC\xD0\xB5\xD1\x82\xD0\xBA\xD0\xB8-1.exe"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SingleFileName(c.identity), c.name) << c.identity.Product;
+}
+
+TEST(SignFile, AFailingOrUselessCommandIsABuildError) {
+  zpk::testing::TempFolder dir;
+  const std::string file = dir.Path() + "a.exe";
+  WriteWholeFile(file, "MZ");
+#if defined(_WIN32)
+  const std::string fails = "exit 3 & rem {file}", works = "echo {file}";
+#else
+  const std::string fails = "exit 3; : {file}", works = "echo {file}";
+#endif
+  EXPECT_THROW(SignFile("echo", file), BuildError);  // names no {file}
+  try {
+    SignFile(fails, file);
+    ADD_FAILURE() << "a failing command passed";
+  } catch (const BuildError& e) {
+    EXPECT_NE(e.Message().find("exit code 3"), std::string::npos) << e.Message();
+  }
+  EXPECT_NO_THROW(SignFile(works, file));
+}
+
+class SetupProgram : public zpk::PackageTest {
+ protected:
+  void SetUp() override {
+    PackageTest::SetUp();
+    setup_ = FindCarriedSetupExe();
+    if (setup_.empty()) GTEST_SKIP() << "no setup.exe built with this builder yet";
+    zpk::ForceFolders(Path("src"));
+    WriteWholeFile(Path("src\\app.exe"), RandomBytes(30000, 3));
+    WriteWholeFile(Path("src\\app.ico"), Icon());
+    WriteWholeFile(Path("src\\setup.zpk"),
+                   "[General]\r\nAppname=Stamp Test\r\nPublisher=Stamp Ltd\r\nDisplayVersion=4.5.6\r\n"
+                   "Copyright=(c) Stamp\r\nSetupIcon=app.ico\r\n"
+                   "[Files]\r\nComponents=1\r\nC1=Main\r\nDefaultFolder=C:\\App\r\n"
+                   "[Main]\r\nDesc=d\r\nRequired=1\r\n\"%appfolder%\\app.exe\"=\r\n");
+  }
+  // One 16x16 image of 32-bit colour.
+  static std::string Icon() {
+    std::string image(40, '\0');
+    const auto put32 = [&](size_t at, uint32_t v) {
+      for (int i = 0; i < 4; ++i) image[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    put32(0, 40), put32(4, 16), put32(8, 32);
+    image[12] = 1, image[14] = 32;
+    image += std::string(16 * 16 * 4, '\x7F') + std::string(16 * 4, '\0');
+    std::string ico("\0\0\1\0\1\0\x10\x10\0\0\1\0\x20\0", 14);
+    for (uint32_t v : {static_cast<uint32_t>(image.size()), 22u})
+      for (int i = 0; i < 4; ++i) ico += static_cast<char>(v >> (8 * i));
+    return ico + image;
+  }
+  BuildResult Build(const std::string& out, bool oneFile) {
+    BuildOptions options;
+    options.Script = Path("src\\setup.zpk");
+    options.OutDir = Path(out);
+    options.SetupExe = setup_;
+    options.SingleFile = oneFile;
+    return BuildPackage(options);
+  }
+  static std::string Record(const std::string& program) {
+    for (const ResourceLeaf& leaf : ReadResources(program))
+      if (leaf.TypeId == 10 && leaf.Name == "ZPKPACKAGE") return leaf.Data;
+    return std::string();
+  }
+
+  std::string setup_;
+};
+
+TEST_F(SetupProgram, OneFileCarriesThePackageWhereItsRecordSaysAndIsTheSameEachTime) {
+  const BuildResult folder = Build("folder", false);
+  const BuildResult one = Build("one", true);
+  EXPECT_EQ(one.SetupProgram, "Setup-Stamp-Test-4.5.6.exe");
+  const std::string bytes = ReadWholeFile(Path("one\\") + one.SetupProgram);
+  // The same inputs, the same bytes.
+  zpk::DeleteFileAt(Path("one\\") + one.SetupProgram);
+  Build("one", true);
+  EXPECT_TRUE(ReadWholeFile(Path("one\\") + one.SetupProgram) == bytes);
+
+  // Each package file where the record says, with its hash: the same files
+  // a folder build writes.
+  const std::vector<zpk::PackageFileRecord> record = zpk::ParsePackageRecord(Record(bytes));
+  ASSERT_EQ(record.size(), 3u);
+  for (const zpk::PackageFileRecord& file : record) {
+    ASSERT_GE(file.Offset, 0) << file.Name;
+    ASSERT_LE(file.Offset + file.Size, static_cast<int64_t>(bytes.size())) << file.Name;
+    const std::string carried = bytes.substr(static_cast<size_t>(file.Offset), static_cast<size_t>(file.Size));
+    EXPECT_EQ(zpk::Sha256Hex(carried), file.Sha256) << file.Name;
+    EXPECT_TRUE(carried == ReadWholeFile(Path("folder\\") + file.Name)) << file.Name;
+  }
+  // The program part is the setup program with the product's resources.
+  const std::string program = bytes.substr(0, static_cast<size_t>(record[0].Offset));
+  const auto strings = ReadVersionStrings(program);
+  EXPECT_EQ(strings.at("ProductName"), "Stamp Test");
+  EXPECT_EQ(strings.at("CompanyName"), "Stamp Ltd");
+  EXPECT_EQ(strings.at("FileDescription"), "Stamp Test Setup");
+  EXPECT_EQ(strings.at("FileVersion"), "4.5.6");
+  EXPECT_EQ(strings.at("LegalCopyright"), "(c) Stamp");
+  EXPECT_EQ(ReadFixedFileVersion(program), (std::array<uint16_t, 4>{4, 5, 6, 0}));
+  bool icon = false;
+  for (const ResourceLeaf& leaf : ReadResources(program)) icon |= leaf.TypeId == 3 && leaf.Data == Icon().substr(22);
+  EXPECT_TRUE(icon);
+
+  // The folder's setup.exe records the hashes of the files beside it.
+  const std::string beside = ReadWholeFile(Path("folder\\setup.exe"));
+  for (const zpk::PackageFileRecord& file : zpk::ParsePackageRecord(Record(beside))) {
+    EXPECT_EQ(file.Offset, -1) << file.Name;
+    EXPECT_EQ(file.Sha256, zpk::Sha256Hex(ReadWholeFile(Path("folder\\") + file.Name))) << file.Name;
+  }
+}
+
+TEST_F(SetupProgram, AnIconThatIsNoIconFileIsAScriptError) {
+  WriteWholeFile(Path("src\\app.ico"), "GIF89a");
+  try {
+    Build("bad", false);
+    ADD_FAILURE() << "built with a picture for an icon";
+  } catch (const ScriptErrors& e) {
+    ASSERT_FALSE(e.Errors.empty());
+    EXPECT_NE(e.Errors[0].find("SetupIcon is not an icon file"), std::string::npos) << e.Errors[0];
+  }
+  EXPECT_FALSE(zpk::DirExists(Path("bad")));
+}
+
+}  // namespace
+}  // namespace zpkbuild
