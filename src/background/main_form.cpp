@@ -71,7 +71,9 @@ TfMain::TfMain(bool debugMode)
       ShowCaption(*this) {
   TheSetup().State.DebugMode = debugMode;
   TheSetup().State.SourceFolder = ui::SourceFolder();
-  SetIcon(LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION)));
+  // The product's icon where the builder stamped one (icon group 1), else the system's.
+  const HICON own = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+  SetIcon(own ? own : LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION)));
   grBk.SetGradient(DesignGradient());
   T.OnTimer = [this] { TTimer(); };
   // Created off-screen: the start-up reader decides where the window goes.
