@@ -214,4 +214,13 @@ int64_t File::Position() {
 #endif
 }
 
+HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
+  if (this != &other) {
+    Release();
+    handle_ = other.handle_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
 }  // namespace zpk

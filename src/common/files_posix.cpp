@@ -245,15 +245,6 @@ std::FILE* OpenForAppending(const std::string& path, const std::function<bool(st
   return stream;
 }
 
-HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
-  if (this != &other) {
-    Release();
-    handle_ = other.handle_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
 bool HeldFile::Hold(const std::string& path) {
   Release();
   handle_ = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);

@@ -491,15 +491,6 @@ std::FILE* OpenForAppending(const std::string& path, const std::function<bool(st
   return stream;
 }
 
-HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
-  if (this != &other) {
-    Release();
-    handle_ = other.handle_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
 bool HeldFile::Hold(const std::string& path) {
   Release();
   const HANDLE handle = CreateFileW(LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
