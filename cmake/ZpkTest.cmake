@@ -21,6 +21,13 @@ function(zpk_add_test name)
   if(T_LABELS)
     list(APPEND properties LABELS "${T_LABELS}")
   endif()
+  # Whole-program tests start setup.exe, which runs once at a time on a
+  # machine (the Wine prefix is one), and most write the one uninstaller in
+  # the Windows folder: they never run at once. One lock for both (a list
+  # of locks would not reach the discovered tests whole).
+  if("e2e" IN_LIST T_LABELS)
+    set(T_LOCKS windows-uninstaller)
+  endif()
   if(T_LOCKS)
     list(APPEND properties RESOURCE_LOCK "${T_LOCKS}")
   endif()

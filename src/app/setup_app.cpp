@@ -124,6 +124,20 @@ bool IsDebugSwitch(int argc, char** argv) { return argc > 1 && std::strcmp(argv[
 
 namespace {
 
+// Two setups at once would write over each other's files, entry and
+// journal: an unattended one ends; a windowed one lets the user wait.
+bool HoldSetupLockOrAsk(const SetupSwitches& switches) {
+  while (!HoldSetupLock()) {
+    LogFormat("Another setup is running on this computer");
+    if (switches.Unattended() ||
+        ui::ShowUnownedMessageBox("Another setup is running on this computer. Click Retry when it has finished, or "
+                                  "Cancel to quit.",
+                                  "Setup", MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY)
+      return false;
+  }
+  return true;
+}
+
 int RunSetupWith(const SetupSwitches& switches, bool debugMode) {
   if (!switches.Error.empty()) {
     LogFormat("Bad switch: %s", switches.Error.c_str());
@@ -193,7 +207,7 @@ int RunSetup(int argc, char** argv) {
   LogFormat("Command line: %s", MaskedCommandLine(line).c_str());
   if (switches.Cpus != 0) LimitCpus(switches.Cpus);
   WatchMessageBoxes(switches);
-  const int code = RunSetupWith(switches, IsDebugSwitch(argc, argv));
+  const int code = HoldSetupLockOrAsk(switches) ? RunSetupWith(switches, IsDebugSwitch(argc, argv)) : kExitAlreadyRunning;
   // After the windows are gone, so that no picture holds a file open.
   if (!TheSetup().State.TempFolder.empty()) RemoveTree(TheSetup().State.TempFolder);
   LogFormat("Exit code %d", code);

@@ -47,6 +47,10 @@ std::string GetProgramPath();
 std::string OwnDataResource(const char* name);
 // The running program's own folder with a trailing "\".
 std::string GetProgramDir();
+// One setup of this engine at a time on the machine: true when this process
+// holds the machine-wide lock now (or held it already); false while another
+// setup holds it. Held until the process ends (always true off Windows).
+bool HoldSetupLock();
 
 // This process's id, and whether a process of that id still runs (an id
 // the system will not tell about counts as running).

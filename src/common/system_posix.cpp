@@ -30,6 +30,8 @@ int64_t g_ownProgramOffset = 0;
 int64_t g_ownProgramLength = -1;
 }  // namespace
 
+bool HoldSetupLock() { return true; }
+
 void SetOwnProgramCopy(int64_t offset, int64_t length) {
   g_ownProgramOffset = offset;
   g_ownProgramLength = length;

@@ -97,6 +97,17 @@ int64_t g_ownProgramOffset = 0;
 int64_t g_ownProgramLength = -1;
 }  // namespace
 
+bool HoldSetupLock() {
+  // Named in the global namespace: a setup in another session counts too.
+  static const HANDLE lock = CreateMutexW(nullptr, FALSE, L"Global\\zpksetup-run");
+  static bool held = false;
+  if (!held && lock) {
+    const DWORD got = WaitForSingleObject(lock, 0);
+    held = got == WAIT_OBJECT_0 || got == WAIT_ABANDONED;  // abandoned: its holder ended without letting go
+  }
+  return held || !lock;
+}
+
 void SetOwnProgramCopy(int64_t offset, int64_t length) {
   g_ownProgramOffset = offset;
   g_ownProgramLength = length;

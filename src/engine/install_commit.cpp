@@ -31,7 +31,7 @@ InstallRun::Flow InstallRun::Commit() {
   system_.CreateRegistryKey(root_, key);
   system_.WriteRegistryString(root_, key, "DisplayName", state_.UninstallString.empty() ? name : state_.UninstallString);
   system_.WriteRegistryString(root_, key, "UninstallString", uninstaller_ + " \"" + logPath + "\"");
-  WriteEntryDetails(key);
+  WriteEntryDetails(key, logPath);
   LogFormat("Uninstall entry HKEY_LOCAL_MACHINE\\%s: \"%s\", %s \"%s\"", key.c_str(), state_.UninstallString.c_str(),
             uninstaller_.c_str(), logPath.c_str());
   // The folders the run made outside the destination and the Programs
@@ -59,9 +59,10 @@ InstallRun::Flow InstallRun::Commit() {
   return Flow::Go;
 }
 
-// What today's program lists show beside the name. Written without raising:
+// What today's program lists show beside the name, and what administrators'
+// tools read. Written without raising:
 // the entry above is complete without them, so a failure here ends nothing.
-void InstallRun::WriteEntryDetails(const std::string& key) {
+void InstallRun::WriteEntryDetails(const std::string& key, const std::string& logPath) {
   const auto text = [&](const char* name, const std::string& value) {
     if (value.empty()) return;
     system_.WriteRegistryValue(root_, key, name, 1, RegistryValueBytes(1, value));
@@ -73,6 +74,8 @@ void InstallRun::WriteEntryDetails(const std::string& key) {
   };
   const std::string dest = RemoveBackslash(state_.DestFolder);
   const std::string program = ReplaceAll(state_.ProgramFile, "%appfolder%", dest);
+  // What fleet tools start to remove the product without a question.
+  text("QuietUninstallString", uninstaller_ + " /S \"" + logPath + "\"");
   text("DisplayIcon", program.empty() ? uninstaller_ : program);
   text("InstallLocation", dest);
   number("EstimatedSize", static_cast<uint32_t>(std::min<int64_t>((installedBytes_ + 1023) / 1024, UINT32_MAX)));

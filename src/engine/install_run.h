@@ -159,7 +159,7 @@ class InstallRun {
   // Committing (install_commit.cpp): the uninstall entry, the undo log and
   // its seal, the journal's end.
   Flow Commit();
-  void WriteEntryDetails(const std::string& key);
+  void WriteEntryDetails(const std::string& key, const std::string& logPath);
   void PlaceUndoLog(const std::string& key);
   void ChooseUndoLog();
   // Rolling back (install_rollback.cpp).

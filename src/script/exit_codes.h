@@ -14,7 +14,7 @@ enum ExitCode : int {
   kExitUserData = 6,            // a wrong password, or required user data missing
   kExitNoSpace = 7,             // not enough space on the destination's drive
   kExitRestartSuppressed = 8,   // installed; a restart is needed but /NORESTART kept it from happening
-  kExitAlreadyRunning = 9,      // uninstaller: another uninstaller works on the same undo log
+  kExitAlreadyRunning = 9,      // another setup runs on this machine; uninstaller: another works on the same undo log
   kExitIncomplete = 10,         // the run went to its end, but work was left undone (each "Not done: ..." in the log)
   kExitUntrustedLog = 11,       // uninstaller: the undo log is not the one its uninstall entry sealed
   kExitPackageAltered = 12,     // a package file is not the one the setup was built with (nothing done)

@@ -127,9 +127,12 @@ TEST_F(UnattendedE2E, VerySilentInstallLogsEverythingAndTheSilentUninstallUndoes
   EXPECT_TRUE(FileExists(group + "Sunrise Notes.lnk"));
   EXPECT_EQ(WorkFolderIn(temp_), "");  // the temporary folder is gone
 
-  // The command of the uninstall entry, silently, with its own log.
+  // The command of the uninstall entry, silently, with its own log: the
+  // entry's quiet command, which fleet tools start as it stands, is this
+  // one without the log.
   std::string program, arguments;
   ASSERT_TRUE(EntryCommand(program, arguments));
+  EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kUninstallKey, "QuietUninstallString"), program + " /S " + arguments);
   const std::string uninstallLog = folder_ + "uninstall.log";
   seen.clear();
   EXPECT_EQ(Run(program, "/S \"/LOG=" + uninstallLog + "\" " + arguments, &seen), kExitInstalled);

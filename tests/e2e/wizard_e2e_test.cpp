@@ -93,5 +93,31 @@ TEST_F(WizardE2E, TheSampleFromWelcomeToSummary) {
   EXPECT_EQ(WorkFolderIn(temp_), "");
 }
 
+// While one setup runs, a second one (any package of this engine) changes
+// nothing: unattended it ends with its exit code and says so in its log;
+// windowed it asks, and Cancel ends it with that code. The first goes on.
+TEST_F(WizardE2E, ASecondSetupWhileOneRunsSaysSoAndChangesNothing) {
+  const std::string log = folder_ + "second.log";
+  Process silent;
+  ASSERT_TRUE(silent.Start(folder_ + "setup.exe",
+                           "/VERYSILENT /PASSWORD=demo /NAME=Ann \"/DIR=" + folder_ + "second\" \"/LOG=" + log + "\"",
+                           folder_, temp_));
+  EXPECT_EQ(silent.WaitExit(kWait), kExitAlreadyRunning);
+  EXPECT_NE(ReadWholeFile(log).find("Another setup is running on this computer"), std::string::npos);
+  EXPECT_FALSE(DirExists(folder_ + "second"));
+
+  Process windowed;
+  ASSERT_TRUE(windowed.Start(folder_ + "setup.exe", "", folder_, temp_));
+  HWND box = WaitForMessageBox(windowed.Id(), kWait);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(MessageBoxText(box),
+            "Another setup is running on this computer. Click Retry when it has finished, or Cancel to quit.");
+  ASSERT_TRUE(PressButtonId(box, IDCANCEL));
+  EXPECT_EQ(windowed.WaitExit(kWait), kExitAlreadyRunning);
+
+  // The first is undisturbed.
+  ASSERT_NO_FATAL_FAILURE(Press("&Next >", "License Agreement"));
+}
+
 }  // namespace
 }  // namespace zpk::e2e

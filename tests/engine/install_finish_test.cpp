@@ -142,6 +142,11 @@ TEST_F(FinishTest, TheEntrysDetailsForProgramLists) {
   EXPECT_EQ(system_.Get(kHkeyLocalMachine, key, "Publisher").bytes, std::string("Ann & Co") + '\0');
   EXPECT_EQ(system_.Get(kHkeyLocalMachine, key, "DisplayVersion").bytes, std::string("2.1") + '\0');
   EXPECT_EQ(system_.Get(kHkeyLocalMachine, key, "URLInfoAbout").type, 0u);  // not in the script: not written
+  // The quiet command: the uninstall command with /S before the undo log.
+  const std::string uninstall = system_.Get(kHkeyLocalMachine, key, "UninstallString").bytes;
+  const std::string quiet = system_.Get(kHkeyLocalMachine, key, "QuietUninstallString").bytes;
+  ASSERT_NE(uninstall.find(" \""), std::string::npos) << uninstall;
+  EXPECT_EQ(quiet, uninstall.substr(0, uninstall.find(" \"")) + " /S" + uninstall.substr(uninstall.find(" \"")));
 }
 
 TEST_F(FinishTest, WithoutAProgramFileTheIconIsTheUninstallers) {
