@@ -22,7 +22,7 @@ constexpr int kWait = 20000;
 
 void RemoveExampleTraces() {
   RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Hello Notes");
-  RegDeleteTreeA(HKEY_LOCAL_MACHINE, "software\\microsoft\\windows\\currentversion\\uninstall\\Hello Notes 1.0");
+  RegDeleteTreeA(HKEY_LOCAL_MACHINE, "software\\microsoft\\windows\\currentversion\\uninstall\\Hello Notes");
   RemoveTree(UserProgramsFolder() + "Hello Notes");
 }
 
@@ -83,12 +83,12 @@ TEST_F(GuideExampleE2E, BuildsAndInstallsAsTheGuideSays) {
   const std::vector<std::string> log = SplitLines(ReadWholeFile(d + "uninstall.uni"));
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log[0], "16");
-  EXPECT_EQ(log[1], "Hello Notes 1.0");
+  EXPECT_EQ(log[1], "Hello Notes");
   std::string name;
   EXPECT_TRUE(ReadRegistryString(kHkeyLocalMachine,
-                                 "software\\microsoft\\windows\\currentversion\\uninstall\\Hello Notes 1.0",
+                                 "software\\microsoft\\windows\\currentversion\\uninstall\\Hello Notes",
                                  "DisplayName", name));
-  EXPECT_EQ(name, "Hello Notes 1.0 (remove only)");
+  EXPECT_EQ(name, "Hello Notes (remove only)");
 
   ASSERT_TRUE(PressButton(wizard_, "&Finish"));
   EXPECT_EQ(process_.WaitExit(kWait), 0);

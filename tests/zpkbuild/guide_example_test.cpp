@@ -67,7 +67,7 @@ TEST(GuideExample, BuildsWithoutWarningVerifiesAndStarts) {
   env.System.ProgramFiles = "C:\\Program Files";
   env.ReadRegistry = [](uint32_t, const std::string&, const std::string&, std::string&) { return false; };
   ASSERT_EQ(zpk::RunStartupReader(model, env), zpk::kExtracted);
-  EXPECT_EQ(model.State.AppName, "Hello Notes 1.0");
+  EXPECT_EQ(model.State.AppName, "Hello Notes");
   EXPECT_EQ(model.State.SetupPassword, "hello");  // plain in [Build], scrambled in the package
   EXPECT_TRUE(model.State.ShowLicense);
   EXPECT_TRUE(model.State.ShowReadme);

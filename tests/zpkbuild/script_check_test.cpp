@@ -145,6 +145,10 @@ TEST_F(Cli, CheckReportsEachBadScriptWithLineAndExitCode) {
        0, "warning: setup.zpk:2: [Files] Componets is never read by the setup (did you mean Components?)"},
       {"key given twice", Base() + "[General]\r\nAppname=A\r\nAppname=B\r\n", 0,
        "warning: setup.zpk:9: [General] Appname is given again (first at line 8); the setup reads only the first"},
+      {"version in the product's name", Base() + "[General]\r\nAppname=Hello Notes v1.0.2\r\n", 0,
+       "warning: setup.zpk:8: Appname 'Hello Notes v1.0.2' ends in a version number: the uninstall entry is named "
+       "by Appname, so the next version would install as a second product; name the product alone and give its "
+       "version in [General] DisplayVersion"},
       {"unknown section", Base() + "[Generl]\r\n", 0,
        "warning: setup.zpk:7: section [Generl] is never read by the setup (did you mean General?)"},
       {"numbered section beyond its count", Base() + "[Registry]\r\nRegs=0\r\n[Reg1]\r\n", 0,
@@ -347,7 +351,7 @@ TEST_F(Cli, KeysTakesHelp) {
 TEST_F(Cli, AScriptUsingEveryKeyTheSetupReadsPassesStrict) {
   const std::string script =
       "[Build]\r\nReadme=a.txt\r\nLicense=a.txt\r\nLogo=a.txt\r\nBillboard=a.txt\r\n"
-      "[General]\r\nAppname=App 1.0\r\nPassword=\r\nShowReadme=1\r\nShowLicense=1\r\nShowDestination=1\r\n"
+      "[General]\r\nAppname=App\r\nPassword=\r\nShowReadme=1\r\nShowLicense=1\r\nShowDestination=1\r\n"
       "DefaultStartMenu=App\r\nUninstallString=App 1.0 (remove only)\r\nUndoFileName=uninstall.uni\r\n"
       "Publisher=Example Software\r\nDisplayVersion=1.0\r\nURLInfoAbout=https://example.invalid/app\r\n"
       "[Background]\r\nCaption=App Setup\r\nColor1=0x00400000\r\nColor2=0x00800000\r\nColor3=0x00FF8080\r\n"

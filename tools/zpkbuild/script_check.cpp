@@ -274,6 +274,22 @@ void CheckScriptText(const std::string& script, const zpk::IniFile& ini, const S
     warnings.push_back(Where(script, line) + ": " + what);
   };
 
+  // The product is what names its uninstall entry: a version in its name
+  // makes every release a product of its own, with an entry and an undo log
+  // of its own beside the last one's.
+  const std::string appName = TrimBlanks(ini.ReadString("General", "Appname", ""));
+  if (const size_t blank = appName.rfind(' '); blank != std::string::npos) {
+    std::string last = appName.substr(blank + 1);
+    if (!last.empty() && (last[0] == 'v' || last[0] == 'V')) last.erase(0, 1);
+    const bool version = last.find('.') != std::string::npos && last.front() != '.' && last.back() != '.' &&
+                         last.find_first_not_of("0123456789.") == std::string::npos;
+    if (version)
+      warning(lines.KeyLine("General", "Appname"),
+              "Appname '" + appName + "' ends in a version number: the uninstall entry is named by Appname, so the "
+              "next version would install as a second product; name the product alone and give its version in "
+              "[General] DisplayVersion");
+  }
+
   // The components: every C<i> up to Components must name a section.
   std::map<std::string, int> components;  // folded section name -> number
   const size_t components_line = lines.KeyLine("Files", "Components");
