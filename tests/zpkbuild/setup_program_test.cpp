@@ -13,6 +13,12 @@
 #include "package_fixture.h"
 #include "zpkbuild/builder.h"
 #include "zpkbuild/pe_resources.h"
+#include "zpkbuild/winget_manifest.h"
+
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 
 namespace zpkbuild {
 namespace {
@@ -34,6 +40,20 @@ TEST(SingleFileName, NamesTheProductAndItsVersionAsAFileNameCan) {
        "Setup-\xD0\x97\xD0\xB0\xD0\xBC\xD0\xB5\xD1\x82\xD0\xBA\xD0\xB8-1.exe"},
   };
   for (const auto& c : cases) EXPECT_EQ(SingleFileName(c.identity), c.name) << c.identity.Product;
+}
+
+TEST(WingetPackageIdentifier, PublisherDotProductAsTheSchemaAllowsThem) {
+  const struct {
+    ProgramIdentity identity;
+    std::string id;
+  } cases[] = {
+      {{"Stamp Test", "Stamp Ltd"}, "StampLtd.StampTest"},
+      {{"Notes 2.1", "Acme Inc."}, "AcmeInc.Notes21"},
+      {{"", ""}, "Unknown.Product"},
+      {{std::string(40, 'p'), "a/b:c"}, "abc." + std::string(32, 'p')},
+      {{"\xD0\x97\xD0\xB0\xD0\xBC", "\xD0\x9E\xD0\x9E\xD0\x9E"}, "\xD0\x9E\xD0\x9E\xD0\x9E.\xD0\x97\xD0\xB0\xD0\xBC"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WingetPackageIdentifier(c.identity), c.id) << c.identity.Product;
 }
 
 TEST(SignFile, AFailingOrUselessCommandIsABuildError) {
@@ -153,6 +173,89 @@ TEST_F(SetupProgram, AnIconThatIsNoIconFileIsAScriptError) {
     EXPECT_NE(e.Errors[0].find("SetupIcon is not an icon file"), std::string::npos) << e.Errors[0];
   }
   EXPECT_FALSE(zpk::DirExists(Path("bad")));
+}
+
+// The deployment manifest holds what its schema (installer manifest 1.6.0)
+// requires, with values from the sets it defines; the test carries those
+// sets and patterns itself.
+TEST_F(SetupProgram, TheDeploymentManifestHasTheFieldsAndValuesItsSchemaDefines) {
+  BuildOptions options;
+  options.Script = Path("src\\setup.zpk");
+  options.OutDir = Path("one");
+  options.SetupExe = setup_;
+  options.SingleFile = true;
+  options.WingetManifest = Path("stamp.installer.yaml");
+  options.WingetUrl = "https://downloads.stamp.test/Setup-Stamp-Test-4.5.6.exe";
+  const BuildResult result = BuildPackage(options);
+  const std::string text = ReadWholeFile(options.WingetManifest);
+
+  // "key: value" lines: the top level, and every nested one by its key.
+  std::map<std::string, std::string> top;
+  std::multimap<std::string, std::string> nested;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t colon = line.find(": ");
+    const size_t indent = line.find_first_not_of(" -");
+    const std::string key = line.substr(indent, (colon == std::string::npos ? line.size() - 1 : colon) - indent);
+    std::string value = colon == std::string::npos ? "" : line.substr(colon + 2);
+    if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') value = value.substr(1, value.size() - 2);
+    if (indent == 0) top[key] = value;
+    else nested.emplace(key, value);
+  }
+  for (const char* required : {"PackageIdentifier", "PackageVersion", "Installers", "ManifestType", "ManifestVersion"})
+    EXPECT_TRUE(top.count(required)) << required << "\n" << text;
+  EXPECT_EQ(top["ManifestType"], "installer");
+  EXPECT_TRUE(std::regex_match(top["ManifestVersion"], std::regex(R"(\d+\.\d+\.\d+)")));
+  EXPECT_TRUE(std::regex_match(top["PackageIdentifier"],
+                               std::regex(R"([^.\s\\/:*?"<>|]{1,32}(\.[^.\s\\/:*?"<>|]{1,32}){1,7})")))
+      << top["PackageIdentifier"];
+  EXPECT_EQ(top["PackageVersion"], "4.5.6");
+  EXPECT_TRUE((std::set<std::string>{"msix", "msi", "appx", "exe", "zip", "inno", "nullsoft", "wix", "burn", "pwa",
+                                     "portable"})
+                  .count(top["InstallerType"]));
+  EXPECT_EQ(top["InstallerType"], "exe");
+  EXPECT_TRUE((std::set<std::string>{"user", "machine"}).count(top["Scope"]));
+  EXPECT_TRUE((std::set<std::string>{"elevationRequired", "elevationProhibited", "elevatesSelf"})
+                  .count(top["ElevationRequirement"]));
+
+  // Every installer has what the schema requires of one.
+  EXPECT_TRUE((std::set<std::string>{"x86", "x64", "arm", "arm64", "neutral"}).count(nested.find("Architecture")->second));
+  EXPECT_EQ(nested.find("InstallerUrl")->second, options.WingetUrl);
+  EXPECT_EQ(nested.find("InstallerSha256")->second,
+            zpk::UpperCaseAscii(zpk::Sha256Hex(ReadWholeFile(Path("one\\") + result.SetupProgram))));
+
+  // The return codes: each non-zero, each meaning from the schema's set, and
+  // the ones fleet tools act on mapped.
+  const std::set<std::string> responses = {
+      "packageInUse", "packageInUseByApplication", "installInProgress", "fileInUse", "missingDependency", "diskFull",
+      "insufficientMemory", "invalidParameter", "noNetwork", "contactSupport", "rebootRequiredToFinish",
+      "rebootRequiredForInstall", "rebootInitiated", "cancelledByUser", "alreadyInstalled", "downgrade",
+      "blockedByPolicy", "systemNotSupported", "custom"};
+  std::map<std::string, std::string> byCode;
+  const auto codes = nested.equal_range("InstallerReturnCode");
+  const auto meanings = nested.equal_range("ReturnResponse");
+  auto meaning = meanings.first;
+  for (auto code = codes.first; code != codes.second && meaning != meanings.second; ++code, ++meaning) {
+    EXPECT_NE(code->second, "0");
+    EXPECT_TRUE(responses.count(meaning->second)) << meaning->second;
+    byCode[code->second] = meaning->second;
+  }
+  EXPECT_EQ(std::distance(codes.first, codes.second), std::distance(meanings.first, meanings.second));
+  EXPECT_EQ(byCode["4"], "cancelledByUser");
+  EXPECT_EQ(byCode["7"], "diskFull");
+  EXPECT_EQ(byCode["8"], "rebootRequiredToFinish");
+  EXPECT_EQ(byCode["9"], "installInProgress");
+
+  // The switches the package manager passes, with its tokens.
+  EXPECT_NE(nested.find("Silent")->second.find("/VERYSILENT"), std::string::npos);
+  EXPECT_NE(nested.find("Log")->second.find("<LOGPATH>"), std::string::npos);
+  EXPECT_NE(nested.find("InstallLocation")->second.find("<INSTALLPATH>"), std::string::npos);
+  EXPECT_EQ(nested.find("DisplayVersion")->second, "4.5.6");
+
+  // Without one file there is nothing to describe.
+  options.SingleFile = false;
+  EXPECT_THROW(BuildPackage(options), ScriptErrors);
 }
 
 }  // namespace

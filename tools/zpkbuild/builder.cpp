@@ -27,6 +27,7 @@
 #include "zpkbuild/script_check.h"
 #include "zpkbuild/script_rules.h"
 #include "zpkbuild/setup_program.h"
+#include "zpkbuild/winget_manifest.h"
 
 namespace zpkbuild {
 
@@ -140,6 +141,7 @@ struct Plan {
   int64_t volume_size = zpk::kMaxVolumeSize;
   int level = 9;
   ProgramIdentity identity;  // what the stamped setup program says of the product
+  std::string entryName;     // the uninstall entry's DisplayName
 };
 
 // The packed size of an entry (header included), as VolumeWriter packs it.
@@ -316,6 +318,10 @@ Plan MakePlan(const BuildOptions& options) {
 
   if (!options.SetupExe.empty() && !zpk::FileExists(options.SetupExe))
     plan.errors.push_back(options.SetupExe + ": setup.exe not found (--setup-exe)");
+  if (!options.WingetManifest.empty() && !options.SingleFile)
+    plan.errors.push_back("--winget describes one file: give --single-file too");
+  plan.entryName = ini.ReadString("General", "UninstallString", "");
+  if (plan.entryName.empty()) plan.entryName = ini.ReadString("General", "Appname", "");
   if (options.SingleFile && options.SetupExe.empty())
     plan.errors.push_back("--single-file needs a setup program: none was found beside zpkbuild (build the Windows "
                           "tree, or give --setup-exe)");
@@ -606,6 +612,9 @@ BuildResult BuildPackage(const BuildOptions& options) {
        stale = zpk::NextVolumePath(stale))
     zpk::DeleteFileAt(stale);
   work.Done();
+  if (!options.WingetManifest.empty())
+    WriteWingetManifest(options.WingetManifest,
+                        {plan.identity, plan.entryName, zpk::VolumePath(out, result.SetupProgram), options.WingetUrl});
 
   result.Volumes = volumes.Volumes();
   result.SetupEntries = static_cast<int>(plan.startup.size());

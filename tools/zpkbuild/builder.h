@@ -85,6 +85,8 @@ struct BuildOptions {
   std::string SetupExe;      // stamped and written into OutDir as setup.exe with the package, when given
   bool SingleFile = false;   // one Setup-<product>-<version>.exe that carries the package (needs SetupExe)
   std::string SignCommand;   // run on each program written, "{file}" replaced by its path; empty: unsigned
+  std::string WingetManifest;  // with SingleFile: the package manager's installer manifest is written there
+  std::string WingetUrl;       // the one file's download address in that manifest (empty: a placeholder)
   uint32_t CodePage = 1252;  // of a script that is not UTF-8; BuildError when this machine cannot convert it
   int Jobs = 0;              // threads that compress entries; 0: one per core. The output is the same for any number
   // Called before each entry is packed and while a large one is packed (done

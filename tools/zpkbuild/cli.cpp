@@ -56,7 +56,8 @@ const char* const kMainHelp =
 const char* const kBuildHelp =
     "usage: zpkbuild build SCRIPT [-o OUTDIR] [--volume-size BYTES|floppy|cd] [--level 0-9]\n"
     "                      [--fix-sizes] [--password TEXT] [--strict] [--setup-exe FILE]\n"
-    "                      [--single-file] [--sign-command CMD] [--codepage N] [--jobs N]\n"
+    "                      [--single-file] [--sign-command CMD] [--winget FILE [--winget-url URL]]\n"
+    "                      [--codepage N] [--jobs N]\n"
     "\n"
     "Checks the script as 'zpkbuild check' does, then writes Setup.idx, Data.idx,\n"
     "Setup.zyz and further volumes (Setup.z01, ...) into OUTDIR (default: the\n"
@@ -88,6 +89,10 @@ const char* const kBuildHelp =
     "--sign-command CMD signs each program written: CMD is run by the shell with\n"
     "{file} replaced by the file to sign in place (see the guide for a line for\n"
     "osslsigncode). With --single-file the uninstaller it installs is signed too.\n"
+    "--winget FILE (with --single-file) writes the installer manifest that the\n"
+    "common Windows package manager takes: silent and logging switches, what each\n"
+    "exit code means, scope, the uninstall entry's name, publisher and version,\n"
+    "and the file's SHA-256; --winget-url gives its download address.\n"
     "--jobs N compresses entries on N threads (default: one per core; 1 to 256);\n"
     "the package is the same, byte for byte, whatever N is.\n";
 
@@ -204,6 +209,12 @@ std::string ParseBuildOptions(const std::vector<std::string>& args, bool buildin
       options.Level = level;
     } else if (a == "--setup-exe" && has_value && building) {
       options.SetupExe = args[++i];
+    } else if (a == "--winget" && has_value && building) {
+      options.WingetManifest = args[++i];
+    } else if (a == "--winget-url" && has_value && building) {
+      options.WingetUrl = args[++i];
+      if (options.WingetUrl.rfind("https://", 0) != 0 && options.WingetUrl.rfind("http://", 0) != 0)
+        return "--winget-url takes an http:// or https:// address";
     } else if (a == "--single-file" && building) {
       options.SingleFile = true;
     } else if (a == "--sign-command" && has_value && building) {

@@ -1,0 +1,114 @@
+#include "zpkbuild/winget_manifest.h"
+
+#include "common/files.h"
+#include "common/sha256.h"
+#include "common/strings.h"
+#include "script/exit_codes.h"
+#include "zpkbuild/builder.h"
+
+namespace zpkbuild {
+
+namespace {
+
+// A YAML scalar in single quotes: nothing in it is read as syntax.
+std::string Quoted(const std::string& text) { return "'" + zpk::ReplaceAll(text, "'", "''") + "'"; }
+
+// One part of the identifier: no dot, blank, path or wildcard character,
+// control character; at most 32 characters (UTF-8 sequences kept whole).
+std::string IdentifierPart(const std::string& text) {
+  std::string part;
+  size_t characters = 0;
+  for (size_t i = 0; i < text.size() && characters < 32;) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    length = std::min(length, text.size() - i);
+    if (length == 1 && (c < 0x20 || std::string_view(". \\/:*?\"<>|").find(static_cast<char>(c)) != std::string::npos)) {
+      ++i;
+      continue;
+    }
+    part += text.substr(i, length);
+    i += length;
+    ++characters;
+  }
+  return part;
+}
+
+// The exit codes and what they mean to a package manager.
+struct ReturnCode {
+  int code;
+  const char* response;
+};
+constexpr ReturnCode kReturnCodes[] = {
+    {zpk::kExitFailed, "contactSupport"},
+    {zpk::kExitBadSwitches, "invalidParameter"},
+    {zpk::kExitPackageDamaged, "contactSupport"},
+    {zpk::kExitCancelled, "cancelledByUser"},
+    {zpk::kExitAborted, "contactSupport"},  // a question answered with abort: a missing volume, say
+    {zpk::kExitUserData, "invalidParameter"},
+    {zpk::kExitNoSpace, "diskFull"},
+    {zpk::kExitRestartSuppressed, "rebootRequiredToFinish"},
+    {zpk::kExitAlreadyRunning, "installInProgress"},
+    {zpk::kExitIncomplete, "contactSupport"},
+    {zpk::kExitPackageAltered, "contactSupport"},
+};
+
+}  // namespace
+
+std::string WingetPackageIdentifier(const ProgramIdentity& identity) {
+  const std::string publisher = IdentifierPart(identity.Publisher), product = IdentifierPart(identity.Product);
+  return (publisher.empty() ? std::string("Unknown") : publisher) + "." +
+         (product.empty() ? std::string("Product") : product);
+}
+
+std::string WingetManifest(const WingetInstaller& installer) {
+  const ProgramIdentity& id = installer.Identity;
+  std::string sha;
+  try {
+    sha = zpk::UpperCaseAscii(zpk::Sha256Hex(zpk::ReadWholeFile(installer.File)));
+  } catch (const zpk::Exception& e) {
+    throw BuildError(zpk::NativePath(installer.File) + ": " + e.Message());
+  }
+  const std::string url =
+      installer.Url.empty() ? "https://download.example.invalid/" + zpk::ExtractFileName(installer.File) : installer.Url;
+  std::string y;
+  y += "# The installer manifest of " + id.Product + " " + id.Version + ", written by zpkbuild.\n";
+  if (installer.Url.empty()) y += "# InstallerUrl is a placeholder: put in the address the file is downloaded from.\n";
+  y += "# yaml-language-server: $schema=https://aka.ms/winget-manifest.installer.1.6.0.schema.json\n";
+  y += "PackageIdentifier: " + Quoted(WingetPackageIdentifier(id)) + "\n";
+  y += "PackageVersion: " + Quoted(id.Version.empty() ? std::string("1.0") : id.Version) + "\n";
+  y += "InstallerType: exe\n";
+  y += "Scope: machine\n";
+  y += "InstallModes:\n  - interactive\n  - silent\n  - silentWithProgress\n";
+  y += "InstallerSwitches:\n";
+  y += "  Silent: '/VERYSILENT /SUPPRESSMSGBOXES /NORESTART'\n";
+  y += "  SilentWithProgress: '/SILENT /SUPPRESSMSGBOXES /NORESTART'\n";
+  y += "  InstallLocation: '\"/DIR=<INSTALLPATH>\"'\n";
+  y += "  Log: '\"/LOG=<LOGPATH>\"'\n";
+  y += "ExpectedReturnCodes:\n";
+  for (const ReturnCode& c : kReturnCodes)
+    y += "  - InstallerReturnCode: " + std::to_string(c.code) + "\n    ReturnResponse: " + c.response + "\n";
+  y += "UpgradeBehavior: install\n";
+  y += "ElevationRequirement: elevationRequired\n";
+  y += "AppsAndFeaturesEntries:\n";
+  y += "  - DisplayName: " + Quoted(installer.EntryName) + "\n";
+  if (!id.Publisher.empty()) y += "    Publisher: " + Quoted(id.Publisher) + "\n";
+  if (!id.Version.empty()) y += "    DisplayVersion: " + Quoted(id.Version) + "\n";
+  y += "Installers:\n";
+  y += "  - Architecture: x64\n";
+  y += "    InstallerUrl: " + Quoted(url) + "\n";
+  y += "    InstallerSha256: " + sha + "\n";
+  y += "ManifestType: installer\n";
+  y += "ManifestVersion: 1.6.0\n";
+  return y;
+}
+
+void WriteWingetManifest(const std::string& path, const WingetInstaller& installer) {
+  const std::string text = WingetManifest(installer);
+  try {
+    zpk::WriteWholeFile(path, text);
+  } catch (const zpk::Exception& e) {
+    throw BuildError(zpk::NativePath(path) + ": " + e.Message());
+  }
+}
+
+}  // namespace zpkbuild
