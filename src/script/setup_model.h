@@ -34,6 +34,7 @@ struct SetupState {
   std::string ReadmeFile;
   std::string ProgramFile;
   std::string DefaultFolder;
+  std::string InstalledFolder;  // where the product is installed already (its entry's InstallLocation); empty: nowhere
   std::string DestFolder;
   std::string ShortFolderName;
   bool CustomSupported = false;

@@ -66,6 +66,21 @@ void ReadBackground(const IniFile& ini, BackgroundLook& look) {
   look.Logo = ini.ReadString("Background", "logo", "");
 }
 
+// The folder the product's uninstall entry names (HKLM, which only
+// administrators write), when it is a full path that is there; empty
+// otherwise. The entry is named by the product's name (where that can name
+// a key).
+std::string InstalledFolderOf(const std::string& appName, const StartupEnvironment& env) {
+  std::string folder;
+  if (appName.find_first_not_of(' ') == std::string::npos || appName.find('\\') != std::string::npos ||
+      !env.ReadRegistry ||
+      !env.ReadRegistry(kHkeyLocalMachine, "software\\microsoft\\windows\\currentversion\\uninstall\\" + appName,
+                        "InstallLocation", folder))
+    return std::string();
+  const bool full = folder.size() >= 3 && ((folder[1] == ':' && folder[2] == '\\') || folder.rfind("\\\\", 0) == 0);
+  return full && DirExists(folder) ? RemoveBackslash(folder) : std::string();
+}
+
 std::string ReadDefaultFolder(const IniFile& ini, const StartupEnvironment& env) {
   std::string folder = ini.ReadString("Files", "DefaultFolder", "");
   if (LowerCaseAscii(folder) == "**reg") {
@@ -233,7 +248,9 @@ int RunStartupReader(SetupModel& model, const StartupEnvironment& env) {
   state.SerialOptional = ini.ReadBool("Userdata", "SerialOpt", true);
 
   state.DefaultFolder = ReadDefaultFolder(ini, env);
-  state.DestFolder = state.DefaultFolder;
+  // An upgrade starts where the product is installed: its entry names the folder.
+  state.InstalledFolder = InstalledFolderOf(state.AppName, env);
+  state.DestFolder = state.InstalledFolder.empty() ? state.DefaultFolder : state.InstalledFolder;
   state.ShortFolderName = ini.ReadString("Files", "ShortFolderName", "");
   state.CustomSupported = ini.ReadBool("Files", "CustomSupported", false);
 

@@ -91,7 +91,10 @@ bool TfWizard::LeaveDestination() {
     ui::ShowMessageBox(Handle(), refusal, "Destination Folder", MB_OK | MB_ICONWARNING);
     return false;
   }
-  if (!DirExists(state.DestFolder)) return true;
+  // The product's own folder (an upgrade, a reinstall) is no stranger's.
+  if (!DirExists(state.DestFolder) ||
+      (!state.InstalledFolder.empty() && SameTextAscii(RemoveBackslash(state.DestFolder), state.InstalledFolder)))
+    return true;
   return ui::ShowMessageBox(Handle(), kFolderExists, "Warning", MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 

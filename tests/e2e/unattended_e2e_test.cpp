@@ -547,5 +547,30 @@ TEST_F(UnattendedE2E, TwoProductsInOneFolderEachUninstallTheirOwn) {
   clean();
 }
 
+// An upgrade (here the same package again) starts in the folder the
+// product is installed in, as its entry names it, and takes that folder
+// without the existing-folder warning.
+TEST_F(UnattendedE2E, TheWizardOfAnUpgradeStartsInTheProductsFolderWithoutAWarning) {
+  ASSERT_NO_FATAL_FAILURE(Build());
+  ASSERT_EQ(Setup("/VERYSILENT /PASSWORD=demo /NAME=Ann \"/DIR=" + dest_ + "\""), kExitInstalled);
+  Process process;
+  HWND wizard = StartToWizard(process, folder_, temp_, "Sunrise Notes 2.1 Setup");
+  ASSERT_NE(wizard, nullptr);
+  const auto press = [&](const char* button, const char* heading) {
+    return PressAndWaitForPage(wizard, button, heading, 20000);
+  };
+  ASSERT_TRUE(press("&Next >", "License Agreement"));
+  ASSERT_TRUE(press("&Yes", "Readme information"));
+  ASSERT_TRUE(press("&Next >", "Password"));
+  ASSERT_TRUE(TypeIntoVisibleEdit(wizard, "demo"));
+  ASSERT_TRUE(press("&Next >", "User information"));
+  ASSERT_TRUE(TypeIntoVisibleEdit(wizard, "Ann"));
+  ASSERT_TRUE(Eventually([&] { return IsWindowEnabled(FindChild(wizard, "Button", "&Next >")) != FALSE; }, 20000));
+  ASSERT_TRUE(press("&Next >", "Destination Folder"));
+  EXPECT_EQ(VisibleEditText(wizard), dest_);
+  EXPECT_TRUE(press("&Next >", "Setup Type"));
+  EXPECT_EQ(WaitForMessageBox(process.Id(), 0), nullptr);
+}
+
 }  // namespace
 }  // namespace zpk::e2e
