@@ -16,7 +16,6 @@
 #include "zpkbuild/winget_manifest.h"
 
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -26,17 +25,26 @@ namespace {
 using zpk::ReadWholeFile;
 using zpk::WriteWholeFile;
 
+// A product's identity as the tables below give it.
+ProgramIdentity Identity(const std::string& product, const std::string& publisher, const std::string& version) {
+  ProgramIdentity identity;
+  identity.Product = product;
+  identity.Publisher = publisher;
+  identity.Version = version;
+  return identity;
+}
+
 TEST(SingleFileName, NamesTheProductAndItsVersionAsAFileNameCan) {
   const struct {
     ProgramIdentity identity;
     const char* name;
   } cases[] = {
-      {{"Sunrise Notes", "", "2.1"}, "Setup-Sunrise-Notes-2.1.exe"},
-      {{"Sunrise Notes 2.1", "", "2.1"}, "Setup-Sunrise-Notes-2.1.exe"},  // not twice
-      {{"Tools: A/B \"Pro\"", "", "1.0 beta"}, "Setup-Tools--A-B--Pro-1.0-beta.exe"},
-      {{"Notes", "", ""}, "Setup-Notes.exe"},
-      {{"Notes.", "", "3."}, "Setup-Notes-3.exe"},
-      {{"\xD0\x97\xD0\xB0\xD0\xBC\xD0\xB5\xD1\x82\xD0\xBA\xD0\xB8", "", "1"},
+      {Identity("Sunrise Notes", "", "2.1"), "Setup-Sunrise-Notes-2.1.exe"},
+      {Identity("Sunrise Notes 2.1", "", "2.1"), "Setup-Sunrise-Notes-2.1.exe"},  // not twice
+      {Identity("Tools: A/B \"Pro\"", "", "1.0 beta"), "Setup-Tools--A-B--Pro-1.0-beta.exe"},
+      {Identity("Notes", "", ""), "Setup-Notes.exe"},
+      {Identity("Notes.", "", "3."), "Setup-Notes-3.exe"},
+      {Identity("\xD0\x97\xD0\xB0\xD0\xBC\xD0\xB5\xD1\x82\xD0\xBA\xD0\xB8", "", "1"),
        "Setup-\xD0\x97\xD0\xB0\xD0\xBC\xD0\xB5\xD1\x82\xD0\xBA\xD0\xB8-1.exe"},
   };
   for (const auto& c : cases) EXPECT_EQ(SingleFileName(c.identity), c.name) << c.identity.Product;
@@ -47,11 +55,11 @@ TEST(WingetPackageIdentifier, PublisherDotProductAsTheSchemaAllowsThem) {
     ProgramIdentity identity;
     std::string id;
   } cases[] = {
-      {{"Stamp Test", "Stamp Ltd"}, "StampLtd.StampTest"},
-      {{"Notes 2.1", "Acme Inc."}, "AcmeInc.Notes21"},
-      {{"", ""}, "Unknown.Product"},
-      {{std::string(40, 'p'), "a/b:c"}, "abc." + std::string(32, 'p')},
-      {{"\xD0\x97\xD0\xB0\xD0\xBC", "\xD0\x9E\xD0\x9E\xD0\x9E"}, "\xD0\x9E\xD0\x9E\xD0\x9E.\xD0\x97\xD0\xB0\xD0\xBC"},
+      {Identity("Stamp Test", "Stamp Ltd", ""), "StampLtd.StampTest"},
+      {Identity("Notes 2.1", "Acme Inc.", ""), "AcmeInc.Notes21"},
+      {Identity("", "", ""), "Unknown.Product"},
+      {Identity(std::string(40, 'p'), "a/b:c", ""), "abc." + std::string(32, 'p')},
+      {Identity("\xD0\x97\xD0\xB0\xD0\xBC", "\xD0\x9E\xD0\x9E\xD0\x9E", ""), "\xD0\x9E\xD0\x9E\xD0\x9E.\xD0\x97\xD0\xB0\xD0\xBC"},
   };
   for (const auto& c : cases) EXPECT_EQ(WingetPackageIdentifier(c.identity), c.id) << c.identity.Product;
 }
@@ -206,10 +214,26 @@ TEST_F(SetupProgram, TheDeploymentManifestHasTheFieldsAndValuesItsSchemaDefines)
   for (const char* required : {"PackageIdentifier", "PackageVersion", "Installers", "ManifestType", "ManifestVersion"})
     EXPECT_TRUE(top.count(required)) << required << "\n" << text;
   EXPECT_EQ(top["ManifestType"], "installer");
-  EXPECT_TRUE(std::regex_match(top["ManifestVersion"], std::regex(R"(\d+\.\d+\.\d+)")));
-  EXPECT_TRUE(std::regex_match(top["PackageIdentifier"],
-                               std::regex(R"([^.\s\\/:*?"<>|]{1,32}(\.[^.\s\\/:*?"<>|]{1,32}){1,7})")))
-      << top["PackageIdentifier"];
+  // Three numbers; and the identifier's pattern: 2 to 8 parts of 1 to 32
+  // characters without a dot, blank, path or wildcard character.
+  const auto parts = [](const std::string& text) {
+    std::vector<std::string> split(1);
+    for (char c : text) {
+      if (c == '.')
+        split.emplace_back();
+      else
+        split.back().push_back(c);
+    }
+    return split;
+  };
+  const std::vector<std::string> version = parts(top["ManifestVersion"]);
+  EXPECT_EQ(version.size(), 3u);
+  for (const std::string& number : version)
+    EXPECT_TRUE(!number.empty() && number.find_first_not_of("0123456789") == std::string::npos) << number;
+  const std::vector<std::string> id = parts(top["PackageIdentifier"]);
+  EXPECT_TRUE(id.size() >= 2 && id.size() <= 8) << top["PackageIdentifier"];
+  for (const std::string& part : id)
+    EXPECT_TRUE(!part.empty() && part.size() <= 32 && part.find_first_of(" \t\\/:*?\"<>|") == std::string::npos) << part;
   EXPECT_EQ(top["PackageVersion"], "4.5.6");
   EXPECT_TRUE((std::set<std::string>{"msix", "msi", "appx", "exe", "zip", "inno", "nullsoft", "wix", "burn", "pwa",
                                      "portable"})

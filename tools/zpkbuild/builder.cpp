@@ -325,8 +325,11 @@ Plan MakePlan(const BuildOptions& options) {
   if (options.SingleFile && options.SetupExe.empty())
     plan.errors.push_back("--single-file needs a setup program: none was found beside zpkbuild (build the Windows "
                           "tree, or give --setup-exe)");
-  plan.identity = {ini.ReadString("General", "Appname", ""), ini.ReadString("General", "Publisher", ""),
-                   ini.ReadString("General", "DisplayVersion", ""), ini.ReadString("General", "Copyright", "")};
+  plan.identity = {.Product = ini.ReadString("General", "Appname", ""),
+                   .Publisher = ini.ReadString("General", "Publisher", ""),
+                   .Version = ini.ReadString("General", "DisplayVersion", ""),
+                   .Copyright = ini.ReadString("General", "Copyright", ""),
+                   .IconFile = ""};
   if (const std::string icon = ini.ReadString("General", "SetupIcon", ""); !icon.empty()) {
     plan.identity.IconFile = source_of("General", "SetupIcon", icon);
     std::string head;

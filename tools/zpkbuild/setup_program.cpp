@@ -168,14 +168,14 @@ std::string WriteSingleFile(const std::string& setupExe, const ProgramIdentity& 
   };
   std::vector<Part> parts;
   for (const char* name : {"Setup.idx", "Data.idx", zpk::kFirstVolumeName}) {
-    Part part{name, zpk::VolumePath(work, name)};
+    Part part{name, zpk::VolumePath(work, name), 0, ""};
     part.sha256 = HashOfFile(part.path, part.size);
     parts.push_back(part);
   }
   // A signed file's uninstaller is signed too: the program copied from the
   // file itself would lose the signature, which covers the whole file.
   if (!signCommand.empty()) {
-    Part part{"uninstaller", zpk::VolumePath(work, "uninstaller.exe")};
+    Part part{"uninstaller", zpk::VolumePath(work, "uninstaller.exe"), 0, ""};
     WriteProgram(part.path, StampProgram(base, stamp));
     SignFile(signCommand, part.path);
     part.sha256 = HashOfFile(part.path, part.size);
