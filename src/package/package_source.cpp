@@ -144,6 +144,14 @@ std::string FormatPackageRecord(const std::vector<PackageFileRecord>& files) {
   return text;
 }
 
+std::string Sha256OfFile(const std::string& path, int64_t& size) {
+  HeldFile file;
+  size = file.Hold(path) ? file.Size() : -1;
+  const std::string hash = size < 0 ? std::string() : HashOf(file, 0, size);
+  if (hash.empty()) throw EFOpenError::ForFile(path);
+  return hash;
+}
+
 void UsePackageRecord(const std::string& folder, const std::string& program, std::vector<PackageFileRecord> files) {
   Source& source = TheSource();
   const Entered guard(source.lock);

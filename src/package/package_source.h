@@ -49,6 +49,9 @@ struct PackageFileRecord {
 std::vector<PackageFileRecord> ParsePackageRecord(std::string_view text);
 // The record as the builder writes it.
 std::string FormatPackageRecord(const std::vector<PackageFileRecord>& files);
+// The SHA-256 a record holds for a whole file, read in blocks (a volume may
+// be 2 GB), and its size; EFOpenError when it cannot be read whole.
+std::string Sha256OfFile(const std::string& path, int64_t& size);
 
 // From now on the package files in `folder` are read through the record;
 // `program` is the file that carries the ones with an offset. An empty

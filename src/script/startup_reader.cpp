@@ -10,6 +10,7 @@
 #include "package/archive.h"
 #include "package/package_source.h"
 #include "package/streams.h"
+#include "script/folder_names.h"
 
 namespace zpk {
 
@@ -77,8 +78,9 @@ std::string InstalledFolderOf(const std::string& appName, const StartupEnvironme
       !env.ReadRegistry(kHkeyLocalMachine, "software\\microsoft\\windows\\currentversion\\uninstall\\" + appName,
                         "InstallLocation", folder))
     return std::string();
-  const bool full = folder.size() >= 3 && ((folder[1] == ':' && folder[2] == '\\') || folder.rfind("\\\\", 0) == 0);
-  return full && DirExists(folder) ? RemoveBackslash(folder) : std::string();
+  // In the form the destination page gives it, so that the two compare.
+  std::string canonical;
+  return CanonicalFolder(folder, canonical) && DirExists(canonical) ? canonical : std::string();
 }
 
 std::string ReadDefaultFolder(const IniFile& ini, const StartupEnvironment& env) {

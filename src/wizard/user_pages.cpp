@@ -93,7 +93,7 @@ bool TfWizard::LeaveDestination() {
   }
   // The product's own folder (an upgrade, a reinstall) is no stranger's.
   if (!DirExists(state.DestFolder) ||
-      (!state.InstalledFolder.empty() && SameTextAscii(RemoveBackslash(state.DestFolder), state.InstalledFolder)))
+      (!state.InstalledFolder.empty() && SameTextAscii(state.DestFolder, state.InstalledFolder)))
     return true;
   return ui::ShowMessageBox(Handle(), kFolderExists, "Warning", MB_YESNO | MB_ICONQUESTION) == IDYES;
 }

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "common/files.h"
-#include "common/sha256.h"
+#include "common/strings.h"
 #include "common/system.h"
 #include "package/package_source.h"
 #include "package/volumes.h"
@@ -29,16 +29,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The SHA-256 of a file, read in blocks (a volume may be 2 GB).
+// The SHA-256 of a package file as its record holds it, and its size.
 std::string HashOfFile(const std::string& path, int64_t& size) {
-  zpk::File file;
-  if (!file.Open(path, zpk::File::Mode::Read)) throw BuildError(zpk::NativePath(path) + ": cannot be read");
-  std::string buffer(1 << 16, '\0');
-  zpk::Sha256 hash;
-  size = 0;
-  for (size_t got; (got = file.Read(buffer.data(), buffer.size())) != 0; size += static_cast<int64_t>(got))
-    hash.Update(buffer.data(), got);
-  return hash.Hex();
+  try {
+    return zpk::Sha256OfFile(path, size);
+  } catch (const zpk::Exception&) {
+    throw BuildError(zpk::NativePath(path) + ": cannot be read");
+  }
 }
 
 ProgramStamp StampOf(const ProgramIdentity& identity) {
@@ -121,12 +118,8 @@ std::string SingleFileName(const ProgramIdentity& identity) {
 }
 
 void SignFile(const std::string& command, const std::string& path) {
-  const size_t at = command.find("{file}");
-  if (at == std::string::npos) throw BuildError("--sign-command: the command does not name {file}");
-  std::string line = command;
-  for (size_t found = line.find("{file}"); found != std::string::npos;
-       found = line.find("{file}", found + Quoted(zpk::NativePath(path)).size()))
-    line.replace(found, 6, Quoted(zpk::NativePath(path)));
+  if (command.find("{file}") == std::string::npos) throw BuildError("--sign-command: the command does not name {file}");
+  const std::string line = zpk::ReplaceAll(command, "{file}", Quoted(zpk::NativePath(path)));
   std::fflush(nullptr);
   const int status = std::system(line.c_str());
 #if defined(_WIN32)

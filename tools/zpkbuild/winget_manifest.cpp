@@ -1,8 +1,10 @@
 #include "zpkbuild/winget_manifest.h"
 
+#include <algorithm>
+
 #include "common/files.h"
-#include "common/sha256.h"
 #include "common/strings.h"
+#include "package/package_source.h"
 #include "script/exit_codes.h"
 #include "zpkbuild/builder.h"
 
@@ -62,9 +64,11 @@ std::string WingetPackageIdentifier(const ProgramIdentity& identity) {
 
 std::string WingetManifest(const WingetInstaller& installer) {
   const ProgramIdentity& id = installer.Identity;
+  // Read in blocks, as the file may be as large as its package.
   std::string sha;
   try {
-    sha = zpk::UpperCaseAscii(zpk::Sha256Hex(zpk::ReadWholeFile(installer.File)));
+    int64_t size = 0;
+    sha = zpk::UpperCaseAscii(zpk::Sha256OfFile(installer.File, size));
   } catch (const zpk::Exception& e) {
     throw BuildError(zpk::NativePath(installer.File) + ": " + e.Message());
   }
