@@ -8,7 +8,11 @@
 #include "engine/install_run.h"
 #include "engine/uninstall_plan.h"
 #include "uninstall/uninstaller.h"
+#include "platform/windows_elevation.h"
 #include "platform/windows_uninstall_system.h"
+#include "script/exit_codes.h"
+#include "ui/message_box.h"
+#include "uninstall/uninstaller.h"
 
 namespace zpk {
 
@@ -29,8 +33,21 @@ bool RunsAsUninstaller() {
 }
 
 int RunCarriedUninstaller() {
-  WindowsUninstallSystem system;
-  return RunUninstaller(CommandLineArguments(Narrow(GetCommandLineW())), system);
+  const std::string arguments = CommandLineArguments(Narrow(GetCommandLineW()));
+  const UninstallCommand command = ParseUninstallCommand(arguments);
+  // The machine's installs are removed with administrator rights (the
+  // uninstaller starts again with them); one user's need none.
+  WindowsElevation elevation;
+  const ElevationStep step = ElevateIfNeeded(!command.CurrentUser, command.Elevated, Trim(arguments),
+                                             kExitNotElevated, "remove an application installed for all users",
+                                             elevation);
+  if (!step.GoOn) {
+    if (!step.Refusal.empty() && !command.Silent)
+      ui::ShowUnownedMessageBox(step.Refusal, kUninstallCaption, MB_OK | MB_ICONERROR);
+    return step.ExitCode;
+  }
+  WindowsUninstallSystem system(command.CurrentUser ? InstallScope::User : InstallScope::Machine);
+  return RunUninstaller(arguments, system);
 }
 
 }  // namespace zpk

@@ -14,6 +14,10 @@
 #include "common/strings.h"
 #include "common/system.h"
 #include "common/wide.h"
+#include "common/ini_file.h"
+#include "platform/windows_elevation.h"
+#include "script/install_scope.h"
+#include "script/startup_reader.h"
 #include "progress/exists_form.h"
 #include "progress/progress_form.h"
 #include "package/package_source.h"
@@ -138,7 +142,67 @@ bool HoldSetupLockOrAsk(const SetupSwitches& switches) {
   return true;
 }
 
-int RunSetupWith(const SetupSwitches& switches, bool debugMode) {
+// Where the script allows both and no switch chose: the user answers
+// before any window (none: cancelled).
+std::optional<InstallScope> AskScope(const std::string& appName) {
+  const std::string product = appName.empty() ? std::string("the application") : appName;
+  switch (ui::ShowUnownedMessageBox("Install " + product + " for all users of this computer?\r\n\r\n"
+                                    "Yes: for all users (Setup asks for administrator rights).\r\n"
+                                    "No: only for you.",
+                                    "Setup", MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES:
+      return InstallScope::Machine;
+    case IDNO:
+      return InstallScope::User;
+    default:
+      return std::nullopt;
+  }
+}
+
+// For whom the product is installed, and with which rights: the script,
+// the switches or the user decide; an install for all users that has no
+// administrator rights starts again with them (and this process ends with
+// that run's exit code). Taken before the lock, which the elevated run
+// holds itself, and before any window.
+struct ScopeStep {
+  std::optional<InstallScope> Scope;  // none: ExitCode ends the program
+  int ExitCode = kExitInstalled;
+};
+ScopeStep DecideScopeAndRights(const SetupSwitches& switches, const std::string& arguments,
+                               const std::string& source) {
+  const IniFile script = ReadPackedScript(source, GetTempDir());
+  const std::string appName = script.ReadString("General", "Appname", "");
+  WindowsElevation elevation;
+  const ScopeDecision decision =
+      DecideScope(ReadScopeSetting(script), switches, elevation.Elevated(), [&] { return AskScope(appName); });
+  if (!decision.Error.empty()) {
+    LogFormat("Bad switch: %s", decision.Error.c_str());
+    ui::ShowUnownedMessageBox(decision.Error + "\r\n\r\nSetup /? lists the switches.", "Setup",
+                              MB_OK | MB_ICONERROR);
+    return {std::nullopt, kExitBadSwitches};
+  }
+  if (!decision.Scope) {
+    LogLine("Cancelled: for whom to install was not answered");
+    return {std::nullopt, kExitCancelled};
+  }
+  const bool machine = *decision.Scope == InstallScope::Machine;
+  LogFormat("Installing for %s", machine ? "all users" : "the current user");
+  // The restart takes the scope chosen here, whoever chose it.
+  const std::string passed = machine && !switches.AllUsers ? Trim(arguments + " /ALLUSERS") : arguments;
+  const ElevationStep step =
+      ElevateIfNeeded(machine, switches.Elevated, passed, kExitNotElevated,
+                      "install " + (appName.empty() ? std::string("the application") : appName) +
+                          " for all users of this computer",
+                      elevation);
+  if (step.GoOn) return {decision.Scope, kExitInstalled};
+  if (!step.Refusal.empty()) {
+    LogLine(step.Refusal);
+    ui::ShowUnownedMessageBox(step.Refusal, "Setup", MB_OK | MB_ICONERROR);
+  }
+  return {std::nullopt, step.ExitCode};
+}
+
+int RunSetupWith(const SetupSwitches& switches, const std::string& arguments, bool debugMode) {
   if (!switches.Error.empty()) {
     LogFormat("Bad switch: %s", switches.Error.c_str());
     ui::ShowUnownedMessageBox(switches.Error + "\r\n\r\nSetup /? lists the switches.", "Setup",
@@ -170,16 +234,20 @@ int RunSetupWith(const SetupSwitches& switches, bool debugMode) {
     ui::ShowUnownedMessageBox(kPackageMissing, "Fatal Error", MB_OK | MB_ICONERROR);
     return kExitPackageDamaged;
   }
+  const ScopeStep scope = DecideScopeAndRights(switches, arguments, source);
+  if (!scope.Scope) return scope.ExitCode;
+  if (!HoldSetupLockOrAsk(switches)) return kExitAlreadyRunning;
   ResetSetup();
   // Without windows COM waits until a shortcut needs it: starting it asks
   // for the desktop, which may take a while to come (under Wine the
   // desktop process starts then).
-  if (switches.VerySilent) return RunUnattended(switches);
+  if (switches.VerySilent) return RunUnattended(switches, *scope.Scope);
   const ComApartment com;
-  if (switches.Unattended()) return RunUnattended(switches);
+  if (switches.Unattended()) return RunUnattended(switches, *scope.Scope);
   ui::SetApplicationTitle("Setup");
   {
     SetupApplication app(debugMode);
+    TheSetup().State.Scope = *scope.Scope;
     Forms().Progress->Switches = switches;
     Forms().Main->Show();
     ui::RunMessageLoop();
@@ -207,7 +275,7 @@ int RunSetup(int argc, char** argv) {
   LogFormat("Command line: %s", MaskedCommandLine(line).c_str());
   if (switches.Cpus != 0) LimitCpus(switches.Cpus);
   WatchMessageBoxes(switches);
-  const int code = HoldSetupLockOrAsk(switches) ? RunSetupWith(switches, IsDebugSwitch(argc, argv)) : kExitAlreadyRunning;
+  const int code = RunSetupWith(switches, CommandLineArguments(line), IsDebugSwitch(argc, argv));
   // After the windows are gone, so that no picture holds a file open.
   if (!TheSetup().State.TempFolder.empty()) RemoveTree(TheSetup().State.TempFolder);
   LogFormat("Exit code %d", code);

@@ -53,9 +53,10 @@ RunOutcome Install(SetupModel& model, const SetupSwitches& switches) {
 
 }  // namespace
 
-int RunUnattended(const SetupSwitches& switches) {
+int RunUnattended(const SetupSwitches& switches, InstallScope scope) {
   SetupModel& model = TheSetup();
   model.State.SourceFolder = ui::SourceFolder();
+  model.State.Scope = scope;
   try {
     const int result = RunStartupReader(model, CurrentStartupEnvironment());
     for (const std::string& line : model.DebugLines) LogFormat("Debug: %s", line.c_str());

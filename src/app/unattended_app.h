@@ -3,11 +3,12 @@
 // window alone (/SILENT) or no window at all (/VERYSILENT).
 #pragma once
 
+#include "common/system.h"
 #include "script/setup_switches.h"
 
 namespace zpk {
 
 // Answers the exit code (setup/exit_codes.h); everything decided is logged.
-int RunUnattended(const SetupSwitches& switches);
+int RunUnattended(const SetupSwitches& switches, InstallScope scope);
 
 }  // namespace zpk

@@ -21,9 +21,25 @@ bool ReadRegistryString(uint32_t root, const std::string& keyPath, const std::st
 
 // ProgramFilesDir under HKLM\Software\Microsoft\Windows\CurrentVersion; empty when missing.
 std::string GetProgramFilesDir();
-// The current user's start-menu Programs folder, with a trailing "\"; empty
-// when the platform does not say (and off Windows).
-std::string GetProgramsDir();
+// For whom a product is installed: every user of the machine (the
+// administrators' folders and keys) or only the user who runs the setup
+// (the user's own folders and HKEY_CURRENT_USER).
+enum class InstallScope { Machine, User };
+
+// The shell's folders, every one from the platform's known-folder service
+// (never from the registry key that the platform keeps for old programs).
+// Without a trailing ""; empty when the platform does not say (and off
+// Windows).
+enum class ShellFolder {
+  UserPrograms,      // the user's start-menu Programs
+  CommonPrograms,    // the all-users start-menu Programs
+  UserProgramFiles,  // the user's own programs folder (in the local application data)
+  LocalAppData,      // the user's local application data
+};
+std::string GetShellFolder(ShellFolder folder);
+// The start-menu Programs folder of a scope's shortcuts, with a trailing
+// ""; empty when the platform does not say (and off Windows).
+std::string GetProgramsDir(InstallScope scope);
 // The Windows folder and the system folder, without trailing "\" (empty off Windows).
 std::string GetWindowsDir();
 std::string GetSystemDir();
@@ -51,6 +67,10 @@ std::string GetProgramDir();
 // holds the machine-wide lock now (or held it already); false while another
 // setup holds it. Held until the process ends (always true off Windows).
 bool HoldSetupLock();
+
+// Whether this process runs with administrator rights in force (elevated);
+// always true off Windows.
+bool RunsElevated();
 
 // This process's id, and whether a process of that id still runs (an id
 // the system will not tell about counts as running).

@@ -21,7 +21,9 @@ bool ReadRegistryString(uint32_t, const std::string&, const std::string&, std::s
 std::string GetProgramFilesDir() { return std::string(); }
 std::string GetWindowsDir() { return std::string(); }
 std::string GetSystemDir() { return std::string(); }
-std::string GetProgramsDir() { return std::string(); }
+std::string GetShellFolder(ShellFolder) { return std::string(); }
+std::string GetProgramsDir(InstallScope) { return std::string(); }
+bool RunsElevated() { return true; }
 std::string EnvironmentValue(const std::string&) { return std::string(); }
 
 namespace {

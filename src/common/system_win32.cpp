@@ -2,6 +2,8 @@
 #define _CRT_RAND_S  // rand_s: the platform's cryptographic generator
 #include <windows.h>
 
+#include <objbase.h>
+
 #include <stdlib.h>
 
 #include <algorithm>
@@ -182,12 +184,63 @@ bool ProcessAlive(uint32_t id) {
   return running;
 }
 
-std::string GetProgramsDir() {
-  std::string folder;
-  if (LOBYTE(LOWORD(GetVersion())) <= 3) return folder;  // no start menu before Windows 95
-  ReadRegistryString(kHkeyCurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "Programs",
-                     folder);
+namespace {
+
+// The known folders' identifiers, spelled out here so that the program needs
+// no import library of GUIDs for four of them.
+constexpr GUID kUserPrograms = {0xa77f5d77, 0x2e2b, 0x44c3, {0xa6, 0xa2, 0xab, 0xa6, 0x01, 0x05, 0x4a, 0x51}};
+constexpr GUID kCommonPrograms = {0x0139d44e, 0x6afe, 0x49f2, {0x86, 0x90, 0x3d, 0xaf, 0xca, 0xe6, 0xff, 0xb8}};
+constexpr GUID kUserProgramFiles = {0x5cd7aee2, 0x2219, 0x4a67, {0xb8, 0x5d, 0x6c, 0x9c, 0xe1, 0x56, 0x60, 0xcb}};
+constexpr GUID kLocalAppData = {0xf1b32785, 0x6fba, 0x4fcf, {0x9d, 0x55, 0x7b, 0x8e, 0x7f, 0x15, 0x70, 0x91}};
+
+std::string KnownFolder(const GUID& id) {
+  using GetKnownFolderPathFn = HRESULT(WINAPI*)(const GUID&, DWORD, HANDLE, PWSTR*);
+  // Windows Vista and later; on older systems the folders are not known.
+  const auto get = LibraryEntry<GetKnownFolderPathFn>(SystemLibrary(L"shell32.dll"), "SHGetKnownFolderPath");
+  PWSTR path = nullptr;
+  constexpr DWORD kDontVerify = 0x00004000;  // KF_FLAG_DONT_VERIFY: the folder may not be made yet
+  if (!get || FAILED(get(id, kDontVerify, nullptr, &path)) || !path) return std::string();
+  std::string folder = RemoveBackslash(Narrow(path));
+  CoTaskMemFree(path);
+  return folder;
+}
+
+}  // namespace
+
+std::string GetShellFolder(ShellFolder folder) {
+  switch (folder) {
+    case ShellFolder::UserPrograms:
+      return KnownFolder(kUserPrograms);
+    case ShellFolder::CommonPrograms:
+      return KnownFolder(kCommonPrograms);
+    case ShellFolder::UserProgramFiles: {
+      // Known since Windows 7; where the platform does not know it, the
+      // place it has there.
+      const std::string known = KnownFolder(kUserProgramFiles);
+      if (!known.empty()) return known;
+      const std::string local = KnownFolder(kLocalAppData);
+      return local.empty() ? local : local + "\\Programs";
+    }
+    case ShellFolder::LocalAppData:
+      return KnownFolder(kLocalAppData);
+  }
+  return std::string();
+}
+
+std::string GetProgramsDir(InstallScope scope) {
+  const std::string folder =
+      GetShellFolder(scope == InstallScope::Machine ? ShellFolder::CommonPrograms : ShellFolder::UserPrograms);
   return folder.empty() ? folder : AddBackslash(folder);
+}
+
+bool RunsElevated() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  const bool known = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) != 0;
+  CloseHandle(token);
+  return known && elevation.TokenIsElevated != 0;
 }
 
 std::string EnvironmentValue(const std::string& name) {

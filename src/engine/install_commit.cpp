@@ -24,16 +24,16 @@ std::string UninstallKeyName(const std::string& appName, const std::string& dest
 }
 
 InstallRun::Flow InstallRun::Commit() {
-  root_ = kHkeyLocalMachine;
+  root_ = EntryRoot();
   const std::string name = UninstallKeyName(state_.AppName, state_.DestFolder);
   const std::string key = kUninstallKey + name;
   const std::string logPath = undoPath_.empty() ? UndoFilePath() : undoPath_;
   system_.CreateRegistryKey(root_, key);
   system_.WriteRegistryString(root_, key, "DisplayName", state_.UninstallString.empty() ? name : state_.UninstallString);
-  system_.WriteRegistryString(root_, key, "UninstallString", uninstaller_ + " \"" + logPath + "\"");
+  system_.WriteRegistryString(root_, key, "UninstallString", UninstallCommand("", logPath));
   WriteEntryDetails(key, logPath);
-  LogFormat("Uninstall entry HKEY_LOCAL_MACHINE\\%s: \"%s\", %s \"%s\"", key.c_str(), state_.UninstallString.c_str(),
-            uninstaller_.c_str(), logPath.c_str());
+  LogFormat("Uninstall entry %s\\%s: \"%s\", %s", RegistryRootName(root_), key.c_str(), state_.UninstallString.c_str(),
+            UninstallCommand("", logPath).c_str());
   // The folders the run made outside the destination and the Programs
   // folder (a vendor folder above the destination, say), outermost first:
   // the uninstaller removes each one that is empty once the files are gone,
@@ -75,7 +75,7 @@ void InstallRun::WriteEntryDetails(const std::string& key, const std::string& lo
   const std::string dest = RemoveBackslash(state_.DestFolder);
   const std::string program = ReplaceAll(state_.ProgramFile, "%appfolder%", dest);
   // What fleet tools start to remove the product without a question.
-  text("QuietUninstallString", uninstaller_ + " /S \"" + logPath + "\"");
+  text("QuietUninstallString", UninstallCommand(" /S", logPath));
   text("DisplayIcon", program.empty() ? uninstaller_ : program);
   text("InstallLocation", dest);
   number("EstimatedSize", static_cast<uint32_t>(std::min<int64_t>((installedBytes_ + 1023) / 1024, UINT32_MAX)));
@@ -94,7 +94,7 @@ void InstallRun::ChooseUndoLog() {
   // taken over.
   uint32_t type = 0;
   std::string seal;
-  if (system_.ReadRegistryValue(kHkeyLocalMachine, kUninstallKey + appName, kUndoLogHashValue, type, seal) &&
+  if (system_.ReadRegistryValue(EntryRoot(), kUninstallKey + appName, kUndoLogHashValue, type, seal) &&
       !seal.empty() && seal.back() == '\0')
     seal.pop_back();
   std::vector<std::string> previous;

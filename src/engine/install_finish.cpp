@@ -46,10 +46,22 @@ InstallRun::Flow InstallRun::PlaceUninstaller() {
   ui_.SetStatus(run_text::kFinalizing);
   if (Cancelled()) return Flow::Stop;
   // The uninstaller is this program itself, written from its own file as
-  // held since the start: every uninstall entry starts it elevated, so it is
-  // never read back from the TempFolder, which the user's other programs
-  // can write to.
-  uninstaller_ = system_.WindowsFolder() + "\\" + kUninstallerName;
+  // held since the start: every machine's uninstall entry starts it
+  // elevated, so it is never read back from the TempFolder, which the
+  // user's other programs can write to. One user's installs have theirs in
+  // that user's own programs folder (never the Windows folder).
+  if (state_.Scope == InstallScope::Machine) {
+    uninstaller_ = system_.WindowsFolder() + "\\" + kUninstallerName;
+  } else {
+    const std::string folder = system_.UserProgramFilesFolder();
+    if (folder.empty()) {
+      NotDone("the uninstaller (the user's programs folder is not known; the uninstall entry cannot work)");
+      return Flow::Go;
+    }
+    if (!system_.DirExists(folder + "\\" + kUserUninstallerFolder))
+      MakeFolders(folder + "\\" + kUserUninstallerFolder);
+    uninstaller_ = folder + "\\" + kUserUninstallerFolder + "\\" + kUninstallerName;
+  }
   LogFormat("Uninstaller %s", uninstaller_.c_str());
   if (!system_.WriteUninstaller(uninstaller_))
     NotDone("the uninstaller %s (the uninstall entry cannot work)", uninstaller_.c_str());

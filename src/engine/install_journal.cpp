@@ -202,13 +202,14 @@ bool CheckJournal(std::string_view bytes, const JournalSeal& seal, std::vector<J
   return true;
 }
 
-bool InstallJournal::Open(const std::string& folder, InstallSystem& system) {
+bool InstallJournal::Open(const std::string& folder, InstallSystem& system, uint32_t sealRoot) {
   const std::string runId = RandomHex(16);
   if (runId.empty()) return false;
   const std::string path = AddBackslash(folder) + JournalFileName(runId);
   if (!file_.Open(path, File::Mode::CreateNew)) return false;
   path_ = path;
   system_ = &system;
+  sealRoot_ = sealRoot;
   seal_ = {.ProcessId = CurrentProcessId(), .StartTime = ProcessStartTime(CurrentProcessId()), .Length = 0, .Chain = {}};
   std::string lines;
   for (const JournalEntry& entry : entries_) lines += JournalLine(entry) + "\r\n";
@@ -234,7 +235,7 @@ void InstallJournal::Seal() {
   if (!file_.IsOpen() || sealedLength_ == seal_.Length) return;
   JournalSeal written = seal_;
   if (written.Length == 0) written.Chain = "-";
-  system_->WriteRegistryString(kHkeyLocalMachine, kJournalsKey, LowerCaseAscii(path_), SealText(written));
+  system_->WriteRegistryString(sealRoot_, kJournalsKey, LowerCaseAscii(path_), SealText(written));
   sealedLength_ = seal_.Length;
 }
 
@@ -253,7 +254,7 @@ void InstallJournal::Discard(InstallSystem& system) {
   if (path_.empty()) return;
   file_.Close();
   RemoveUnlinked(path_, false);
-  system.DeleteRegistryValue(kHkeyLocalMachine, kJournalsKey, LowerCaseAscii(path_));
+  system.DeleteRegistryValue(sealRoot_, kJournalsKey, LowerCaseAscii(path_));
   path_.clear();
 }
 
@@ -394,7 +395,7 @@ bool ReadSealedJournal(const std::string& path, const JournalSeal& seal, std::st
 
 }  // namespace
 
-int FinishStaleJournals(const std::string& folder, InstallSystem& system) {
+int FinishStaleJournals(const std::string& folder, InstallSystem& system, uint32_t sealRoot) {
   int finished = 0;
   for (const FolderEntry& file : ListFolder(folder)) {
     if (file.IsFolder || !IsJournalName(file.Name)) continue;
@@ -402,7 +403,7 @@ int FinishStaleJournals(const std::string& folder, InstallSystem& system) {
     const std::string valueName = LowerCaseAscii(path);
     uint32_t type = 0;
     std::string value;
-    if (!system.ReadRegistryValue(kHkeyLocalMachine, kJournalsKey, valueName, type, value)) {
+    if (!system.ReadRegistryValue(sealRoot, kJournalsKey, valueName, type, value)) {
       LogFormat("Journal %s: not of a run of this computer's setup, left alone", path.c_str());
       continue;
     }
@@ -411,7 +412,7 @@ int FinishStaleJournals(const std::string& folder, InstallSystem& system) {
     // later run is asked again to trust it.
     const auto refuse = [&](const std::string& why) {
       LogFormat("Journal %s: refused, %s; nothing of it is undone", path.c_str(), why.c_str());
-      system.DeleteRegistryValue(kHkeyLocalMachine, kJournalsKey, valueName);
+      system.DeleteRegistryValue(sealRoot, kJournalsKey, valueName);
     };
     JournalSeal seal;
     if (!ParseSeal(value, seal)) {
@@ -450,7 +451,7 @@ int FinishStaleJournals(const std::string& folder, InstallSystem& system) {
                    if (SameFolder(removed, folder)) RemoveUnlinked(path, false);
                  }});
     RemoveUnlinked(path, false);
-    system.DeleteRegistryValue(kHkeyLocalMachine, kJournalsKey, valueName);
+    system.DeleteRegistryValue(sealRoot, kJournalsKey, valueName);
     ++finished;
   }
   return finished;

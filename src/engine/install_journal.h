@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "common/system.h"
 #include "engine/install_ports.h"
 
 namespace zpk {
@@ -97,8 +98,10 @@ class InstallJournal {
   // Opens the journal file in `folder` (created exclusively, under a new
   // run id) and seals it in HKLM; the entries recorded so far go into it
   // first. False when it cannot be created: the run goes on, undoable only
-  // while it lives.
-  bool Open(const std::string& folder, InstallSystem& system);
+  // while it lives. `sealRoot`: where the seal is kept, HKLM for the
+  // machine's installs, HKEY_CURRENT_USER for one user's (who can write no
+  // other and whose folder it is).
+  bool Open(const std::string& folder, InstallSystem& system, uint32_t sealRoot = kHkeyLocalMachine);
   // Keeps the entry, and writes its line through when the file is open;
   // seals it at once when it announces a destroying change (or completes
   // the run), else with the next batch.
@@ -120,6 +123,7 @@ class InstallJournal {
   JournalSeal seal_;       // of the lines written, sealed or not
   uint64_t sealedLength_ = UINT64_MAX;  // the bytes HKLM vouches for (none yet)
   InstallSystem* system_ = nullptr;
+  uint32_t sealRoot_ = kHkeyLocalMachine;
 };
 
 // Undoes the entries from the last to the first (a journal that holds
@@ -148,6 +152,6 @@ bool SetFileAside(const std::string& path, InstallJournal& journal, std::string&
 // names and seals, whose run no longer lives), then removes them; each
 // change is logged, and so is each journal refused. Answers how many
 // journals were finished.
-int FinishStaleJournals(const std::string& folder, InstallSystem& system);
+int FinishStaleJournals(const std::string& folder, InstallSystem& system, uint32_t sealRoot = kHkeyLocalMachine);
 
 }  // namespace zpk

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/system.h"
 #include "script/path_variables.h"
 
 namespace zpk {
@@ -122,8 +123,12 @@ class InstallSystem {
   virtual PathValues SystemPathValues() = 0;
   // The Windows folder, without trailing "\".
   virtual std::string WindowsFolder() = 0;
-  // The user's Programs folder with a trailing "\", or empty.
-  virtual std::string ProgramsFolder() = 0;
+  // The start-menu Programs folder of the scope's shortcuts (all users' or
+  // the user's own) with a trailing "\", or empty.
+  virtual std::string ProgramsFolder(InstallScope scope) = 0;
+  // The user's own programs folder (where a per-user install goes and its
+  // uninstaller lies), without trailing "\", or empty.
+  virtual std::string UserProgramFilesFolder() = 0;
 
   // Folders: DirExists tests a drive root ("C:\") unchanged, any
   // other path without its trailing "\"; ForceFolders creates every missing

@@ -16,6 +16,7 @@
 #include "common/system.h"
 #include "engine/setup_log.h"
 #include "script/folder_names.h"
+#include "script/install_scope.h"
 #include "script/startup_reader.h"
 
 namespace zpk {
@@ -84,7 +85,7 @@ void InstallRun::MakePlan() {
   // Programs folder, never a path that leads elsewhere.
   if (!state_.NoIcons && !IsStartMenuGroup(state_.StartMenuGroup))
     throw Exception(Format("The program group %s lies outside the Programs folder", state_.StartMenuGroup.c_str()));
-  const std::string programs = system_.ProgramsFolder();
+  const std::string programs = system_.ProgramsFolder(state_.Scope);
   const std::string unexpanded = state_.TempFolder + "Setup.zpk";
   const std::string expanded = state_.TempFolder + "Setup.zp2";
   ExpandScriptFile(unexpanded, expanded,
@@ -93,18 +94,27 @@ void InstallRun::MakePlan() {
   plan_ = PlanInstall(IniFile::FromFile(expanded), IniFile::FromFile(unexpanded), model_.Chosen,
                       AddBackslash(programs + state_.StartMenuGroup), state_.NoIcons, state_.TempFolder);
   plan_.ProgramsFolder = programs;
+  // Installed for one user, the run has that user's rights: a registry
+  // line for the machine's keys would fail half-way, so none is written.
+  if (state_.Scope == InstallScope::User) {
+    if (const int32_t entry = FirstMachineRegistryEntry(IniFile::FromFile(expanded)); entry != 0)
+      throw Exception(Format("This package cannot be installed for one user: its registry entry [Reg%d] writes to "
+                             "the computer's keys (HKEY_LOCAL_MACHINE or HKEY_CLASSES_ROOT), which only "
+                             "administrators may change. Nothing was installed",
+                             entry));
+  }
   CheckDestinationReached(state_.DestFolder);
 }
 
 void InstallRun::Prepare() {
   // What a killed run left in this folder is undone (or, had it completed,
   // finished) before this run changes anything.
-  if (system_.DirExists(state_.DestFolder)) FinishStaleJournals(state_.DestFolder, machine_);
+  if (system_.DirExists(state_.DestFolder)) FinishStaleJournals(state_.DestFolder, machine_, EntryRoot());
   // The destination, held from here on: nobody swaps it for a link while
   // the run writes into it.
   if (!system_.DirExists(state_.DestFolder)) MakeFolders(state_.DestFolder);
   HoldFolder(state_.DestFolder);
-  journal_.Open(state_.DestFolder, machine_);
+  journal_.Open(state_.DestFolder, machine_, EntryRoot());
   if (!plan_.Billboard.empty()) ui_.ShowBillboard(plan_.Billboard);
   // The undo log, written when the run commits.
   ChooseUndoLog();
@@ -191,6 +201,15 @@ void InstallRun::HoldFolder(const std::string& folder) {
     throw Exception(Format("Setup cannot install into %s: it is a link or junction to another place, or cannot be "
                            "opened (%s). Please choose another destination folder",
                            RemoveBackslash(folder).c_str(), LastFileErrorCause().c_str()));
+}
+
+uint32_t InstallRun::EntryRoot() const {
+  return state_.Scope == InstallScope::Machine ? kHkeyLocalMachine : kHkeyCurrentUser;
+}
+
+std::string InstallRun::UninstallCommand(const std::string& switches, const std::string& logPath) const {
+  if (state_.Scope == InstallScope::Machine) return uninstaller_ + switches + " \"" + logPath + "\"";
+  return "\"" + uninstaller_ + "\"" + switches + " " + kUninstallCurrentUserSwitch + " \"" + logPath + "\"";
 }
 
 std::string InstallRun::UndoFilePath() const {

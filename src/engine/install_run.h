@@ -53,6 +53,10 @@ constexpr const char* kRollingBack = "Rolling back changes...";
 
 // The uninstaller's name in the Windows folder.
 constexpr const char* kUninstallerName = "unplenvast.exe";
+// The folder of one user's uninstaller, in that user's own programs folder.
+constexpr const char* kUserUninstallerFolder = "zpksetup";
+// The uninstaller's switch for one user's installs.
+constexpr const char* kUninstallCurrentUserSwitch = "/CURRENTUSER";
 constexpr const char* kUninstallKey = "software\\microsoft\\windows\\currentversion\\uninstall\\";
 
 // How a run ended.
@@ -178,6 +182,14 @@ class InstallRun {
   // Work that was not done (printf-style): logged, and the run ends Incomplete.
   void NotDone(const char* format, ...);
   std::string UndoFilePath() const;
+  // Where the uninstall entry and the journal's seal go: HKLM for the
+  // machine's installs, HKEY_CURRENT_USER for one user's.
+  uint32_t EntryRoot() const;
+  // The uninstall command of the entry, with these switches before the log
+  // ("" or " /S"). One user's install adds /CURRENTUSER: the uninstaller
+  // then trusts that user's entries and needs no administrator rights; its
+  // uninstaller lies in the user's profile, whose path may hold blanks.
+  std::string UninstallCommand(const std::string& switches, const std::string& logPath) const;
   // Throw Exception for a destination (or a folder of it) reached through a link.
   void CheckDestinationReached(const std::string& destination);
   void HoldFolder(const std::string& folder);

@@ -30,7 +30,8 @@ class JournaledSystem final : public InstallSystem {
   // Reading passes through.
   PathValues SystemPathValues() override { return system_.SystemPathValues(); }
   std::string WindowsFolder() override { return system_.WindowsFolder(); }
-  std::string ProgramsFolder() override { return system_.ProgramsFolder(); }
+  std::string ProgramsFolder(InstallScope scope) override { return system_.ProgramsFolder(scope); }
+  std::string UserProgramFilesFolder() override { return system_.UserProgramFilesFolder(); }
   bool DirExists(const std::string& path) override { return system_.DirExists(path); }
   bool RegistryKeyExists(uint32_t root, const std::string& path) override {
     return system_.RegistryKeyExists(root, path);

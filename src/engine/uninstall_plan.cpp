@@ -274,6 +274,10 @@ UninstallCommand ParseUninstallCommand(const std::string& commandLine) {
     const std::string lower = LowerCaseAscii(token);
     if (lower == "/s" && commandLine[at] != '"') {
       command.Silent = true;
+    } else if (lower == "/currentuser" && commandLine[at] != '"') {
+      command.CurrentUser = true;
+    } else if (lower == "/elevated" && commandLine[at] != '"') {
+      command.Elevated = true;
     } else if (lower.rfind("/log=", 0) == 0) {  // quoted whole or in its value
       command.LogFile = token.substr(5);
       command.LogFile.erase(std::remove(command.LogFile.begin(), command.LogFile.end(), '"'), command.LogFile.end());

@@ -113,9 +113,10 @@ class UninstallSystem {
   // Removes a file, or a folder only when it is empty, without following a
   // link: only when the file system names the object exactly as path does.
   virtual Removal Remove(const std::string& path, bool folder) = 0;
-  // Every key under HKLM's uninstall key.
+  // Every key under the uninstall key of the uninstaller's scope (HKLM's, or
+  // HKEY_CURRENT_USER's for one user's installs).
   virtual std::vector<UninstallEntry> UninstallEntries() = 0;
-  // Deletes HKLM\<uninstall key>\<keyName>; false when it is still there.
+  // Deletes <scope's root>\<uninstall key>\<keyName>; false when it is still there.
   virtual bool RemoveUninstallKey(const std::string& keyName) = 0;
 };
 
@@ -163,6 +164,8 @@ enum UninstallExit : int {
 struct UninstallCommand {
   std::string LogPath;
   bool Silent = false;
+  bool CurrentUser = false;  // /CURRENTUSER: one user's install (HKEY_CURRENT_USER's entries, no rights needed)
+  bool Elevated = false;     // /ELEVATED: started again with administrator rights
   std::string LogFile;  // /LOG: the uninstaller's own log, as setup.exe writes it
 };
 UninstallCommand ParseUninstallCommand(const std::string& commandLine);

@@ -52,7 +52,9 @@ PathValues WindowsInstallSystem::SystemPathValues() { return zpk::SystemPathValu
 
 std::string WindowsInstallSystem::WindowsFolder() { return GetWindowsDir(); }
 
-std::string WindowsInstallSystem::ProgramsFolder() { return GetProgramsDir(); }
+std::string WindowsInstallSystem::ProgramsFolder(InstallScope scope) { return GetProgramsDir(scope); }
+
+std::string WindowsInstallSystem::UserProgramFilesFolder() { return GetShellFolder(ShellFolder::UserProgramFiles); }
 
 bool WindowsInstallSystem::DirExists(const std::string& path) { return zpk::DirExists(path); }
 

@@ -14,9 +14,8 @@ class WindowsInstallSystem : public InstallSystem {
  public:
   PathValues SystemPathValues() override;
   std::string WindowsFolder() override;
-  // The Programs value of the user's shell folders (Windows 4 and later),
-  // with a trailing "\"; empty when the key or the value is missing.
-  std::string ProgramsFolder() override;
+  std::string ProgramsFolder(InstallScope scope) override;
+  std::string UserProgramFilesFolder() override;
   bool DirExists(const std::string& path) override;
   bool ForceFolders(const std::string& path) override;
   bool RemoveFile(const std::string& path) override;

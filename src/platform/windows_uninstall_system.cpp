@@ -25,10 +25,14 @@ std::string ReadValue(HKEY key, const char* name) {
 
 }  // namespace
 
+HKEY WindowsUninstallSystem::Root() const {
+  return scope_ == InstallScope::Machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+}
+
 std::string WindowsUninstallSystem::WindowsFolder() { return LongPath(GetWindowsDir()); }
 
 std::string WindowsUninstallSystem::ProgramsFolder() {
-  const std::string folder = GetProgramsDir();
+  const std::string folder = GetProgramsDir(scope_);
   return folder.empty() ? folder : LongPath(RemoveBackslash(folder));
 }
 
@@ -45,7 +49,7 @@ Removal WindowsUninstallSystem::Remove(const std::string& path, bool folder) { r
 std::vector<UninstallEntry> WindowsUninstallSystem::UninstallEntries() {
   std::vector<UninstallEntry> entries;
   HKEY root = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(kUninstallKey).c_str(), 0, KEY_READ, &root) != ERROR_SUCCESS)
+  if (RegOpenKeyExW(Root(), Wide(kUninstallKey).c_str(), 0, KEY_READ, &root) != ERROR_SUCCESS)
     return entries;
   for (DWORD index = 0;; ++index) {
     wchar_t name[256];
@@ -66,9 +70,9 @@ std::vector<UninstallEntry> WindowsUninstallSystem::UninstallEntries() {
 bool WindowsUninstallSystem::RemoveUninstallKey(const std::string& keyName) {
   if (keyName.empty()) return false;  // never the shared key itself
   const std::string key = std::string(kUninstallKey) + keyName;
-  RegDeleteKeyW(HKEY_LOCAL_MACHINE, Wide(key).c_str());
+  RegDeleteKeyW(Root(), Wide(key).c_str());
   HKEY open = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(key).c_str(), 0, KEY_READ, &open) != ERROR_SUCCESS) return true;
+  if (RegOpenKeyExW(Root(), Wide(key).c_str(), 0, KEY_READ, &open) != ERROR_SUCCESS) return true;
   RegCloseKey(open);
   return false;
 }

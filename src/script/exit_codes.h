@@ -18,6 +18,7 @@ enum ExitCode : int {
   kExitIncomplete = 10,         // the run went to its end, but work was left undone (each "Not done: ..." in the log)
   kExitUntrustedLog = 11,       // uninstaller: the undo log is not the one its uninstall entry sealed
   kExitPackageAltered = 12,     // a package file is not the one the setup was built with (nothing done)
+  kExitNotElevated = 13,        // administrator rights were needed and not given (elevation refused; nothing done)
 };
 
 }  // namespace zpk

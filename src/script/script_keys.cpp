@@ -22,6 +22,7 @@ const std::vector<ScriptKey> kKeys = {
     {"General", "Publisher", Text, "", All},
     {"General", "DisplayVersion", Text, "", All},
     {"General", "URLInfoAbout", Text, "", All},
+    {"General", "InstallScope", Text, "machine"},
     {"Background", "Caption", Text, ""},
     {"Background", "Color1", Colour, "0x808000"},
     {"Background", "Color2", Colour, "0x808000"},

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/system.h"
+
 namespace zpk {
 
 enum class SetupType { Typical, Minimal, Custom };
@@ -18,6 +20,7 @@ struct SetupState {
   bool DebugMode = false;
 
   std::string AppName;
+  InstallScope Scope = InstallScope::Machine;  // decided before the windows, by the script, a switch or the user
   std::string SetupPassword;
   bool ShowReadme = false;
   bool ShowLicense = false;

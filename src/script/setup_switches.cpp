@@ -21,10 +21,12 @@ const char* const kSwitchesHelp =
     "replaced only by a newer one)\r\n"
     "/LOG=\"file\"\ta log of everything done\r\n"
     "/NORESTART\tno restart, even when one is needed\r\n"
-    "/CPUS=n\tthe processors the copying may use (1: one, no reading ahead)\r\n\r\n"
+    "/CPUS=n\tthe processors the copying may use (1: one, no reading ahead)\r\n"
+    "/ALLUSERS  /CURRENTUSER\tfor every user, or for you alone (where the setup allows both)\r\n\r\n"
     "Exit codes: 0 installed, 1 failed, 2 bad switches, 3 package missing or damaged, 4 cancelled, "
     "5 aborted at a question, 6 wrong password or user data missing, 7 not enough space, "
-    "8 installed, restart needed.";
+    "8 installed, restart needed, 9 another setup running, 10 installed with work left undone, "
+    "12 package altered, 13 administrator rights refused.";
 
 std::vector<std::string> SplitArguments(const std::string& arguments) {
   std::vector<std::string> parts;
@@ -57,6 +59,8 @@ constexpr FlagSwitch kFlags[] = {
     {"/silent", &SetupSwitches::Silent},       {"/verysilent", &SetupSwitches::VerySilent},
     {"/suppressmsgboxes", &SetupSwitches::SuppressMsgBoxes}, {"/noicons", &SetupSwitches::NoIcons},
     {"/norestart", &SetupSwitches::NoRestart}, {"/?", &SetupSwitches::Help},
+    {"/allusers", &SetupSwitches::AllUsers},   {"/currentuser", &SetupSwitches::CurrentUser},
+    {"/elevated", &SetupSwitches::Elevated},
 };
 
 struct ValueSwitch {
@@ -106,7 +110,16 @@ std::string TakeArgument(const std::string& argument, SetupSwitches& s) {
   return argument + ": unknown switch";
 }
 
+// The scope's switches and the elevated restart's mark choose for whom, not
+// how: alone they leave the other arguments ignored, as without switches
+// (the restart passes the arguments on whole, whatever they were).
+bool IsScopeSwitch(const std::string& argument) {
+  const std::string name = LowerCaseAscii(argument);
+  return name == "/allusers" || name == "/currentuser" || name == "/elevated";
+}
+
 bool IsSwitchName(const std::string& argument) {
+  if (IsScopeSwitch(argument)) return false;
   const std::string name = LowerCaseAscii(argument.substr(0, argument.find('=')));
   if (name == "/overwrite" || name == "/cpus") return true;
   for (const FlagSwitch& flag : kFlags)
@@ -124,12 +137,19 @@ SetupSwitches ParseSetupSwitches(const std::string& arguments) {
   s.Debug = !parts.empty() && parts[0] == "/debug";
   for (const std::string& part : parts) s.Any = s.Any || IsSwitchName(part);
   // Without a switch of ours the arguments are ignored, as they always were.
-  if (!s.Any) return s;
+  if (!s.Any) {
+    for (const std::string& part : parts)
+      if (IsScopeSwitch(part)) TakeArgument(part, s);
+    if (s.AllUsers && s.CurrentUser) s.Error = "/ALLUSERS and /CURRENTUSER: choose one of them";
+    return s;
+  }
   for (size_t i = 0; i < parts.size(); ++i) {
     if (i == 0 && s.Debug) continue;
     const std::string reason = TakeArgument(parts[i], s);
     if (!reason.empty() && s.Error.empty()) s.Error = reason;
   }
+  if (s.AllUsers && s.CurrentUser && s.Error.empty())
+    s.Error = "/ALLUSERS and /CURRENTUSER: choose one of them";
   if (s.Type) {
     *s.Type = LowerCaseAscii(*s.Type);
     if (*s.Type != "typical" && *s.Type != "minimal" && *s.Type != "custom" && s.Error.empty())

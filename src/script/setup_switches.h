@@ -19,13 +19,18 @@ enum class OverwriteMode { Never, Always, Older };
 
 struct SetupSwitches {
   bool Debug = false;  // the first argument is exactly "/debug"
-  bool Any = false;    // at least one switch of the list below was given
+  bool Any = false;    // a switch of the list below was given (the scope's alone do not count)
   bool Silent = false;
   bool VerySilent = false;
   bool SuppressMsgBoxes = false;
   bool NoIcons = false;
   bool NoRestart = false;
   bool Help = false;
+  bool AllUsers = false;     // /ALLUSERS: install for every user (where the script allows both)
+  bool CurrentUser = false;  // /CURRENTUSER: install for this user alone (where the script allows both)
+  // /ELEVATED: the setup started itself again with administrator rights;
+  // one that still has none does not ask again.
+  bool Elevated = false;
   OverwriteMode Overwrite = OverwriteMode::Older;
   unsigned Cpus = 0;  // /CPUS=n: the processors the copying may use (0: all)
   std::optional<std::string> Dir, Type, Components, Group, Password, Name, Company, Serial, Log;

@@ -11,6 +11,7 @@
 #include "package/package_source.h"
 #include "package/streams.h"
 #include "script/folder_names.h"
+#include "script/install_scope.h"
 
 namespace zpk {
 
@@ -67,15 +68,15 @@ void ReadBackground(const IniFile& ini, BackgroundLook& look) {
   look.Logo = ini.ReadString("Background", "logo", "");
 }
 
-// The folder the product's uninstall entry names (HKLM, which only
-// administrators write), when it is a full path that is there; empty
-// otherwise. The entry is named by the product's name (where that can name
-// a key).
-std::string InstalledFolderOf(const std::string& appName, const StartupEnvironment& env) {
+// The folder the product's uninstall entry of this scope names (HKLM, which
+// only administrators write; HKCU for one user's installs), when it is a
+// full path that is there; empty otherwise. The entry is named by the
+// product's name (where that can name a key).
+std::string InstalledFolderOf(const std::string& appName, InstallScope scope, const StartupEnvironment& env) {
   std::string folder;
   if (appName.find_first_not_of(' ') == std::string::npos || appName.find('\\') != std::string::npos ||
       !env.ReadRegistry ||
-      !env.ReadRegistry(kHkeyLocalMachine, "software\\microsoft\\windows\\currentversion\\uninstall\\" + appName,
+      !env.ReadRegistry(scope == InstallScope::Machine ? kHkeyLocalMachine : kHkeyCurrentUser, "software\\microsoft\\windows\\currentversion\\uninstall\\" + appName,
                         "InstallLocation", folder))
     return std::string();
   // In the form the destination page gives it, so that the two compare.
@@ -83,8 +84,8 @@ std::string InstalledFolderOf(const std::string& appName, const StartupEnvironme
   return CanonicalFolder(folder, canonical) && DirExists(canonical) ? canonical : std::string();
 }
 
-std::string ReadDefaultFolder(const IniFile& ini, const StartupEnvironment& env) {
-  std::string folder = ini.ReadString("Files", "DefaultFolder", "");
+std::string ReadDefaultFolder(const IniFile& ini, InstallScope scope, const StartupEnvironment& env) {
+  std::string folder = ScopedDefaultFolder(ini.ReadString("Files", "DefaultFolder", ""), scope, env.UserProgramFiles);
   if (LowerCaseAscii(folder) == "**reg") {
     const auto root = static_cast<uint32_t>(ini.ReadInteger("Files", "DF_ROOT", 0));
     const std::string fallback = ini.ReadString("Files", "DF_ERSATZ", env.CurrentDir);
@@ -159,7 +160,24 @@ StartupEnvironment CurrentStartupEnvironment() {
   env.CurrentDir = GetCurrentDir();
   env.System = SystemPathValues();
   env.ReadRegistry = ReadRegistryString;
+  env.UserProgramFiles = GetShellFolder(ShellFolder::UserProgramFiles);
   return env;
+}
+
+IniFile ReadPackedScript(const std::string& sourceFolder, const std::string& tempDir) {
+  IniFile script;
+  std::string folder;
+  try {
+    folder = MakeTempFolder(tempDir);
+    const Extraction got = ExtractPackedFile(sourceFolder + "Setup.idx", sourceFolder, "setup.zpk",
+                                             folder + "_zpk.tmp", folder + "Setup.zpk", false);
+    if (got.Result == kExtracted) script = IniFile::FromFile(folder + "Setup.zpk");
+  } catch (const std::exception&) {
+    script = IniFile();
+  }
+  CloseKeptFile();
+  if (!folder.empty()) RemoveTree(folder);
+  return script;
 }
 
 std::string ScriptErrorMessage(int extractionResult) {
@@ -249,9 +267,9 @@ int RunStartupReader(SetupModel& model, const StartupEnvironment& env) {
   state.CompanyOptional = ini.ReadBool("Userdata", "CompanyOpt", true);
   state.SerialOptional = ini.ReadBool("Userdata", "SerialOpt", true);
 
-  state.DefaultFolder = ReadDefaultFolder(ini, env);
+  state.DefaultFolder = ReadDefaultFolder(ini, state.Scope, env);
   // An upgrade starts where the product is installed: its entry names the folder.
-  state.InstalledFolder = InstalledFolderOf(state.AppName, env);
+  state.InstalledFolder = InstalledFolderOf(state.AppName, state.Scope, env);
   state.DestFolder = state.InstalledFolder.empty() ? state.DefaultFolder : state.InstalledFolder;
   state.ShortFolderName = ini.ReadString("Files", "ShortFolderName", "");
   state.CustomSupported = ini.ReadBool("Files", "CustomSupported", false);

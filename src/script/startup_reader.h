@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/errors.h"
+#include "common/ini_file.h"
 #include "script/path_variables.h"
 #include "script/setup_model.h"
 
@@ -18,7 +19,6 @@ namespace zpk {
 // and the run make), so a damaged script must not make it billions.
 constexpr int32_t kMaxComponents = 10000;
 
-class IniFile;
 // [Files] Components read with `fallback`; Exception "The setup script is
 // damaged: [Files] Components is N, more than 10000" above kMaxComponents.
 // Every reader of the count goes through here.
@@ -29,9 +29,15 @@ struct StartupEnvironment {
   std::string TempDir;     // ends in a separator (GetTempDir)
   std::string CurrentDir;  // fallback of DF_ERSATZ
   PathValues System;       // the four start-up path variables' values
+  std::string UserProgramFiles;  // the user's own programs folder (a per-user install's default)
   std::function<bool(uint32_t root, const std::string& path, const std::string& name, std::string& value)> ReadRegistry;
 };
 StartupEnvironment CurrentStartupEnvironment();
+
+// The packed script alone, read before the windows (for whom the product is
+// installed): extracted into a work folder of its own, which is removed
+// again. Empty when it cannot be read (the start-up reader says why later).
+IniFile ReadPackedScript(const std::string& sourceFolder, const std::string& tempDir);
 
 // The text of the box shown when the script cannot be extracted.
 std::string ScriptErrorMessage(int extractionResult);

@@ -124,7 +124,7 @@ class WizardFinishActions : public FinishActions {
 // The steps of these pages.
 
 void TfWizard::EnterStartmenu() {
-  const std::string programs = GetProgramsDir();
+  const std::string programs = GetProgramsDir(TheSetup().State.Scope);
   pgStartmenu.cmbSMG.SetItems(StartMenuGroups(RemoveBackslash(programs)));
   pgStartmenu.cmbSMG.SetText(TheSetup().State.StartMenuGroup);
 }

@@ -6,6 +6,8 @@
 // folder) and is removed again at the end.
 #include <windows.h>
 
+#include <shlobj.h>
+
 #include <gtest/gtest.h>
 #include <objbase.h>
 
@@ -116,11 +118,12 @@ class InstallApp : public testing::TempFolderTest {
     cleanup_.files.push_back(GetWindowsDir() + "\\zpk-run-" + kPid + ".dat");
     TheSetup().Chosen = {{1, ComponentSize(30000)}, {2, ComponentSize(100)}};
   }
+  // The machine's install (the default) puts its shortcuts into all
+  // users' Programs; read here through the shell's older call.
   static std::string WindowsInstallSystemPrograms() {
-    std::string programs;
-    ReadRegistryString(kHkeyCurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                       "Programs", programs);
-    return AddBackslash(programs);
+    wchar_t programs[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, 0, programs))) return std::string();
+    return AddBackslash(Narrow(programs));
   }
   std::string Dest(const std::string& name) const { return TheSetup().State.DestFolder + "\\" + name; }
 

@@ -1,5 +1,7 @@
 #include "driver.h"
 
+#include <shlobj.h>
+
 #include <cstring>
 
 #include "common/files.h"
@@ -214,12 +216,19 @@ bool PressAndWaitForPage(HWND wizard, const char* button, const char* heading, i
       timeout_ms);
 }
 
-std::string UserProgramsFolder() {
-  std::string folder;
-  ReadRegistryString(kHkeyCurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                     "Programs", folder);
-  return AddBackslash(folder);
+namespace {
+
+// Through the shell's older call, not the known-folder service the setup
+// uses: the test sees the folders its own way.
+std::string ShellFolderOf(int csidl) {
+  wchar_t path[MAX_PATH] = {};
+  return SUCCEEDED(SHGetFolderPathW(nullptr, csidl, nullptr, 0, path)) ? AddBackslash(Narrow(path)) : std::string();
 }
+
+}  // namespace
+
+std::string UserProgramsFolder() { return ShellFolderOf(CSIDL_PROGRAMS); }
+std::string CommonProgramsFolder() { return ShellFolderOf(CSIDL_COMMON_PROGRAMS); }
 
 COLORREF ScreenPixel(int x, int y) {
   HDC screen = GetDC(nullptr);

@@ -64,8 +64,9 @@ void ClickAt(int x, int y);
 // Presses a button of the wizard and waits until the page with that heading
 // is shown; false when the button is not there or the page does not come.
 bool PressAndWaitForPage(HWND wizard, const char* button, const char* heading, int timeout_ms);
-// The current user's start-menu Programs folder, ending in "".
+// The current user's and all users' start-menu Programs folders, ending in "\".
 std::string UserProgramsFolder();
+std::string CommonProgramsFolder();
 // Polls `done` until it answers true or the time runs out; answers done().
 bool Eventually(const std::function<bool()>& done, int timeout_ms);
 // The colour on screen at a point, as the display shows it.

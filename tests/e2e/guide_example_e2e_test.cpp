@@ -23,7 +23,7 @@ constexpr int kWait = 20000;
 void RemoveExampleTraces() {
   RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Hello Notes");
   RegDeleteTreeA(HKEY_LOCAL_MACHINE, "software\\microsoft\\windows\\currentversion\\uninstall\\Hello Notes");
-  RemoveTree(UserProgramsFolder() + "Hello Notes");
+  RemoveTree(CommonProgramsFolder() + "Hello Notes");
 }
 
 std::string Example(const std::string& name) { return ReadWholeFile(HostPathToWindows(ZPK_EXAMPLE_DIR "/" + name)); }
@@ -77,7 +77,7 @@ TEST_F(GuideExampleE2E, BuildsAndInstallsAsTheGuideSays) {
   std::string folder;
   EXPECT_TRUE(ReadRegistryString(kHkeyCurrentUser, "Software\\Hello Notes", "Folder", folder));
   EXPECT_EQ(folder, dest_);
-  const std::string group = UserProgramsFolder() + "Hello Notes\\";
+  const std::string group = CommonProgramsFolder() + "Hello Notes\\";
   EXPECT_TRUE(FileExists(group + "Hello Notes.lnk"));
   EXPECT_TRUE(FileExists(group + "Keyboard Help.lnk"));
   const std::vector<std::string> log = SplitLines(ReadWholeFile(d + "uninstall.uni"));

@@ -129,7 +129,7 @@ TEST_P(InstallE2E, TheSampleFromWelcomeToComplete) {
   EXPECT_EQ(RawValue(HKEY_CURRENT_USER, "Software\\Sunrise\\Notes", "Owner"),
             std::make_pair(DWORD{REG_SZ}, std::string("Ann Example ()") + '\0'));
   // Shortcuts.
-  const std::string group = UserProgramsFolder() + "Sunrise Notes\\";
+  const std::string group = CommonProgramsFolder() + "Sunrise Notes\\";
   const testing::LinkFields notes = testing::ReadLink(group + "Sunrise Notes.lnk");
   EXPECT_EQ(notes.path, d + "notes.txt");
   EXPECT_EQ(notes.arguments, "");
@@ -195,7 +195,7 @@ TEST_P(InstallE2E, RoundTripThroughTheUninstallEntry) {
             std::make_pair(DWORD{REG_SZ}, dest_ + '\0'));
   EXPECT_EQ(RawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "NoModify"),
             std::make_pair(DWORD{REG_DWORD}, std::string("\1\0\0\0", 4)));
-  const std::string group = UserProgramsFolder() + "Sunrise Notes";
+  const std::string group = CommonProgramsFolder() + "Sunrise Notes";
   ASSERT_TRUE(FileExists(group + "\\Sunrise Notes.lnk"));
 
   // The command exactly as the entry holds it: program, blank, arguments.

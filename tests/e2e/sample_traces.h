@@ -24,6 +24,7 @@ inline void RemoveSampleTraces() {
   DeleteFileAt(GetSystemDir() + "\\sunrise.dat");
   DeleteFileAt(GetWindowsDir() + "\\unplenvast.exe");
   RemoveTree(UserProgramsFolder() + "Sunrise Notes");
+  RemoveTree(CommonProgramsFolder() + "Sunrise Notes");
 }
 
 // A value as the registry keeps it: its type and its bytes.

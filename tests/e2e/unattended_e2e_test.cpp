@@ -92,7 +92,7 @@ TEST_F(UnattendedE2E, VerySilentInstallLogsEverythingAndTheSilentUninstallUndoes
   EXPECT_TRUE(seen.empty()) << *seen.begin();
 
   const std::string d = dest_ + "\\";
-  const std::string group = UserProgramsFolder() + "Sunrise Notes\\";
+  const std::string group = CommonProgramsFolder() + "Sunrise Notes\\";
   const std::string sys = GetSystemDir() + "\\";
   const std::vector<std::string> log = Log(log_);
   ASSERT_FALSE(log.empty());
@@ -467,7 +467,7 @@ TEST_F(UnattendedE2E, AReinstallUninstallsCompletely) {
   EXPECT_EQ(Run(program, "/S \"/LOG=" + removal + "\" " + arguments), kExitInstalled);
   // Only the settings stay, which the sample installs as never to be removed (COPY1).
   EXPECT_EQ(Listing(dest_), " settings.ini") << ReadWholeFile(removal);
-  EXPECT_FALSE(DirExists(UserProgramsFolder() + "Sunrise Notes"));
+  EXPECT_FALSE(DirExists(CommonProgramsFolder() + "Sunrise Notes"));
   EXPECT_EQ(RawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName").second, "(no key)");
 }
 
@@ -507,7 +507,7 @@ TEST_F(UnattendedE2E, TwoProductsInOneFolderEachUninstallTheirOwn) {
   const std::string moonKey = "software\\microsoft\\windows\\currentversion\\uninstall\\Moon Notes 1.0";
   const auto clean = [&] {
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, moonKey.c_str());
-    RemoveTree(UserProgramsFolder() + "Moon Notes");
+    RemoveTree(CommonProgramsFolder() + "Moon Notes");
   };
   clean();
   const std::string sample = folder_ + "moon";

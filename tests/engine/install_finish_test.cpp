@@ -122,6 +122,60 @@ TEST_F(FinishTest, AnUninstallerThatCannotBeCopiedLeavesTheRunIncomplete) {
   EXPECT_EQ(run.Missed(), Events{"the uninstaller " + Path("windows") + "\\unplenvast.exe (the uninstall entry cannot work)"});
 }
 
+// Installed for one user: the entry, the journal's seal and every other
+// registry write under HKEY_CURRENT_USER, the uninstaller in the user's own
+// programs folder (never the Windows folder), the shortcuts in the user's
+// Programs; the uninstall commands say so to the uninstaller.
+TEST_F(FinishTest, AnInstallForOneUserKeepsToTheUsersKeysAndFolders) {
+  state_.Scope = InstallScope::User;
+  state_.StartMenuGroup = "Group";
+  Package(OneComponent("\"%appfolder%\\a.txt\"=\r\n", "[Registry]\r\nRegs=1\r\n[Reg1]\r\nRoot=HKEY_CURRENT_USER\r\n"
+                                                       "Method=ADDPATH\r\nPATH=Software\\A\r\n"
+                                                       "[Startmenu]\r\nsms=1\r\n[sm1]\r\nto=%appfolder%\\a.txt\r\nname=A\r\n"),
+          {{"%appfolder%\\a.txt", "a"}});
+  Choose({"1"}, {"1"});
+  ASSERT_EQ(Run(), RunOutcome::Completed) << (ui_.boxes.empty() ? std::string() : ui_.boxes[0].Text);
+  const std::string uninstaller = Path("own programs") + "\\zpksetup\\unplenvast.exe";
+  ASSERT_EQ(system_.copies.size(), 1u);
+  EXPECT_EQ(system_.copies[0].second, uninstaller);
+  EXPECT_TRUE(DirExists(Path("own programs\\zpksetup")));
+  const std::string key = std::string(kUninstallKey) + "Test App";
+  EXPECT_EQ(system_.Get(kHkeyCurrentUser, key, "UninstallString").bytes,
+            "\"" + uninstaller + "\" /CURRENTUSER \"" + Dest("uninstall.uni") + "\"" + '\0');
+  EXPECT_EQ(system_.Get(kHkeyCurrentUser, key, "QuietUninstallString").bytes,
+            "\"" + uninstaller + "\" /S /CURRENTUSER \"" + Dest("uninstall.uni") + "\"" + '\0');
+  EXPECT_FALSE(system_.Get(kHkeyCurrentUser, key, kUndoLogHashValue).bytes.empty());
+  bool journalSealed = false;
+  for (const std::string& call : system_.calls) {
+    EXPECT_EQ(call.find(" " + std::to_string(kHkeyLocalMachine) + " "), std::string::npos) << call;
+    journalSealed = journalSealed || call.find(std::to_string(kHkeyCurrentUser) + " " + kJournalsKey) != std::string::npos;
+  }
+  EXPECT_TRUE(journalSealed);
+  ASSERT_EQ(system_.links.size(), 1u);
+  EXPECT_EQ(system_.links[0].linkFile, Path("user programs\\Group\\A.lnk"));
+}
+
+// A registry line for the machine's keys cannot be written by one user: the
+// run ends before anything is written, saying which line.
+TEST_F(FinishTest, AnInstallForOneUserThatWouldWriteTheMachinesKeysIsRefusedFirst) {
+  state_.Scope = InstallScope::User;
+  Package(OneComponent("\"%appfolder%\\a.txt\"=\r\n", "[Registry]\r\nRegs=2\r\n[Reg1]\r\nRoot=HKEY_CURRENT_USER\r\n"
+                                                       "Method=ADDPATH\r\nPATH=Software\\A\r\n[Reg2]\r\n"
+                                                       "Root=HKEY_CLASSES_ROOT\r\nMethod=ADDPATH\r\nPATH=.abc\r\n"),
+          {{"%appfolder%\\a.txt", "a"}});
+  Choose({"1"}, {"1"});
+  try {
+    Run();
+    ADD_FAILURE() << "no refusal";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find("its registry entry [Reg2] writes to the computer's keys"), std::string::npos)
+        << e.Message();
+  }
+  EXPECT_FALSE(DirExists(Path("dest")));
+  EXPECT_TRUE(system_.calls.empty());
+  EXPECT_TRUE(system_.copies.empty());
+}
+
 // The values that program lists show: the optional three only when the
 // script gives them, the size rounded up to whole KB of the copied files.
 TEST_F(FinishTest, TheEntrysDetailsForProgramLists) {

@@ -143,6 +143,15 @@ TEST(UninstallCommandLine, QuotedOrNotWithTheSilentSwitch) {
             "C:\\A B\\u.uni");
   EXPECT_EQ(CommandLineArguments("\"C:\\Win dows\\unplenvast.exe\" /S C:\\A B\\u.uni"), " /S C:\\A B\\u.uni");
   EXPECT_EQ(CommandLineArguments("unplenvast.exe"), "");
+  // One user's install: its uninstaller in the user's profile (quoted), the
+  // scope's switch and the elevated restart's mark are no part of the path.
+  const std::string user = "\"C:\\Users\\A B\\AppData\\Local\\Programs\\zpksetup\\unplenvast.exe\" /S /CURRENTUSER "
+                           "\"C:\\Users\\A B\\AppData\\Local\\Programs\\App\\uninstall.uni\"";
+  const UninstallCommand command = ParseUninstallCommand(CommandLineArguments(user + " /ELEVATED"));
+  EXPECT_EQ(command.LogPath, "C:\\Users\\A B\\AppData\\Local\\Programs\\App\\uninstall.uni");
+  EXPECT_TRUE(command.Silent && command.CurrentUser && command.Elevated);
+  EXPECT_EQ(UndoLogOfEntry(user), command.LogPath);
+  EXPECT_FALSE(ParseUninstallCommand("/S C:\\A\\u.uni").CurrentUser);
 }
 
 class UninstallPlanTest : public ::testing::Test {

@@ -15,6 +15,7 @@
 
 #include "common/errors.h"
 #include "common/files.h"
+#include "common/strings.h"
 #include "common/system.h"
 #include "common/wide.h"
 #include "engine/install_run.h"
@@ -214,10 +215,21 @@ TEST_F(WindowsSystem, ALibraryInAFolderWithBlanksRegisters) {
 
 TEST_F(WindowsSystem, FoldersAndCopies) {
   EXPECT_EQ(system_.WindowsFolder(), GetWindowsDir());
-  const std::string programs = system_.ProgramsFolder();
-  ASSERT_FALSE(programs.empty());
-  EXPECT_EQ(programs.back(), '\\');
-  EXPECT_TRUE(DirExists(programs));
+  // The Programs folders of the two scopes come from the known-folder
+  // service: the all-users one and the user's own, different folders.
+  const std::string programs = system_.ProgramsFolder(InstallScope::Machine);
+  const std::string userPrograms = system_.ProgramsFolder(InstallScope::User);
+  for (const std::string& folder : {programs, userPrograms}) {
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '\\');
+    EXPECT_TRUE(DirExists(folder)) << folder;
+  }
+  EXPECT_NE(LowerCaseAscii(programs), LowerCaseAscii(userPrograms));
+  EXPECT_NE(LowerCaseAscii(userPrograms).find("\\start menu\\programs\\"), std::string::npos);
+  // The user's own programs folder lies in the user's profile.
+  const std::string ownPrograms = system_.UserProgramFilesFolder();
+  EXPECT_EQ(LowerCaseAscii(ownPrograms), LowerCaseAscii(GetShellFolder(ShellFolder::LocalAppData) + "\\Programs"))
+      << ownPrograms;
   // The uninstaller is this program, from its file held since the start.
   WriteWholeFile(Path("to"), "old");
   EXPECT_FALSE(system_.WriteUninstaller(Path("to")));  // nothing held yet

@@ -13,6 +13,7 @@
 #include "common/numbers.h"
 #include "tests/support/install_fixture.h"
 #include "package/archive.h"
+#include "script/install_scope.h"
 #include "script/startup_reader.h"
 #include "choices/wizard_rules.h"
 
@@ -34,7 +35,7 @@ void Record(std::string_view section, std::string_view key, char kind, std::stri
 const char* const kScript =
     "[General]\r\nAppname=A\r\nPassword=\r\nShowReadme=0\r\nShowLicense=0\r\nShowDestination=1\r\n"
     "DefaultStartMenu=G\r\nUninstallString=U\r\nUndoFileName=undo.uni\r\nPublisher=P\r\nDisplayVersion=1\r\n"
-    "URLInfoAbout=http://example.invalid/\r\n"
+    "URLInfoAbout=http://example.invalid/\r\nInstallScope=either\r\n"
     "[Background]\r\nCaption=C\r\nShowBill=1\r\nBill=bill.gif\r\nlogo=logo.bmp\r\n"
     "[Userdata]\r\nShow=1\r\nName=1\r\n"
     "[Files]\r\nDefaultFolder=%programfiles%\\A\r\nCustomSupported=1\r\nComponents=2\r\nC1=Main\r\nC2=Extra\r\n"
@@ -84,6 +85,8 @@ TEST_F(ScriptKeysTest, EveryKeyTheEngineReadsIsInTheTableAndEveryRowIsRead) {
   ASSERT_NO_FATAL_FAILURE(StartUp(zpk::ReplaceAll(kScript, "DefaultFolder=%programfiles%\\A", "DefaultFolder=**reg")));
   ASSERT_NO_FATAL_FAILURE(StartUp(kScript));
   const IniFile script = IniFile::FromFile(state_.TempFolder + "Setup.zpk");
+  // For whom: decided from the script before the windows.
+  EXPECT_EQ(ReadScopeSetting(script), ScopeSetting::Either);
   for (const SetupType type : {SetupType::Typical, SetupType::Minimal, SetupType::Custom}) {
     state_.Type = type;
     ChooseComponents(script, model_);

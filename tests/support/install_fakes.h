@@ -145,7 +145,9 @@ class FakeSystem : public InstallSystem {
 
   PathValues system;
   std::string windowsFolder = "C:\\WINDOWS";
-  std::string programsFolder;
+  std::string programsFolder;      // all users' Programs
+  std::string userProgramsFolder;  // the user's own Programs
+  std::string userProgramFiles = "C:\\Users\\u\\AppData\\Local\\Programs";
   std::set<std::string> undeletable;    // paths DeleteFile refuses
   std::map<std::string, std::string> unreplaceable;  // paths ReplaceExisting refuses, with the cause
   std::vector<std::string> replaced;    // the paths ReplaceExisting was asked to replace, in order
@@ -171,7 +173,10 @@ class FakeSystem : public InstallSystem {
 
   PathValues SystemPathValues() override { return system; }
   std::string WindowsFolder() override { return windowsFolder; }
-  std::string ProgramsFolder() override { return programsFolder; }
+  std::string ProgramsFolder(InstallScope scope) override {
+    return scope == InstallScope::Machine ? programsFolder : userProgramsFolder;
+  }
+  std::string UserProgramFilesFolder() override { return userProgramFiles; }
   bool DirExists(const std::string& path) override { return zpk::DirExists(path); }
   bool ForceFolders(const std::string& path) override {
     forced.push_back(path);

@@ -49,6 +49,8 @@ class InstallRunTest : public TempFolderTest {
     system_.system.Temp = Path("tmp");
     system_.windowsFolder = Path("windows");
     system_.programsFolder = Path("programs\\");
+    system_.userProgramsFolder = Path("user programs\\");
+    system_.userProgramFiles = Path("own programs");
   }
 
   // The package: the script (unexpanded, into the TempFolder as Setup.zpk)

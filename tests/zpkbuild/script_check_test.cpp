@@ -149,6 +149,21 @@ TEST_F(Cli, CheckReportsEachBadScriptWithLineAndExitCode) {
        "warning: setup.zpk:8: Appname 'Hello Notes v1.0.2' ends in a version number: the uninstall entry is named "
        "by Appname, so the next version would install as a second product; name the product alone and give its "
        "version in [General] DisplayVersion"},
+      {"unknown install scope", Base() + "[General]\r\nInstallScope=everyone\r\n", 2,
+       "error: setup.zpk:8: InstallScope is 'everyone': machine, user or either"},
+      {"the machine's key for one user",
+       Base() + "[General]\r\nInstallScope=user\r\n[Registry]\r\nRegs=1\r\n[Reg1]\r\nRoot=HKEY_LOCAL_MACHINE\r\n"
+                "Method=ADDPATH\r\nPATH=Software\\A\r\n",
+       2,
+       "error: setup.zpk:11: [Reg1] writes to the computer's keys (HKEY_LOCAL_MACHINE or HKEY_CLASSES_ROOT), which an "
+       "install for one user cannot change: write under HKEY_CURRENT_USER (Software\\Classes for file types), or make "
+       "InstallScope machine"},
+      {"the machine's key where either scope may come",
+       Base() + "[General]\r\nInstallScope=either\r\n[Registry]\r\nRegs=1\r\n[Reg1]\r\nRoot=HKEY_CLASSES_ROOT\r\n"
+                "Method=ADDPATH\r\nPATH=.abc\r\n",
+       0,
+       "warning: setup.zpk:11: [Reg1] writes to the computer's keys (HKEY_LOCAL_MACHINE or HKEY_CLASSES_ROOT), which "
+       "an install for one user cannot change: the setup refuses to install it for one user (InstallScope is either)"},
       {"unknown section", Base() + "[Generl]\r\n", 0,
        "warning: setup.zpk:7: section [Generl] is never read by the setup (did you mean General?)"},
       {"numbered section beyond its count", Base() + "[Registry]\r\nRegs=0\r\n[Reg1]\r\n", 0,
@@ -354,6 +369,7 @@ TEST_F(Cli, AScriptUsingEveryKeyTheSetupReadsPassesStrict) {
       "[General]\r\nAppname=App\r\nPassword=\r\nShowReadme=1\r\nShowLicense=1\r\nShowDestination=1\r\n"
       "DefaultStartMenu=App\r\nUninstallString=App 1.0 (remove only)\r\nUndoFileName=uninstall.uni\r\n"
       "Publisher=Example Software\r\nDisplayVersion=1.0\r\nURLInfoAbout=https://example.invalid/app\r\n"
+      "InstallScope=machine\r\n"
       "[Background]\r\nCaption=App Setup\r\nColor1=0x00400000\r\nColor2=0x00800000\r\nColor3=0x00FF8080\r\n"
       "Show=1\r\nShowCaption=1\r\nlbl=App\r\nlblFont=Arial\r\nlblFontSize=24\r\nlblFontColor=0x00FFFFFF\r\n"
       "lblShadowColor=0x80000005\r\nlblFontStyle=1000\r\nlbl2=Second line\r\nlbl2Font=Arial\r\nlbl2FontSize=10\r\n"

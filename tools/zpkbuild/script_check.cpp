@@ -7,6 +7,7 @@
 #include "common/numbers.h"
 #include "common/strings.h"
 #include "common/unicode.h"
+#include "script/install_scope.h"
 #include "script/script_keys.h"
 
 namespace zpkbuild {
@@ -288,6 +289,25 @@ void CheckScriptText(const std::string& script, const zpk::IniFile& ini, const S
               "Appname '" + appName + "' ends in a version number: the uninstall entry is named by Appname, so the "
               "next version would install as a second product; name the product alone and give its version in "
               "[General] DisplayVersion");
+  }
+
+  // For whom: the value the setup knows, and nothing for the machine's keys
+  // in a package installed for one user (who cannot write there).
+  const std::string scopeText = ini.ReadString("General", "InstallScope", "machine");
+  const std::optional<zpk::ScopeSetting> scope = zpk::ParseScopeSetting(scopeText);
+  if (!scope) {
+    error(lines.KeyLine("General", "InstallScope"),
+          "InstallScope is '" + Shown(scopeText) + "': machine, user or either");
+  } else if (const int32_t entry = zpk::FirstMachineRegistryEntry(ini); entry != 0 && *scope != zpk::ScopeSetting::Machine) {
+    const std::string section = "Reg" + std::to_string(entry);
+    const std::string why = "[" + section + "] writes to the computer's keys (HKEY_LOCAL_MACHINE or HKEY_CLASSES_ROOT), "
+                            "which an install for one user cannot change";
+    if (*scope == zpk::ScopeSetting::User)
+      error(lines.SectionLine(section), why + ": write under HKEY_CURRENT_USER (Software\\Classes for file types), "
+                                              "or make InstallScope machine");
+    else
+      warning(lines.SectionLine(section), why + ": the setup refuses to install it for one user (InstallScope is "
+                                                "either)");
   }
 
   // The components: every C<i> up to Components must name a section.
