@@ -149,7 +149,9 @@ TEST_F(ScopeE2E, AScriptThatAllowsBothInstallsEachWayBySwitch) {
   EXPECT_TRUE(FileExists(userDest_ + "\\notes.txt"));
   EXPECT_NE(TextValue(HKEY_CURRENT_USER, kUninstallKey, "UninstallString"), "(none)");
   EXPECT_EQ(RawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName").second, "(no key)");
+  ASSERT_TRUE(DeleteFileAt(userDest_ + "\\settings.ini"));  // the one file the sample keeps (COPY1)
   EXPECT_EQ(RunCommand(TextValue(HKEY_CURRENT_USER, kUninstallKey, "QuietUninstallString")), kExitInstalled);
+  EXPECT_FALSE(DirExists(userDest_));
 
   const std::string dest = folder_ + "All Users";
   for (const char* allUsers : {"/ALLUSERS", ""}) {

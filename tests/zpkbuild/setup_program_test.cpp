@@ -11,6 +11,7 @@
 #include "common/sha256.h"
 #include "package/package_source.h"
 #include "package_fixture.h"
+#include "tests/support/temp_folder.h"
 #include "zpkbuild/builder.h"
 #include "zpkbuild/pe_resources.h"
 #include "zpkbuild/winget_manifest.h"
@@ -62,6 +63,40 @@ TEST(WingetPackageIdentifier, PublisherDotProductAsTheSchemaAllowsThem) {
       {Identity("\xD0\x97\xD0\xB0\xD0\xBC", "\xD0\x9E\xD0\x9E\xD0\x9E", ""), "\xD0\x9E\xD0\x9E\xD0\x9E.\xD0\x97\xD0\xB0\xD0\xBC"},
   };
   for (const auto& c : cases) EXPECT_EQ(WingetPackageIdentifier(c.identity), c.id) << c.identity.Product;
+}
+
+// The scope as the package manager reads it: one installer of the script's
+// scope (a machine's asks for its rights itself), or for either one of each,
+// chosen by its switch.
+TEST(WingetManifest, EachScopeGivesItsInstallersAndSwitches) {
+  zpk::testing::TempFolder dir;
+  const std::string file = dir.Path() + "Setup-App-1.0.exe";
+  zpk::WriteWholeFile(file, "MZ");
+  const auto manifest = [&](zpk::ScopeSetting scope) {
+    return WingetManifest({Identity("App", "Acme", "1.0"), "App", file, "", scope});
+  };
+  const auto count = [](const std::string& text, const std::string& line) {
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    return n;
+  };
+  const std::string machine = manifest(zpk::ScopeSetting::Machine);
+  EXPECT_EQ(count(machine, "\nScope: machine\nElevationRequirement: elevatesSelf\n"), 1u) << machine;
+  EXPECT_EQ(count(machine, "  - Architecture: x64\n"), 1u);
+  EXPECT_EQ(count(machine, "Custom:"), 0u);
+  const std::string user = manifest(zpk::ScopeSetting::User);
+  EXPECT_EQ(count(user, "\nScope: user\n"), 1u) << user;
+  EXPECT_EQ(count(user, "ElevationRequirement"), 0u);
+  const std::string either = manifest(zpk::ScopeSetting::Either);
+  EXPECT_EQ(count(either, "\nScope:"), 0u) << either;
+  EXPECT_EQ(count(either, "  - Architecture: x64\n    Scope: machine\n    ElevationRequirement: elevatesSelf\n"), 1u)
+      << either;
+  EXPECT_EQ(count(either, "  - Architecture: x64\n    Scope: user\n    InstallerUrl"), 1u) << either;
+  EXPECT_EQ(count(either, "      Custom: '/ALLUSERS'\n"), 1u);
+  EXPECT_EQ(count(either, "      Custom: '/CURRENTUSER'\n"), 1u);
+  EXPECT_EQ(count(either, "      Silent: '/VERYSILENT /SUPPRESSMSGBOXES /NORESTART'\n"), 2u);
+  // Declining the rights is the user's cancel.
+  EXPECT_EQ(count(machine, "  - InstallerReturnCode: 13\n    ReturnResponse: cancelledByUser\n"), 1u);
 }
 
 TEST(SignFile, AFailingOrUselessCommandIsABuildError) {

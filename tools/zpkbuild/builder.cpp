@@ -142,6 +142,7 @@ struct Plan {
   int level = 9;
   ProgramIdentity identity;  // what the stamped setup program says of the product
   std::string entryName;     // the uninstall entry's DisplayName
+  zpk::ScopeSetting scope = zpk::ScopeSetting::Machine;  // [General] InstallScope
 };
 
 // The packed size of an entry (header included), as VolumeWriter packs it.
@@ -320,6 +321,7 @@ Plan MakePlan(const BuildOptions& options) {
     plan.errors.push_back(options.SetupExe + ": setup.exe not found (--setup-exe)");
   if (!options.WingetManifest.empty() && !options.SingleFile)
     plan.errors.push_back("--winget describes one file: give --single-file too");
+  plan.scope = zpk::ReadScopeSetting(ini);
   plan.entryName = ini.ReadString("General", "UninstallString", "");
   if (plan.entryName.empty()) plan.entryName = ini.ReadString("General", "Appname", "");
   if (options.SingleFile && options.SetupExe.empty())
@@ -617,7 +619,8 @@ BuildResult BuildPackage(const BuildOptions& options) {
   work.Done();
   if (!options.WingetManifest.empty())
     WriteWingetManifest(options.WingetManifest,
-                        {plan.identity, plan.entryName, zpk::VolumePath(out, result.SetupProgram), options.WingetUrl});
+                        {plan.identity, plan.entryName, zpk::VolumePath(out, result.SetupProgram), options.WingetUrl,
+                         plan.scope});
 
   result.Volumes = volumes.Volumes();
   result.SetupEntries = static_cast<int>(plan.startup.size());

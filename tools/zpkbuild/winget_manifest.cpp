@@ -52,7 +52,19 @@ constexpr ReturnCode kReturnCodes[] = {
     {zpk::kExitAlreadyRunning, "installInProgress"},
     {zpk::kExitIncomplete, "contactSupport"},
     {zpk::kExitPackageAltered, "contactSupport"},
+    {zpk::kExitNotElevated, "cancelledByUser"},  // the request for administrator rights declined
 };
+
+// The switches of one installer (for either scope, with the scope's own).
+std::string Switches(const std::string& indent, const char* scopeSwitch) {
+  std::string y = indent + "InstallerSwitches:\n";
+  y += indent + "  Silent: '/VERYSILENT /SUPPRESSMSGBOXES /NORESTART'\n";
+  y += indent + "  SilentWithProgress: '/SILENT /SUPPRESSMSGBOXES /NORESTART'\n";
+  y += indent + "  InstallLocation: '\"/DIR=<INSTALLPATH>\"'\n";
+  y += indent + "  Log: '\"/LOG=<LOGPATH>\"'\n";
+  if (scopeSwitch) y += indent + "  Custom: '" + scopeSwitch + "'\n";
+  return y;
+}
 
 }  // namespace
 
@@ -81,26 +93,34 @@ std::string WingetManifest(const WingetInstaller& installer) {
   y += "PackageIdentifier: " + Quoted(WingetPackageIdentifier(id)) + "\n";
   y += "PackageVersion: " + Quoted(id.Version.empty() ? std::string("1.0") : id.Version) + "\n";
   y += "InstallerType: exe\n";
-  y += "Scope: machine\n";
+  // A machine's install starts without rights and asks for them itself.
+  if (installer.Scope == zpk::ScopeSetting::Machine) y += "Scope: machine\nElevationRequirement: elevatesSelf\n";
+  if (installer.Scope == zpk::ScopeSetting::User) y += "Scope: user\n";
   y += "InstallModes:\n  - interactive\n  - silent\n  - silentWithProgress\n";
-  y += "InstallerSwitches:\n";
-  y += "  Silent: '/VERYSILENT /SUPPRESSMSGBOXES /NORESTART'\n";
-  y += "  SilentWithProgress: '/SILENT /SUPPRESSMSGBOXES /NORESTART'\n";
-  y += "  InstallLocation: '\"/DIR=<INSTALLPATH>\"'\n";
-  y += "  Log: '\"/LOG=<LOGPATH>\"'\n";
+  if (installer.Scope != zpk::ScopeSetting::Either) y += Switches("", nullptr);
   y += "ExpectedReturnCodes:\n";
   for (const ReturnCode& c : kReturnCodes)
     y += "  - InstallerReturnCode: " + std::to_string(c.code) + "\n    ReturnResponse: " + c.response + "\n";
   y += "UpgradeBehavior: install\n";
-  y += "ElevationRequirement: elevationRequired\n";
   y += "AppsAndFeaturesEntries:\n";
   y += "  - DisplayName: " + Quoted(installer.EntryName) + "\n";
   if (!id.Publisher.empty()) y += "    Publisher: " + Quoted(id.Publisher) + "\n";
   if (!id.Version.empty()) y += "    DisplayVersion: " + Quoted(id.Version) + "\n";
   y += "Installers:\n";
-  y += "  - Architecture: x64\n";
-  y += "    InstallerUrl: " + Quoted(url) + "\n";
-  y += "    InstallerSha256: " + sha + "\n";
+  const auto one = [&](const char* scope, const char* scopeSwitch, bool elevates) {
+    y += "  - Architecture: x64\n";
+    if (scope) y += std::string("    Scope: ") + scope + "\n";
+    if (elevates) y += "    ElevationRequirement: elevatesSelf\n";
+    y += "    InstallerUrl: " + Quoted(url) + "\n";
+    y += "    InstallerSha256: " + sha + "\n";
+    if (scopeSwitch) y += Switches("    ", scopeSwitch);
+  };
+  if (installer.Scope == zpk::ScopeSetting::Either) {
+    one("machine", "/ALLUSERS", true);
+    one("user", "/CURRENTUSER", false);
+  } else {
+    one(nullptr, nullptr, false);
+  }
   y += "ManifestType: installer\n";
   y += "ManifestVersion: 1.6.0\n";
   return y;

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "script/install_scope.h"
 #include "zpkbuild/setup_program.h"
 
 namespace zpkbuild {
@@ -17,6 +18,9 @@ struct WingetInstaller {
   std::string EntryName;  // the uninstall entry's DisplayName
   std::string File;       // the one-file setup, for its SHA-256
   std::string Url;        // where it is downloaded from; empty: a placeholder to replace
+  // [General] InstallScope: one installer of that scope, or for either one
+  // of each (chosen by /ALLUSERS and /CURRENTUSER).
+  zpk::ScopeSetting Scope = zpk::ScopeSetting::Machine;
 };
 
 // The manifest's text.
