@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "app/carried_uninstaller.h"
+#include "app/earlier_installation.h"
 #include "app/unattended_app.h"
 #include "common/errors.h"
 #include "common/files.h"
@@ -106,6 +107,12 @@ SetupApplication::SetupApplication(bool debugMode) {
   progress_->OnDebugLine = [this](const std::string& line) { main_->MD.AddLine(line); };
   wizard_->OnInstall = [this] {
     LogChoices(TheSetup());
+    // The user chose another folder on the destination page and agreed to
+    // the earlier installation's removal.
+    if (!RemoveEarlierInstallationFirst(TheSetup().State)) {
+      NoteExit(TheSetup(), kExitFailed);
+      return true;
+    }
     progress_->ShowForRun();
     progress_->Install();
     NoteExit(TheSetup(), ExitCodeOf(progress_->Outcome));

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app/carried_uninstaller.h"
+#include "app/earlier_installation.h"
 #include "common/ini_file.h"
 #include "progress/exists_form.h"
 #include "progress/progress_form.h"
@@ -75,6 +76,7 @@ int RunUnattended(const SetupSwitches& switches, InstallScope scope) {
   const IniFile script = IniFile::FromFile(model.State.TempFolder + "Setup.zpk");
   const int chosen = ApplySwitchChoices(model, script, switches, DriveFreeBytes);
   if (chosen != kExitInstalled) return chosen;
+  if (!RemoveEarlierInstallationFirst(model.State)) return kExitFailed;
 
   int code;
   try {

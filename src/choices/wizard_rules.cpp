@@ -21,6 +21,12 @@ const char* const kNotEnoughSpace =
 const char* const kFolderExists =
     "The selected folder exists.\r\n\r\nIt is not recommended to install the application to an existing "
     "folder.\r\nDo you want to use this folder anyway?";
+std::string MovedInstallationQuestion(const SetupState& state) {
+  return state.AppName + " is installed in " + state.InstalledFolder + ".\r\n\r\nSetup removes that installation "
+         "before it installs into " + state.DestFolder + ". Do you want to install into the new folder?\r\n\r\n"
+         "Click No to install into the folder it is in.";
+}
+
 const char* const kNotAFullPath =
     "Please enter the full path of the destination folder: a drive letter with a colon and a backslash "
     "(C:\\Programs\\Application) or a network share (\\\\server\\share\\Application).";

@@ -112,5 +112,8 @@ extern const char* const kNotAFullPath;
 // Programs folder (IsStartMenuGroup).
 extern const char* const kNotAStartMenuGroup;
 extern const char* const kNoComponents;
+// Leaving the destination page with another folder than the one the
+// product is installed in: whether its installation there goes first.
+std::string MovedInstallationQuestion(const SetupState& state);
 
 }  // namespace zpk

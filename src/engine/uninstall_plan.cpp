@@ -4,9 +4,11 @@
 #include <cctype>
 #include <set>
 
+#include "common/errors.h"
 #include "common/sha256.h"
 #include "common/strings.h"
 #include "common/unicode.h"
+#include "engine/undo_log.h"
 
 namespace zpk {
 
@@ -243,6 +245,50 @@ std::string UninstallReport(const UninstallResult& result) {
     for (const std::string& path : result.Kept) text += path + "\r\n";
   }
   return text;
+}
+
+CheckedUndoLog ReadCheckedUndoLog(const std::string& givenPath, UninstallSystem& system) {
+  CheckedUndoLog checked;
+  // The log as the file system names it: the entry must name the same file.
+  const auto canonical = [&system, computer = system.ComputerName()](const std::string& path) {
+    const std::string plain = CanonicalRemovalPath(path, computer);
+    return plain.empty() ? plain : system.LongPath(plain);
+  };
+  // A bare name is taken from the current folder, as the platform would.
+  const bool full = givenPath.rfind("\\\\", 0) == 0 ||
+                    (givenPath.size() > 2 && givenPath[1] == ':' && givenPath[2] == '\\');
+  checked.Path = canonical(full ? givenPath : AddBackslash(GetCurrentDir()) + givenPath);
+  try {
+    if (!checked.Path.empty()) checked.Text = ReadWholeFile(checked.Path, kMaxUndoLogBytes);
+  } catch (const Exception&) {
+    checked.Text.clear();
+  }
+  checked.Log = ParseUndoLog(checked.Text);
+  if (!checked.Log.Valid) return checked;
+  checked.Trust = CheckUndoLog(checked.Path, checked.Text, system.UninstallEntries(),
+                               [&](const std::string& named, const std::string& given) {
+                                 const std::string path = canonical(named);  // `given` is canonical already
+                                 return !path.empty() && SameTextAscii(path, given);
+                               });
+  return checked;
+}
+
+EarlierInstallation RemoveEarlierInstallation(const std::string& keyName, const std::string& destFolder,
+                                              UninstallSystem& system) {
+  EarlierInstallation earlier;
+  for (const UninstallEntry& entry : system.UninstallEntries()) {
+    if (!SameTextAscii(entry.KeyName, keyName)) continue;
+    const std::string log = UndoLogOfEntry(entry.UninstallString);
+    if (log.empty() || IsInFolder(log, destFolder)) return earlier;
+    earlier.Found = true;
+    earlier.LogPath = log;
+    const CheckedUndoLog checked = ReadCheckedUndoLog(log, system);
+    earlier.Trusted = checked.Log.Valid && checked.Trust.Trust == LogTrust::Trusted &&
+                      SameTextAscii(checked.Trust.KeyName, entry.KeyName);
+    if (earlier.Trusted) earlier.Result = RunUninstall(checked.Path, checked.Text, checked.Trust.KeyName, system);
+    return earlier;
+  }
+  return earlier;
 }
 
 UninstallCommand ParseUninstallCommand(const std::string& commandLine) {

@@ -145,6 +145,31 @@ using UninstallProgress = std::function<void(const std::string& path, int step, 
 UninstallResult RunUninstall(const std::string& logPath, const std::string& logText, const std::string& keyName,
                              UninstallSystem& system, const UninstallProgress& progress = {});
 
+// The undo log as the uninstaller may act on it: read from its path as the
+// file system names it (a bare name from the current folder), and checked
+// against the uninstall entries. Path is empty when the given one is
+// refused; Log.Valid is false when there is no undo log there.
+struct CheckedUndoLog {
+  std::string Path;
+  std::string Text;
+  UndoLogContents Log;
+  TrustedLog Trust;
+};
+CheckedUndoLog ReadCheckedUndoLog(const std::string& givenPath, UninstallSystem& system);
+
+// The product's installation in a folder other than the one a new run
+// installs into, as its uninstall entry (keyName) names it: removed first,
+// exactly as its uninstaller would (only through the log that its entry
+// seals), so that one entry never stands for two installations.
+struct EarlierInstallation {
+  bool Found = false;       // the entry names a log outside destFolder
+  std::string LogPath;      // that log
+  bool Trusted = false;     // its entry seals it: it was removed
+  UninstallResult Result;   // what the removal did
+};
+EarlierInstallation RemoveEarlierInstallation(const std::string& keyName, const std::string& destFolder,
+                                              UninstallSystem& system);
+
 // The end report's text (empty when everything was removed and nothing kept).
 std::string UninstallReport(const UninstallResult& result);
 

@@ -90,22 +90,10 @@ int Uninstall(const UninstallCommand& command, UninstallSystem& system) {
     return kUninstallRunning;
   }
 
-  // The log as the file system names it: the entry must name the same file.
-  const auto canonical = [&system, computer = system.ComputerName()](const std::string& path) {
-    const std::string plain = CanonicalRemovalPath(path, computer);
-    return plain.empty() ? plain : system.LongPath(plain);
-  };
-  // A bare name is taken from the current folder, as the platform would.
-  const bool full = command.LogPath.rfind("\\\\", 0) == 0 ||
-                    (command.LogPath.size() > 2 && command.LogPath[1] == ':' && command.LogPath[2] == '\\');
-  const std::string logPath = canonical(full ? command.LogPath : AddBackslash(GetCurrentDir()) + command.LogPath);
-  std::string text;
-  try {
-    if (!logPath.empty()) text = ReadWholeFile(logPath, kMaxUndoLogBytes);
-  } catch (const Exception&) {
-    text.clear();
-  }
-  const UndoLogContents log = ParseUndoLog(text);
+  const CheckedUndoLog checked = ReadCheckedUndoLog(command.LogPath, system);
+  const std::string& logPath = checked.Path;
+  const std::string& text = checked.Text;
+  const UndoLogContents& log = checked.Log;
   if (!log.Valid) {
     if (!command.Silent) {
       Box("There is nothing to remove: " + command.LogPath + " is not there or is no undo log.",
@@ -113,11 +101,7 @@ int Uninstall(const UninstallCommand& command, UninstallSystem& system) {
     }
     return kUninstallNoLog;
   }
-  const TrustedLog trust =
-      CheckUndoLog(logPath, text, system.UninstallEntries(), [&](const std::string& named, const std::string& given) {
-        const std::string path = canonical(named);  // `given` is logPath, canonical already
-        return !path.empty() && SameTextAscii(path, given);
-      });
+  const TrustedLog& trust = checked.Trust;
   if (trust.Trust != LogTrust::Trusted) {
     const std::string why = UntrustedLogMessage(logPath, trust.Trust);
     LogLine(why);

@@ -91,6 +91,16 @@ bool TfWizard::LeaveDestination() {
     ui::ShowMessageBox(Handle(), refusal, "Destination Folder", MB_OK | MB_ICONWARNING);
     return false;
   }
+  // Another folder than the product's own: its installation there is
+  // removed first (one entry never stands for two installations), or the
+  // product stays where it is; the user chooses.
+  if (!state.InstalledFolder.empty() && !SameTextAscii(state.DestFolder, state.InstalledFolder) &&
+      ui::ShowMessageBox(Handle(), MovedInstallationQuestion(state), "Destination Folder",
+                         MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    state.DestFolder = state.InstalledFolder;
+    pgDestination.edtDest.SetText(state.InstalledFolder);
+    return false;
+  }
   // The product's own folder (an upgrade, a reinstall) is no stranger's.
   if (!DirExists(state.DestFolder) ||
       (!state.InstalledFolder.empty() && SameTextAscii(state.DestFolder, state.InstalledFolder)))

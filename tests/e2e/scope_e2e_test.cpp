@@ -1,9 +1,11 @@
-// For whom a product is installed, through the real setup.exe under Wine:
-// an install for one user writes nothing of the machine's (its entry under
-// HKEY_CURRENT_USER, its uninstaller and shortcuts in the user's profile)
-// and its quiet uninstall removes it; a script that allows both installs
-// each way by switch, or asks; a package for one user that would write the
-// machine's keys is refused before anything is written.
+// For whom and where a product is installed, through the real setup.exe
+// under Wine: an install for one user writes nothing of the machine's (its
+// entry under HKEY_CURRENT_USER, its uninstaller and shortcuts in the
+// user's profile) and its quiet uninstall removes it; a script that allows
+// both installs each way by switch, or asks; a package for one user that
+// would write the machine's keys is refused before anything is written; a
+// new version goes where the product is and replaces its entry, and one
+// installed elsewhere removes the earlier installation first.
 #include <windows.h>
 
 #include <shlobj.h>
@@ -203,6 +205,89 @@ TEST_F(ScopeE2E, AnInstallForOneUserWithAMachineRegistryLineIsRefusedWithNothing
   EXPECT_EQ(RawValue(HKEY_CURRENT_USER, kUninstallKey, "DisplayName").second, "(no key)");
   EXPECT_EQ(RawValue(HKEY_CURRENT_USER, "Software\\Sunrise\\Notes", "InstallDir").second, "(no key)");
   EXPECT_FALSE(DirExists(UserProgramsFolder() + "Sunrise Notes"));
+}
+
+// Version 2.2 over 2.1: unattended without /DIR it goes into the product's
+// folder and replaces the entry (one entry, the new version, one uninstall
+// that removes everything); into a second folder the installation in the
+// first is removed first, so no installation is left without its entry.
+TEST_F(ScopeE2E, ANewVersionReplacesTheOldOneWhereverItIsInstalled) {
+  const std::string first = folder_ + "First", second = folder_ + "Second";
+  ASSERT_NO_FATAL_FAILURE(Build([](const std::string& text) { return text; }));
+  ASSERT_EQ(Setup("/VERYSILENT \"/DIR=" + first + "\""), kExitInstalled) << Log();
+  ASSERT_EQ(TextValue(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayVersion"), "2.1");
+  ASSERT_NO_FATAL_FAILURE(Build([](const std::string& text) {
+    return ReplaceAll(text, "DisplayVersion=2.1", "DisplayVersion=2.2");
+  }));
+  ASSERT_EQ(Setup("/VERYSILENT"), kExitInstalled) << Log();
+  EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayVersion"), "2.2");
+  EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kUninstallKey, "InstallLocation"), first);
+  EXPECT_FALSE(FileExists(first + "\\uninstall-2.uni"));  // one log, taken over
+
+  // Elsewhere: the first folder's installation goes, the entry names the second.
+  ASSERT_EQ(Setup("/VERYSILENT \"/DIR=" + second + "\""), kExitInstalled) << Log();
+  EXPECT_NE(Log().find("Earlier installation in " + first + " removed"), std::string::npos) << Log();
+  for (const char* gone : {"\\notes.txt", "\\docs", "\\uninstall.uni"})
+    EXPECT_FALSE(FileExists(first + gone) || DirExists(first + gone)) << gone;
+  EXPECT_TRUE(FileExists(first + "\\settings.ini"));  // the user's settings (COPY1) stay, as an uninstall leaves them
+  EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kUninstallKey, "InstallLocation"), second);
+  EXPECT_TRUE(FileExists(second + "\\notes.txt"));
+  EXPECT_TRUE(FileExists(CommonProgramsFolder() + "Sunrise Notes\\Sunrise Notes.lnk"));
+
+  // One uninstall removes the rest.
+  ASSERT_TRUE(DeleteFileAt(second + "\\settings.ini"));
+  EXPECT_EQ(RunCommand(TextValue(HKEY_LOCAL_MACHINE, kUninstallKey, "QuietUninstallString")), kExitInstalled);
+  EXPECT_FALSE(DirExists(second));
+  EXPECT_EQ(RawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName").second, "(no key)");
+  EXPECT_FALSE(DirExists(CommonProgramsFolder() + "Sunrise Notes"));
+}
+
+// The wizard of a new version starts in the product's folder; another
+// folder asks whether the installation there goes first, and No brings the
+// product's folder back.
+TEST_F(ScopeE2E, TheWizardAsksBeforeItMovesTheProductToAnotherFolder) {
+  const std::string first = folder_ + "First", second = folder_ + "Second";
+  ASSERT_NO_FATAL_FAILURE(Build([](const std::string& text) { return text; }));
+  ASSERT_EQ(Setup("/VERYSILENT \"/DIR=" + first + "\""), kExitInstalled) << Log();
+  Process process;
+  HWND wizard = StartToWizard(process, folder_, temp_, "Sunrise Notes 2.1 Setup");
+  ASSERT_NE(wizard, nullptr);
+  const auto press = [&](const char* button, const char* heading) {
+    return PressAndWaitForPage(wizard, button, heading, kWait);
+  };
+  ASSERT_TRUE(press("&Next >", "License Agreement"));
+  ASSERT_TRUE(press("&Yes", "Readme information"));
+  ASSERT_TRUE(press("&Next >", "Password"));
+  ASSERT_TRUE(TypeIntoVisibleEdit(wizard, "demo"));
+  ASSERT_TRUE(press("&Next >", "User information"));
+  ASSERT_TRUE(TypeIntoVisibleEdit(wizard, "Ann"));
+  ASSERT_TRUE(Eventually([&] { return IsWindowEnabled(FindChild(wizard, "Button", "&Next >")) != FALSE; }, kWait));
+  ASSERT_TRUE(press("&Next >", "Destination Folder"));
+  EXPECT_EQ(VisibleEditText(wizard), first);
+  ASSERT_TRUE(TypeIntoVisibleEdit(wizard, second));
+  ASSERT_TRUE(PressButton(wizard, "&Next >"));
+  HWND box = WaitForMessageBox(process.Id(), kWait);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(MessageBoxText(box), "Sunrise Notes 2.1 is installed in " + first +
+                                     ".\r\n\r\nSetup removes that installation before it installs into " + second +
+                                     ". Do you want to install into the new folder?\r\n\r\nClick No to install into "
+                                     "the folder it is in.");
+  ASSERT_TRUE(PressButton(box, "&No"));
+  EXPECT_TRUE(Eventually([&] { return VisibleEditText(wizard) == first; }, kWait));
+  // Yes goes on to the next page.
+  ASSERT_TRUE(TypeIntoVisibleEdit(wizard, second));
+  ASSERT_TRUE(PressButton(wizard, "&Next >"));
+  box = WaitForMessageBox(process.Id(), kWait);
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(PressButton(box, "&Yes"));
+  EXPECT_TRUE(Eventually(
+      [&] {
+        HWND heading = FindChild(wizard, "Static", "Setup Type");
+        return heading && IsWindowVisible(heading);
+      },
+      kWait));
+  process.Kill();
+  EXPECT_TRUE(FileExists(first + "\\notes.txt"));  // nothing removed before the install itself
 }
 
 }  // namespace
