@@ -86,7 +86,7 @@ TEST_F(ElevatedE2E, TheUninstallerActsOnlyOnTheLogItsEntrySealed) {
   std::string uninstallLog;
   const std::vector<std::string> tampered = {
       sealed + folder_ + "victim\\keep.txt\r\n",                                // a line added
-      ReplaceAll(sealed, "Sunrise Notes 2.1\r\n", "zpk other product\r\n"),  // another product's name
+      ReplaceAll(sealed, "Sunrise Notes\r\n", "zpk other product\r\n"),  // another product's name
   };
   for (const std::string& text : tampered) {
     uninstallLog = folder_ + "uninstall" + std::to_string(text.size()) + ".log";

@@ -142,7 +142,7 @@ TEST_P(InstallE2E, TheSampleFromWelcomeToComplete) {
   EXPECT_EQ(guide.iconFile, d + "docs\\guide.txt");
   // The undo log: no line for the COPY1 settings.ini, none for INI values into it.
   const std::vector<std::string> log = {"16",
-                                        "Sunrise Notes 2.1",
+                                        "Sunrise Notes",
                                         d + "notes.txt",
                                         d + "readme.txt",
                                         GetSystemDir() + "\\sunrise.dat",
@@ -207,7 +207,7 @@ TEST_P(InstallE2E, RoundTripThroughTheUninstallEntry) {
   ASSERT_TRUE(uninstaller.Start(command.substr(0, blank), command.substr(blank + 1), folder_));
   HWND question = WaitForMessageBox(uninstaller.Id(), kWait);
   ASSERT_NE(question, nullptr);
-  EXPECT_EQ(MessageBoxText(question), "Are you sure you want to remove Sunrise Notes 2.1 and all of its components?");
+  EXPECT_EQ(MessageBoxText(question), "Are you sure you want to remove Sunrise Notes and all of its components?");
   ASSERT_TRUE(PressButtonId(question, IDYES));
   HWND report = nullptr;
   ASSERT_TRUE(Eventually(

@@ -69,8 +69,8 @@ TEST_F(KeyboardE2E, TheSampleWithKeysFromWelcomeToSummary) {
   ASSERT_NO_FATAL_FAILURE(PackWithSetup(HostPathToWindows(ZPK_SAMPLE_DIR "/setup.zpk"), folder_));
   ASSERT_NO_FATAL_FAILURE(Start("Sunrise Notes 2.1 Setup"));
 
-  ASSERT_NO_FATAL_FAILURE(EscapeAsksAndStays("Welcome to the Sunrise Notes 2.1 Setup program. This program will "
-                                             "install Sunrise Notes 2.1 on your computer."));
+  ASSERT_NO_FATAL_FAILURE(EscapeAsksAndStays("Welcome to the Sunrise Notes Setup program. This program will "
+                                             "install Sunrise Notes on your computer."));
   ASSERT_NO_FATAL_FAILURE(Key(VK_RETURN, "License Agreement"));
   // Cancel reads "&No" here and is the Escape key all the same, also with
   // the focus in the licence text (clicked into, as a reader does).

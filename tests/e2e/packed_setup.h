@@ -52,4 +52,19 @@ inline HWND StartToWizard(Process& process, const std::string& folder, const std
   return WaitForWindow(process.Id(), "ZpkForm", "Setup", kStartWait);
 }
 
+// Walks the sample's wizard from its welcome page to the destination page:
+// the licence accepted, the password "demo", the name "Ann". False when a
+// page does not come.
+inline bool WalkSampleToDestination(HWND wizard) {
+  constexpr int kPageWait = 20000;
+  const auto press = [&](const char* button, const char* heading) {
+    return PressAndWaitForPage(wizard, button, heading, kPageWait);
+  };
+  return press("&Next >", "License Agreement") && press("&Yes", "Readme information") &&
+         press("&Next >", "Password") && TypeIntoVisibleEdit(wizard, "demo") && press("&Next >", "User information") &&
+         TypeIntoVisibleEdit(wizard, "Ann") &&
+         Eventually([&] { return IsWindowEnabled(FindChild(wizard, "Button", "&Next >")) != FALSE; }, kPageWait) &&
+         press("&Next >", "Destination Folder");
+}
+
 }  // namespace zpk::e2e

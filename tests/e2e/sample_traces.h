@@ -14,7 +14,7 @@
 
 namespace zpk::e2e {
 
-inline const char* const kUninstallKey = "software\\microsoft\\windows\\currentversion\\uninstall\\Sunrise Notes 2.1";
+inline const char* const kUninstallKey = "software\\microsoft\\windows\\currentversion\\uninstall\\Sunrise Notes";
 
 // The sample's traces outside the test's folder (the demo leaves them in
 // the same Wine prefix too).

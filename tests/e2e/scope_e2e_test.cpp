@@ -182,7 +182,7 @@ TEST_F(ScopeE2E, TheWindowedSetupAsksForWhomWhereBothAreAllowed) {
   ASSERT_TRUE(process.Start(folder_ + "setup.exe", "", folder_, temp_));
   const HWND box = WaitForMessageBox(process.Id(), kWait);
   ASSERT_NE(box, nullptr);
-  EXPECT_NE(MessageBoxText(box).find("Install Sunrise Notes 2.1 for all users of this computer?"), std::string::npos)
+  EXPECT_NE(MessageBoxText(box).find("Install Sunrise Notes for all users of this computer?"), std::string::npos)
       << MessageBoxText(box);
   ASSERT_TRUE(PressButton(box, "Cancel"));
   EXPECT_EQ(process.WaitExit(kWait), kExitCancelled);
@@ -252,23 +252,13 @@ TEST_F(ScopeE2E, TheWizardAsksBeforeItMovesTheProductToAnotherFolder) {
   Process process;
   HWND wizard = StartToWizard(process, folder_, temp_, "Sunrise Notes 2.1 Setup");
   ASSERT_NE(wizard, nullptr);
-  const auto press = [&](const char* button, const char* heading) {
-    return PressAndWaitForPage(wizard, button, heading, kWait);
-  };
-  ASSERT_TRUE(press("&Next >", "License Agreement"));
-  ASSERT_TRUE(press("&Yes", "Readme information"));
-  ASSERT_TRUE(press("&Next >", "Password"));
-  ASSERT_TRUE(TypeIntoVisibleEdit(wizard, "demo"));
-  ASSERT_TRUE(press("&Next >", "User information"));
-  ASSERT_TRUE(TypeIntoVisibleEdit(wizard, "Ann"));
-  ASSERT_TRUE(Eventually([&] { return IsWindowEnabled(FindChild(wizard, "Button", "&Next >")) != FALSE; }, kWait));
-  ASSERT_TRUE(press("&Next >", "Destination Folder"));
+  ASSERT_TRUE(WalkSampleToDestination(wizard));
   EXPECT_EQ(VisibleEditText(wizard), first);
   ASSERT_TRUE(TypeIntoVisibleEdit(wizard, second));
   ASSERT_TRUE(PressButton(wizard, "&Next >"));
   HWND box = WaitForMessageBox(process.Id(), kWait);
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(MessageBoxText(box), "Sunrise Notes 2.1 is installed in " + first +
+  EXPECT_EQ(MessageBoxText(box), "Sunrise Notes is installed in " + first +
                                      ".\r\n\r\nSetup removes that installation before it installs into " + second +
                                      ". Do you want to install into the new folder?\r\n\r\nClick No to install into "
                                      "the folder it is in.");

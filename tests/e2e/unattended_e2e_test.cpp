@@ -514,7 +514,7 @@ TEST_F(UnattendedE2E, TwoProductsInOneFolderEachUninstallTheirOwn) {
   std::filesystem::copy(std::filesystem::path(HostPathToWindows(ZPK_SAMPLE_DIR)), std::filesystem::path(sample),
                         std::filesystem::copy_options::recursive);
   std::string text = ReadWholeFile(sample + "\\setup.zpk");
-  text = ReplaceAll(text, "Appname=Sunrise Notes 2.1", "Appname=Moon Notes 1.0");
+  text = ReplaceAll(text, "Appname=Sunrise Notes", "Appname=Moon Notes 1.0");
   text = ReplaceAll(text, "UninstallString=Sunrise Notes 2.1", "UninstallString=Moon Notes 1.0");
   text = ReplaceAll(text, "DefaultStartMenu=Sunrise Notes", "DefaultStartMenu=Moon Notes");
   text = ReplaceAll(text, "\"%appfolder%\\", "\"%appfolder%\\moon-");
@@ -527,7 +527,7 @@ TEST_F(UnattendedE2E, TwoProductsInOneFolderEachUninstallTheirOwn) {
   const std::string dir = " /PASSWORD=demo /NAME=Ann \"/DIR=" + dest_ + "\"";
   ASSERT_EQ(Setup("/VERYSILENT" + dir), kExitInstalled);
   ASSERT_EQ(Run(moon + "setup.exe", "/VERYSILENT" + dir), kExitInstalled);
-  EXPECT_EQ(SplitLines(ReadWholeFile(dest_ + "\\uninstall.uni"))[1], "Sunrise Notes 2.1");
+  EXPECT_EQ(SplitLines(ReadWholeFile(dest_ + "\\uninstall.uni"))[1], "Sunrise Notes");
   EXPECT_EQ(SplitLines(ReadWholeFile(dest_ + "\\uninstall-2.uni"))[1], "Moon Notes 1.0");
 
   std::string program, arguments;
@@ -556,19 +556,9 @@ TEST_F(UnattendedE2E, TheWizardOfAnUpgradeStartsInTheProductsFolderWithoutAWarni
   Process process;
   HWND wizard = StartToWizard(process, folder_, temp_, "Sunrise Notes 2.1 Setup");
   ASSERT_NE(wizard, nullptr);
-  const auto press = [&](const char* button, const char* heading) {
-    return PressAndWaitForPage(wizard, button, heading, 20000);
-  };
-  ASSERT_TRUE(press("&Next >", "License Agreement"));
-  ASSERT_TRUE(press("&Yes", "Readme information"));
-  ASSERT_TRUE(press("&Next >", "Password"));
-  ASSERT_TRUE(TypeIntoVisibleEdit(wizard, "demo"));
-  ASSERT_TRUE(press("&Next >", "User information"));
-  ASSERT_TRUE(TypeIntoVisibleEdit(wizard, "Ann"));
-  ASSERT_TRUE(Eventually([&] { return IsWindowEnabled(FindChild(wizard, "Button", "&Next >")) != FALSE; }, 20000));
-  ASSERT_TRUE(press("&Next >", "Destination Folder"));
+  ASSERT_TRUE(WalkSampleToDestination(wizard));
   EXPECT_EQ(VisibleEditText(wizard), dest_);
-  EXPECT_TRUE(press("&Next >", "Setup Type"));
+  EXPECT_TRUE(PressAndWaitForPage(wizard, "&Next >", "Setup Type", 20000));
   EXPECT_EQ(WaitForMessageBox(process.Id(), 0), nullptr);
 }
 
