@@ -242,13 +242,17 @@ TEST_F(ScopeE2E, ANewVersionReplacesTheOldOneWhereverItIsInstalled) {
   EXPECT_FALSE(DirExists(CommonProgramsFolder() + "Sunrise Notes"));
 }
 
-// The wizard of a new version starts in the product's folder; another
-// folder asks whether the installation there goes first, and No brings the
-// product's folder back.
+// The wizard of version 2.2 starts in the folder 2.1 is installed in;
+// another folder asks whether the installation there goes first (No brings
+// the product's folder back); Yes installs 2.2 there with one entry, 2.1's
+// files gone, and one uninstall removes everything.
 TEST_F(ScopeE2E, TheWizardAsksBeforeItMovesTheProductToAnotherFolder) {
   const std::string first = folder_ + "First", second = folder_ + "Second";
   ASSERT_NO_FATAL_FAILURE(Build([](const std::string& text) { return text; }));
   ASSERT_EQ(Setup("/VERYSILENT \"/DIR=" + first + "\""), kExitInstalled) << Log();
+  ASSERT_NO_FATAL_FAILURE(Build([](const std::string& text) {
+    return ReplaceAll(text, "DisplayVersion=2.1", "DisplayVersion=2.2");
+  }));
   Process process;
   HWND wizard = StartToWizard(process, folder_, temp_, "Sunrise Notes 2.1 Setup");
   ASSERT_NE(wizard, nullptr);
@@ -264,20 +268,36 @@ TEST_F(ScopeE2E, TheWizardAsksBeforeItMovesTheProductToAnotherFolder) {
                                      "the folder it is in.");
   ASSERT_TRUE(PressButton(box, "&No"));
   EXPECT_TRUE(Eventually([&] { return VisibleEditText(wizard) == first; }, kWait));
-  // Yes goes on to the next page.
+  EXPECT_TRUE(FileExists(first + "\\notes.txt"));  // nothing removed by the question itself
+
   ASSERT_TRUE(TypeIntoVisibleEdit(wizard, second));
   ASSERT_TRUE(PressButton(wizard, "&Next >"));
   box = WaitForMessageBox(process.Id(), kWait);
   ASSERT_NE(box, nullptr);
   ASSERT_TRUE(PressButton(box, "&Yes"));
-  EXPECT_TRUE(Eventually(
-      [&] {
-        HWND heading = FindChild(wizard, "Static", "Setup Type");
-        return heading && IsWindowVisible(heading);
-      },
-      kWait));
+  const auto shown = [&](const char* heading) {
+    return Eventually(
+        [&] {
+          HWND label = FindChild(wizard, "Static", heading);
+          return label && IsWindowVisible(label);
+        },
+        kWait);
+  };
+  ASSERT_TRUE(shown("Setup Type"));
+  ASSERT_TRUE(PressAndWaitForPage(wizard, "&Next >", "Start Menu entries", kWait));
+  ASSERT_TRUE(PressAndWaitForPage(wizard, "&Next >", "Start copying files", kWait));
+  ASSERT_TRUE(PressAndWaitForPage(wizard, "&Next >", "Setup complete", kWait));
   process.Kill();
-  EXPECT_TRUE(FileExists(first + "\\notes.txt"));  // nothing removed before the install itself
+
+  EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayVersion"), "2.2");
+  EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kUninstallKey, "InstallLocation"), second);
+  EXPECT_FALSE(FileExists(first + "\\notes.txt"));
+  EXPECT_FALSE(FileExists(first + "\\uninstall.uni"));
+  EXPECT_TRUE(FileExists(second + "\\notes.txt"));
+  ASSERT_TRUE(DeleteFileAt(second + "\\settings.ini"));
+  EXPECT_EQ(RunCommand(TextValue(HKEY_LOCAL_MACHINE, kUninstallKey, "QuietUninstallString")), kExitInstalled);
+  EXPECT_FALSE(DirExists(second));
+  EXPECT_EQ(RawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName").second, "(no key)");
 }
 
 }  // namespace
