@@ -18,6 +18,7 @@ namespace zpk {
 namespace {
 
 std::FILE* g_log = nullptr;
+std::string g_logPath;
 std::vector<std::string> g_secrets;
 
 // "2026-12-12 14:03:07.250 ": the beginning of every line of ours.
@@ -56,7 +57,14 @@ bool OpenSetupLog(const std::string& path) {
   CloseSetupLog();
   if (IsDeviceName(path)) return false;
   g_log = OpenForAppending(path, [](std::string_view head) { return head.empty() || BeginsWithTimeStamp(head); });
+  if (g_log) g_logPath = path;
   return g_log != nullptr;
+}
+
+SetupLogPause::SetupLogPause() : path_(g_log ? g_logPath : std::string()) { CloseSetupLog(); }
+
+SetupLogPause::~SetupLogPause() {
+  if (!path_.empty()) OpenSetupLog(path_);
 }
 
 bool IsDeviceName(const std::string& path) {
@@ -108,6 +116,7 @@ std::string MaskedCommandLine(const std::string& commandLine) {
 void CloseSetupLog() {
   if (g_log) std::fclose(g_log);
   g_log = nullptr;
+  g_logPath.clear();
 }
 
 bool SetupLogOpen() { return g_log != nullptr; }

@@ -29,6 +29,19 @@ void ClearLogSecrets();
 std::string MaskedCommandLine(const std::string& commandLine);
 void CloseSetupLog();
 bool SetupLogOpen();
+// Lets go of the open log for as long as it lives (another process of ours,
+// the elevated restart, writes into the same file meanwhile), then opens it
+// again to append.
+class SetupLogPause {
+ public:
+  SetupLogPause();
+  ~SetupLogPause();
+  SetupLogPause(const SetupLogPause&) = delete;
+  SetupLogPause& operator=(const SetupLogPause&) = delete;
+
+ private:
+  std::string path_;
+};
 void LogLine(const std::string& text);
 // A line made by Format (common/errors.h): one call instead of a chain of
 // string additions at each of the many places that log.

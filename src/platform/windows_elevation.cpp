@@ -26,16 +26,21 @@ std::optional<int> WindowsElevation::RunElevated(const std::string& arguments, s
   run.lpFile = program.c_str();
   run.lpParameters = parameters.c_str();
   run.nShow = SW_SHOWNORMAL;
-  LogFormat("Starting again with administrator rights: %s", arguments.c_str());
-  if (!ShellExecuteExW(&run) || !run.hProcess) {
-    const DWORD error = GetLastError();
-    cause = error == ERROR_CANCELLED ? "the request was declined" : Format("system error %lu", error);
-    return std::nullopt;
-  }
-  WaitForSingleObject(run.hProcess, INFINITE);
+  LogFormat("Starting again with administrator rights: %s", MaskedCommandLine(arguments).c_str());
   DWORD code = 1;
-  GetExitCodeProcess(run.hProcess, &code);
-  CloseHandle(run.hProcess);
+  {
+    // The restart writes its lines into the same log (/LOG is among the
+    // arguments): this process lets go of the file until it has ended.
+    const SetupLogPause pause;
+    if (!ShellExecuteExW(&run) || !run.hProcess) {
+      const DWORD error = GetLastError();
+      cause = error == ERROR_CANCELLED ? "the request was declined" : Format("system error %lu", error);
+      return std::nullopt;
+    }
+    WaitForSingleObject(run.hProcess, INFINITE);
+    GetExitCodeProcess(run.hProcess, &code);
+    CloseHandle(run.hProcess);
+  }
   LogFormat("The run with administrator rights ended with exit code %lu", code);
   return static_cast<int>(code);
 }

@@ -50,6 +50,34 @@ TEST_F(SetupLogTest, NewFileOrALogOfOursOnlyAndNothingWrittenElsewhere) {
   EXPECT_EQ(Write(Path("missing\\setup.log"), "x"), "refused");
 }
 
+// The elevated restart writes into the same log: while the pause lasts
+// the file is free for it (held, no other writer could open it), and the
+// lines after the pause follow the restart's.
+TEST_F(SetupLogTest, APauseLetsTheRestartWriteAndThenAppendsAgain) {
+  const std::string log = Path("setup.log");
+  ASSERT_TRUE(OpenSetupLog(log));
+  LogLine("before");
+  {
+    const SetupLogPause pause;
+    EXPECT_FALSE(SetupLogOpen());
+    File other;  // the restart's own handle on the file
+    ASSERT_TRUE(other.Open(log, File::Mode::Append));
+    other.Close();
+    EXPECT_EQ(Write(log, "restart"), "written");
+  }
+  EXPECT_TRUE(SetupLogOpen());
+  LogLine("after");
+  CloseSetupLog();
+  const std::vector<std::string> lines = SplitLines(ReadWholeFile(log));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].substr(24), "before");
+  EXPECT_EQ(lines[1].substr(24), "restart");
+  EXPECT_EQ(lines[2].substr(24), "after");
+  // Without an open log the pause opens none afterwards.
+  { const SetupLogPause none; }
+  EXPECT_FALSE(SetupLogOpen());
+}
+
 #if !defined(_WIN32)
 // On Windows the whole-program test points /LOG at a link (tests/e2e).
 TEST_F(SetupLogTest, ALinkOrASecondNameIsRefused) {
