@@ -7,10 +7,12 @@
 // talks to the system only through UninstallSystem, so it runs natively
 // against a fake and under Wine against the real system.
 //
-// It runs elevated, and the undo log lies in the install folder, where an
-// ordinary user may write. Its rules, where they protect the machine:
+// For the machine's installs it runs elevated, and the undo log lies in the
+// install folder, where an ordinary user may write. Its rules, where they
+// protect the machine:
 //   - a log is trusted only when an uninstall entry (HKLM, writable by
-//     administrators only) names it in its UninstallString and holds the
+//     administrators only; for one user's install, that user's HKCU and no
+//     more rights than the user's) names it in its UninstallString and holds the
 //     SHA-256 of its bytes, as the setup recorded them; otherwise nothing is
 //     removed. The key removed is that entry's, never a name from the log;
 //   - nothing is removed that the log does not name (folders only when empty

@@ -57,7 +57,8 @@ CompletePage::CompletePage(ui::Page& page)
 
 namespace {
 
-// The setup runs elevated; what it opens at Finish must not. The desktop
+// The setup may run elevated (an install for all users); what it opens at
+// Finish must not. The desktop
 // shell runs as the signed-in user: its own ShellExecute, reached through
 // the desktop window's folder view, starts the file in its process.
 bool ShellOpenThroughDesktop(const std::string& file) {
