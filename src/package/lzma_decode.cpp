@@ -7,6 +7,7 @@
 
 #include "common/errors.h"
 #include "package/lzma.h"
+#include "package/lzma_heap.h"
 
 extern "C" {
 #include "LzmaDec.h"
@@ -16,17 +17,16 @@ namespace zpk {
 
 namespace {
 
-// The SDK wants a null pointer, not an exception, when memory runs out.
 void* LzmaAlloc(void*, size_t size) { return std::malloc(size); }
 void LzmaFree(void*, void* address) { std::free(address); }
-ISzAlloc g_lzma_alloc = {LzmaAlloc, LzmaFree};
+
 // The decoder's own floor (LZMA_DIC_MIN in LzmaDec.c).
 constexpr uint32_t kSmallestDictionary = 1u << 12;
 
 class DecoderGuard {
  public:
   explicit DecoderGuard(CLzmaDec& decoder) : decoder_(decoder) {}
-  ~DecoderGuard() { LzmaDec_Free(&decoder_, &g_lzma_alloc); }
+  ~DecoderGuard() { LzmaDec_Free(&decoder_, LzmaHeap()); }
   DecoderGuard(const DecoderGuard&) = delete;
   DecoderGuard& operator=(const DecoderGuard&) = delete;
 
@@ -35,6 +35,11 @@ class DecoderGuard {
 };
 
 }  // namespace
+
+ISzAlloc* LzmaHeap() {
+  static ISzAlloc heap = {LzmaAlloc, LzmaFree};
+  return &heap;
+}
 
 void LzmaDecodePayload(ByteReader& source, uint64_t payload_length, ByteWriter& target, int32_t unpacked_size,
                        uint32_t& check, size_t pass_size) {
@@ -57,7 +62,7 @@ void LzmaDecodePayload(ByteReader& source, uint64_t payload_length, ByteWriter& 
 
   CLzmaDec decoder;
   LzmaDec_Construct(&decoder);
-  const SRes allocated = LzmaDec_Allocate(&decoder, props, kLzmaPropsSize, &g_lzma_alloc);
+  const SRes allocated = LzmaDec_Allocate(&decoder, props, kLzmaPropsSize, LzmaHeap());
   if (allocated == SZ_ERROR_MEM) throw std::bad_alloc();
   if (allocated != SZ_OK) throw EZlibDataError::Corrupted();
   DecoderGuard guard(decoder);

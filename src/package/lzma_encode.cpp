@@ -1,9 +1,9 @@
 #include <algorithm>
-#include <cstdlib>
 #include <exception>
 
 #include "common/errors.h"
 #include "package/lzma.h"
+#include "package/lzma_heap.h"
 
 extern "C" {
 #include "LzmaEnc.h"
@@ -12,10 +12,6 @@ extern "C" {
 namespace zpk {
 
 namespace {
-
-void* LzmaAlloc(void*, size_t size) { return std::malloc(size); }
-void LzmaFree(void*, void* address) { std::free(address); }
-ISzAlloc g_lzma_alloc = {LzmaAlloc, LzmaFree};
 
 // The SDK's stream interfaces around our routines. An exception must not
 // cross the C coder: it is kept, the coder is told the stream failed, and
@@ -56,10 +52,10 @@ size_t WriteOut(void* self, const void* buffer, size_t size) {
 
 class EncoderGuard {
  public:
-  EncoderGuard() : handle_(LzmaEnc_Create(&g_lzma_alloc)) {
+  EncoderGuard() : handle_(LzmaEnc_Create(LzmaHeap())) {
     if (!handle_) throw std::bad_alloc();
   }
-  ~EncoderGuard() { LzmaEnc_Destroy(handle_, &g_lzma_alloc, &g_lzma_alloc); }
+  ~EncoderGuard() { LzmaEnc_Destroy(handle_, LzmaHeap(), LzmaHeap()); }
   EncoderGuard(const EncoderGuard&) = delete;
   EncoderGuard& operator=(const EncoderGuard&) = delete;
   CLzmaEncHandle Get() const { return handle_; }
@@ -92,7 +88,7 @@ void LzmaEncodePayload(int level, int64_t size, const std::function<size_t(uint8
 
   InStream in{{ReadIn}, &read, nullptr};
   OutStream out{{WriteOut}, &write, nullptr};
-  rc = LzmaEnc_Encode(encoder.Get(), &out.base, &in.base, nullptr, &g_lzma_alloc, &g_lzma_alloc);
+  rc = LzmaEnc_Encode(encoder.Get(), &out.base, &in.base, nullptr, LzmaHeap(), LzmaHeap());
   if (in.error) std::rethrow_exception(in.error);
   if (out.error) std::rethrow_exception(out.error);
   if (rc != SZ_OK) throw EZlibInternalError::WithCode(rc);
