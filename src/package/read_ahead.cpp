@@ -83,7 +83,10 @@ ReadAhead::ReadAhead(std::string indexFile, std::string volumeFolder, std::vecto
       folder_(std::move(volumeFolder)),
       jobs_(std::move(jobs)),
       bound_(std::max(inFlight, kChunk)),
-      readers_(std::clamp(readers != 0 ? readers : UsableCpus(), 1u, kMaxReaders)),
+      // The run's own thread writes the files on one core: the readers take
+      // the others (two readers on two cores made 10,000 small files slower
+      // than one, and took twice the memory).
+      readers_(std::clamp(readers != 0 ? readers : UsableCpus() - 1, 1u, kMaxReaders)),
       slots_(jobs_.size()) {}
 
 ReadAhead::~ReadAhead() { Stop(); }

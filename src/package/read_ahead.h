@@ -1,5 +1,6 @@
 // The read-ahead of an installation run: while the run creates and writes
-// one file, reader threads (one per processor, at most kMaxReaders) read,
+// one file, reader threads (one per processor beyond the run's own, at
+// least one, at most kMaxReaders) read,
 // descramble, decode and check the entries that come next, each taking the
 // next entry in the run's order, into memory.
 //
@@ -64,7 +65,7 @@ class ReadAhead {
   static constexpr unsigned kMaxReaders = 4;
 
   // `inFlight`: the bound (smaller ones for tests); `readers`: how many
-  // threads read (0: UsableCpus(), at most kMaxReaders).
+  // threads read (0: UsableCpus() less one, at least one, at most kMaxReaders).
   ReadAhead(std::string indexFile, std::string volumeFolder, std::vector<ReadAheadJob> jobs,
             size_t inFlight = kInFlight, unsigned readers = 0);
   ~ReadAhead();
