@@ -19,6 +19,8 @@ zpk_install_deps() {
   command -v wine >/dev/null || need+=(wine64)
   command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64-posix)
   [ -f /usr/x86_64-w64-mingw32/lib/libz.a ] || need+=(libz-mingw-w64-dev)
+  # The LZMA coder's C sources (both trees compile them).
+  [ -f /usr/include/lzma/LzmaDec.c ] || need+=(lzma-dev)
   command -v Xvfb >/dev/null || need+=(xvfb)
   command -v import >/dev/null || need+=(imagemagick)
   # Signing: the shipping tests and the demo sign with a throwaway authority.

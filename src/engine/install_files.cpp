@@ -42,7 +42,7 @@ const RunBox kNeedDisk{.Id = BoxId::NeedDisk,
 
 }  // namespace
 
-// With a second processor, a reader thread inflates the entries ahead of
+// With a second processor, reader threads decode the entries ahead of
 // the one being written (package/read_ahead.h): the plan's files, in its order.
 InstallRun::Flow InstallRun::CopyFiles() {
   std::unique_ptr<ReadAhead> ahead;

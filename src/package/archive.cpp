@@ -58,10 +58,11 @@ std::string FolderOf(const std::string& dest) {
 
 // The entry's packed bytes, descrambled and inflated into `writer`, every
 // check made on the way.
-void InflateSpans(std::vector<FileSpan> spans, int32_t unpackedSize, ByteWriter& writer) {
-  SpanReader packed(std::move(spans));
+void InflateSpans(std::vector<FileSpan> spans, int32_t unpackedSize, Compression method, ByteWriter& writer,
+                  KeptFile* kept) {
+  SpanReader packed(std::move(spans), kept);
   DescramblingReader plain(packed);
-  InflateEntry(plain, writer, unpackedSize, kIoBufferSize);
+  InflateEntry(plain, writer, unpackedSize, kIoBufferSize, method);
 }
 
 // The tempFile that an interrupted entry left (empty: none). An entry that
@@ -181,7 +182,7 @@ Extraction ExtractPackedFile(const std::string& indexFile, const std::string& vo
 
   if (entry.UnpackedSize >= 0 && entry.UnpackedSize <= kWholeInMemory) {
     StringWriter writer(static_cast<size_t>(entry.UnpackedSize));
-    InflateSpans(std::move(spans), entry.UnpackedSize, writer);
+    InflateSpans(std::move(spans), entry.UnpackedSize, entry.Method, writer);
     // Created exclusively: a file that appeared meanwhile is not replaced.
     File out;
     if (!out.Open(destFile, File::Mode::CreateNew)) throw CannotCreate(destFile);
@@ -199,7 +200,7 @@ Extraction ExtractPackedFile(const std::string& indexFile, const std::string& vo
   if (!CreateUniqueFile(folder, SideFilePrefix(folder), out, side)) throw CannotCreate(destFile);
   FillOrRemove(out, side, destFile, [&] {
     FileWriter writer(out);
-    InflateSpans(std::move(spans), entry.UnpackedSize, writer);
+    InflateSpans(std::move(spans), entry.UnpackedSize, entry.Method, writer);
   });
   if (!RenameFileTo(side, destFile)) {
     const EFCreateError error = CannotCreate(destFile);

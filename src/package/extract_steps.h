@@ -9,6 +9,7 @@
 #include "common/errors.h"
 #include "common/files.h"
 #include "package/archive.h"
+#include "package/index.h"
 #include "package/streams.h"
 
 namespace zpk::extraction {
@@ -19,7 +20,9 @@ namespace zpk::extraction {
 constexpr size_t kIoBufferSize = 256 * 1024;
 
 std::string FolderOf(const std::string& dest);
-void InflateSpans(std::vector<FileSpan> spans, int32_t unpackedSize, ByteWriter& writer);
+// `kept`: the reading thread's own kept volume (null: the process's).
+void InflateSpans(std::vector<FileSpan> spans, int32_t unpackedSize, Compression method, ByteWriter& writer,
+                  KeptFile* kept = nullptr);
 void ForgetTempFile(const std::string& tempFile, bool resume);
 EFCreateError CannotCreate(const std::string& path);
 

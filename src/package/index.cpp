@@ -83,6 +83,10 @@ IndexEntry ParseIndexLine(std::string_view line, size_t name_length) {
   entry.Volume = std::string(TakeField(rest));
   entry.Offset = StrToInt(TakeField(rest));
   entry.PackedSize = StrToInt(TakeField(rest));
+  if (rest.size() > kLzmaMark.size() && rest.ends_with(kLzmaMark)) {
+    rest.remove_suffix(kLzmaMark.size());
+    entry.Method = Compression::Lzma;
+  }
   entry.UnpackedSize = StrToInt(rest);
   return entry;
 }

@@ -1,5 +1,8 @@
 // The package index: a text of entry lines
 //   name, one separator character, volume "*" offset "*" packed size "*" unpacked size
+// and, for an entry compressed with LZMA, "*lzma" after the unpacked size: a
+// reader that knows only zlib then takes "<size>*lzma" for the unpacked size
+// and refuses it as no number, instead of inflating what it cannot read.
 // read once and kept, with the lookup rule of the setup engine: the FIRST line
 // (in file order) whose first Length(name) characters equal the name, with
 // only the ASCII letters A-Z folded.
@@ -14,12 +17,19 @@
 
 namespace zpk {
 
+// How an entry's payload is compressed (a stored entry is marked in its
+// packed header, whatever the method).
+enum class Compression : uint8_t { Zlib, Lzma };
+// What follows the unpacked size on the line of an LZMA entry.
+constexpr std::string_view kLzmaMark = "*lzma";
+
 // The fields of one entry line.
 struct IndexEntry {
   std::string Volume;  // file name of the volume the packed bytes begin in
   int32_t Offset = 0;
   int32_t PackedSize = 0;
   int32_t UnpackedSize = 0;
+  Compression Method = Compression::Zlib;
 };
 
 // Splits an index text into lines: a line ends at CR (which takes one LF
@@ -28,8 +38,10 @@ std::vector<std::string_view> SplitIndexLines(std::string_view text);
 
 // Parses the rest of a line found for a name of `name_length` characters:
 // the rest starts after the name and one separator; the fields are split at
-// the first "*" left each time (a missing "*" leaves the field empty).
-// EConvertError "'%s' is not a valid integer value" for a bad number.
+// the first "*" left each time (a missing "*" leaves the field empty); the
+// unpacked size may be followed by "*lzma". EConvertError "'%s' is not a
+// valid integer value" for a bad number, a method mark of another name
+// included (the whole rest is then the field shown).
 IndexEntry ParseIndexLine(std::string_view line, size_t name_length);
 
 // One index text, parsed once, answering lookups without scanning every line.

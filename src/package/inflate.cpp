@@ -8,6 +8,7 @@
 #include <new>
 
 #include "common/errors.h"
+#include "package/lzma.h"
 
 namespace zpk {
 
@@ -103,7 +104,7 @@ bool InflateStream(InflateReadRoutine ReadRoutine, InflateWriteRoutine WriteRout
   return accepted;
 }
 
-void InflateEntry(ByteReader& file, ByteWriter& target, int32_t UnpackedSize, size_t pass_size) {
+void InflateEntry(ByteReader& file, ByteWriter& target, int32_t UnpackedSize, size_t pass_size, Compression method) {
   uint8_t header[kPackedHeaderSize];
   file.ReadExact(header, 4);
   file.ReadExact(header + 4, 12);
@@ -124,6 +125,13 @@ void InflateEntry(ByteReader& file, ByteWriter& target, int32_t UnpackedSize, si
       target.Write(buffer.get(), n);
       left -= static_cast<int64_t>(n);
     }
+    if (check != data_check) throw EZlibDataError::Corrupted();
+    return;
+  }
+
+  if (method == Compression::Lzma) {
+    uint32_t check = 1;
+    LzmaDecodePayload(file, payload_length, target, UnpackedSize, check, pass_size);
     if (check != data_check) throw EZlibDataError::Corrupted();
     return;
   }

@@ -6,12 +6,14 @@
 //   4  payload length: bytes of the zlib stream, or 0xFFFFFFFF when stored
 //   8  unpacked size (must equal the index line's)
 //  12  data check: adler32 of the unpacked bytes
-//  16  payload: a zlib stream (32 KB window at most), or the bytes themselves
+//  16  payload: a zlib stream (32 KB window at most), an LZMA payload
+//      (lzma.h) when the index line says so, or the bytes themselves
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "package/index.h"
 #include "package/streams.h"
 
 namespace zpk {
@@ -51,10 +53,12 @@ bool InflateStream(InflateReadRoutine ReadRoutine, InflateWriteRoutine WriteRout
 
 // Reads a descrambled entry from `file` (positioned at its first byte),
 // checks its header against UnpackedSize and streams exactly UnpackedSize
-// checked bytes to `target`. EInOutError "Read beyond end of file" when the
+// checked bytes to `target`, decoding the payload by `method` (the index
+// line's). EInOutError "Read beyond end of file" when the
 // entry is shorter than its header says, EZlibDataError for every mismatch.
 // The target has received everything only when this returns; a caller that
 // must not show unchecked bytes writes to a side file first.
-void InflateEntry(ByteReader& file, ByteWriter& target, int32_t UnpackedSize, size_t pass_size = kInflateBufferSize);
+void InflateEntry(ByteReader& file, ByteWriter& target, int32_t UnpackedSize, size_t pass_size = kInflateBufferSize,
+                  Compression method = Compression::Zlib);
 
 }  // namespace zpk

@@ -78,11 +78,15 @@ class ReadAhead::ChunkSink : public ByteWriter {
 };
 
 ReadAhead::ReadAhead(std::string indexFile, std::string volumeFolder, std::vector<ReadAheadJob> jobs,
-                     size_t inFlight)
+                     size_t inFlight, unsigned readers)
     : index_(std::move(indexFile)),
       folder_(std::move(volumeFolder)),
       jobs_(std::move(jobs)),
       bound_(std::max(inFlight, kChunk)),
+      // The run's own thread writes the files on one core: the readers take
+      // the others (two readers on two cores made 10,000 small files slower
+      // than one, and took twice the memory).
+      readers_(std::clamp(readers != 0 ? readers : UsableCpus() - 1, 1u, kMaxReaders)),
       slots_(jobs_.size()) {}
 
 ReadAhead::~ReadAhead() { Stop(); }
@@ -98,12 +102,24 @@ void ReadAhead::Start(size_t first) {
       slots_[i].done = false;
     }
     first_ = first;
+    next_ = first;
+    limit_ = jobs_.size();
     consumer_ = std::max(consumer_, first);
-    running_ = true;
   }
-  if (!worker_.Start(ReaderMain, this)) {
-    Entered held(monitor_);
-    running_ = false;
+  for (unsigned i = 0; i < readers_; ++i) {
+    if (workers_.size() <= i) workers_.push_back(std::make_unique<Worker>());
+    // Counted before it runs, so that the caller never sees no reader
+    // running while one is about to.
+    {
+      Entered held(monitor_);
+      ++running_;
+    }
+    if (!workers_[i]->Start(ReaderMain, this)) {
+      Entered held(monitor_);
+      --running_;
+      monitor_.WakeAll();
+      break;
+    }
   }
 }
 
@@ -113,10 +129,10 @@ void ReadAhead::Stop() {
     stop_ = true;
     monitor_.WakeAll();
   }
-  worker_.Join();
+  for (const auto& worker : workers_) worker->Join();
   Entered held(monitor_);
   stop_ = false;
-  running_ = false;
+  running_ = 0;
   for (Slot& slot : slots_)
     if (slot.reserved || !slot.chunks.empty()) Free(slot);
   inFlight_ = 0;
@@ -126,22 +142,32 @@ void ReadAhead::Stop() {
 
 void ReadAhead::ReaderMain(void* self) { static_cast<ReadAhead*>(self)->Read(); }
 
+// Each reader takes the next job not taken; after a job that could not be
+// taken, no reader takes a later one (the caller's own extraction meets the
+// failure and starts the readers again behind it).
 void ReadAhead::Read() {
-  for (size_t k = first_;; ++k) {
+  KeptFile kept;  // this reader's open volume, closed when it ends
+  for (;;) {
+    size_t k = 0;
     {
       Entered held(monitor_);
-      if (stop_ || k >= jobs_.size()) break;
-      if (k < consumer_) continue;
+      next_ = std::max(next_, consumer_);
+      if (stop_ || next_ >= limit_) break;
+      k = next_++;
     }
-    if (!ReadOne(k)) break;
+    if (!ReadOne(k, kept)) {
+      Entered held(monitor_);
+      limit_ = std::min(limit_, k + 1);
+      break;
+    }
   }
   Entered held(monitor_);
-  running_ = false;
+  --running_;
   monitor_.WakeAll();
 }
 
 // One job into memory; false when the reader stops here.
-bool ReadAhead::ReadOne(size_t k) {
+bool ReadAhead::ReadOne(size_t k, KeptFile& kept) {
   const ReadAheadJob& job = jobs_[k];
   if (skipExisting_ && FileExists(job.DestFile)) {
     Mark(k, State::Skipped);
@@ -149,9 +175,11 @@ bool ReadAhead::ReadOne(size_t k) {
   }
   std::vector<FileSpan> spans;
   int32_t size = 0;
+  Compression method = Compression::Zlib;
   std::string last;
   try {
-    if (!Locate(job.EntryName, spans, size, last)) {
+    Entered one(locating_);
+    if (!Locate(job.EntryName, spans, size, method, last)) {
       Mark(k, State::Direct);
       return false;
     }
@@ -169,7 +197,7 @@ bool ReadAhead::ReadOne(size_t k) {
       const Wait wait = Reserve(k, static_cast<size_t>(size));
       if (wait != Wait::Go) return wait == Wait::Abandon;
       StringWriter whole(static_cast<size_t>(size));
-      InflateSpans(std::move(spans), size, whole);
+      InflateSpans(std::move(spans), size, method, whole, &kept);
       Entered held(monitor_);
       Slot& slot = slots_[k];
       if (size != 0) slot.chunks.push_back(whole.Take());
@@ -179,7 +207,7 @@ bool ReadAhead::ReadOne(size_t k) {
     }
     Mark(k, State::Streaming);
     ChunkSink sink(*this, k);
-    InflateSpans(std::move(spans), size, sink);
+    InflateSpans(std::move(spans), size, method, sink, &kept);
     sink.Finish();
     Entered held(monitor_);
     slots_[k].done = true;
@@ -199,7 +227,8 @@ bool ReadAhead::ReadOne(size_t k) {
 // The entry's spans, as ExtractPackedFile finds them before it reads a
 // byte; false where it would not extract at once (no index, no such entry,
 // a volume missing: the run's own call answers that).
-bool ReadAhead::Locate(const std::string& name, std::vector<FileSpan>& spans, int32_t& size, std::string& last) {
+bool ReadAhead::Locate(const std::string& name, std::vector<FileSpan>& spans, int32_t& size, Compression& method,
+                       std::string& last) {
   const std::shared_ptr<const PackageIndex> index = PackageIndex::Load(index_);
   if (!index) return false;
   const size_t line = index->Find(name);
@@ -207,6 +236,7 @@ bool ReadAhead::Locate(const std::string& name, std::vector<FileSpan>& spans, in
   const IndexEntry entry = ParseIndexLine(index->Line(line), name.size());
   if (entry.UnpackedSize < 0 || !IsPlainVolumeName(entry.Volume)) return false;
   size = entry.UnpackedSize;
+  method = entry.Method;
   std::string volume = VolumePath(folder_, entry.Volume);
   int64_t offset = entry.Offset, remaining = entry.PackedSize;
   for (;;) {
@@ -239,7 +269,10 @@ ReadAhead::Wait ReadAhead::Reserve(size_t k, size_t bytes) {
   for (;;) {
     if (stop_) return Wait::Stop;
     if (k < consumer_) return Wait::Abandon;
-    if (inFlight_ + bytes <= bound_ || inFlight_ == 0) break;
+    // The job the caller waits for goes on while it holds nothing itself:
+    // readers ahead of it may hold the whole bound, which only the caller
+    // frees, and it frees them only once this job is done.
+    if (inFlight_ + bytes <= bound_ || inFlight_ == 0 || (k == consumer_ && slots_[k].reserved == 0)) break;
     monitor_.Wait();
   }
   inFlight_ += bytes;

@@ -1,6 +1,8 @@
 // The read-ahead of an installation run: while the run creates and writes
-// one file, a second thread reads, descrambles, inflates and checks the
-// entries that come next, in the run's order, into memory.
+// one file, reader threads (one per processor beyond the run's own, at
+// least one, at most kMaxReaders) read,
+// descramble, decode and check the entries that come next, each taking the
+// next entry in the run's order, into memory.
 //
 //   ReadAhead ahead(temp + "Data.idx", source, {{"%appfolder%\\a.exe", dest + "a.exe"}, ...});
 //   ahead.Start(0);
@@ -10,18 +12,21 @@
 // results, resume point, exceptions and files. The reader only ever fills
 // memory; every file is created and written by the caller's thread, in the
 // caller's order. Whatever is unusual is left to ExtractPackedFile itself,
-// at the entry where it happens: the reader stops at an entry it cannot take
-// whole (its index line or a volume missing, damaged data, a read error),
-// and the caller's Extract of that entry stops nothing further (the reader
-// has ended), extracts it as ExtractPackedFile does (asking for a disk,
-// raising the error) and, once it is extracted, starts the reader again at
-// the next entry. So a failure is reported only when the run reaches the
-// entry, after every file before it.
+// at the entry where it happens: the readers take no entry after one they
+// cannot take whole (its index line or a volume missing, damaged data, a
+// read error), and the caller's Extract of that entry stops them, extracts
+// it as ExtractPackedFile does (asking for a disk, raising the error) and,
+// once it is extracted, starts them again at the next entry. So a failure
+// is reported only when the run reaches the entry, after every file before it.
 //
 // Memory: the entries waiting hold at most kInFlight bytes, whatever their
 // sizes: an entry up to kWholeInMemory waits whole and checked; a larger one
 // streams through in chunks of kChunk into a side file that becomes the
 // destination once its last chunk is checked (as ExtractPackedFile does).
+// Only the entry the caller waits for may go beyond the bound, by its own
+// size or one chunk, so that readers ahead of it never hold it up. Each
+// reader adds its decoder's memory (an LZMA dictionary: at most 8 MB, and
+// never more than its entry).
 //
 // Not reentrant; one ReadAhead at a time, and no ExtractPackedFile from
 // another thread while it reads (both use the archive's open volume).
@@ -30,11 +35,13 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/threads.h"
 #include "package/archive.h"
+#include "package/index.h"
 #include "package/streams.h"
 
 namespace zpk {
@@ -53,18 +60,23 @@ class ReadAhead {
  public:
   static constexpr size_t kInFlight = 24 * 1024 * 1024;
   static constexpr size_t kChunk = 1024 * 1024;
+  // Beyond four, a run writes files no faster, and each reader costs its
+  // decoder's memory.
+  static constexpr unsigned kMaxReaders = 4;
 
-  // `inFlight`: the bound (smaller ones for tests).
+  // `inFlight`: the bound (smaller ones for tests); `readers`: how many
+  // threads read (0: UsableCpus() less one, at least one, at most kMaxReaders).
   ReadAhead(std::string indexFile, std::string volumeFolder, std::vector<ReadAheadJob> jobs,
-            size_t inFlight = kInFlight);
+            size_t inFlight = kInFlight, unsigned readers = 0);
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
-  // Starts the reader at job `first`; without a thread Extract works alone.
+  // Starts the readers at job `first`; without a thread Extract works alone.
   void Start(size_t first);
-  // Tells the reader to stop and waits for it; what it read is dropped.
+  // Tells the readers to stop and waits for them; what they read is dropped.
   void Stop();
+  unsigned Readers() const { return readers_; }
 
   // ExtractPackedFile(indexFile, volumeFolder, entryName, tempFile,
   // destFile, resume) for job `job`; jobs before it are dropped (the
@@ -98,8 +110,9 @@ class ReadAhead {
 
   static void ReaderMain(void* self);
   void Read();
-  bool ReadOne(size_t k);
-  bool Locate(const std::string& name, std::vector<FileSpan>& spans, int32_t& size, std::string& last);
+  bool ReadOne(size_t k, KeptFile& kept);
+  bool Locate(const std::string& name, std::vector<FileSpan>& spans, int32_t& size, Compression& method,
+              std::string& last);
   Wait Reserve(size_t k, size_t bytes);
   void Mark(size_t k, State state);
   void Free(Slot& slot);
@@ -114,13 +127,17 @@ class ReadAhead {
   const std::string folder_;
   const std::vector<ReadAheadJob> jobs_;
   const size_t bound_;
+  const unsigned readers_;
   std::vector<Slot> slots_;
   Monitor monitor_;
-  Worker worker_;
+  Monitor locating_;  // one reader at a time finds its entry (the index, the package files' checks)
+  std::vector<std::unique_ptr<Worker>> workers_;
   // Under monitor_:
-  bool running_ = false;
+  unsigned running_ = 0;  // readers that have not ended
   bool stop_ = false;
-  size_t first_ = 0;     // where the reader started
+  size_t first_ = 0;     // where the readers started
+  size_t next_ = 0;      // the next job a reader takes
+  size_t limit_ = 0;     // no reader takes this job or a later one (one could not be taken)
   size_t consumer_ = 0;  // the job the caller is at
   size_t inFlight_ = 0;
   size_t peak_ = 0;

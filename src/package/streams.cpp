@@ -33,36 +33,29 @@ size_t DescramblingReader::ReadSome(void* buffer, size_t wanted) {
 
 namespace {
 
-struct KeptFile {
-  std::string path;
-  int64_t size = -1;
-  int64_t stamp = 0;
-  File file;
-};
-
-KeptFile& Kept() {
+KeptFile& ProcessKept() {
   static KeptFile kept;
   return kept;
 }
 
-// The kept file for this path, opened again unless it is the same file as
-// before (another disk in the drive gives another size or stamp).
-File* OpenKept(const std::string& path) {
-  KeptFile& kept = Kept();
-  int64_t size, stamp;
-  FileSizeAndStampOf(path, size, stamp);
-  if (kept.file.IsOpen() && kept.path == path && kept.size == size && kept.stamp == stamp) return &kept.file;
-  kept.file.Close();
-  if (size < 0 || !kept.file.Open(path, File::Mode::Read)) return nullptr;
-  kept.path = path;
-  kept.size = size;
-  kept.stamp = stamp;
-  return &kept.file;
-}
-
 }  // namespace
 
-void CloseKeptFile() { Kept().file.Close(); }
+File* KeptFile::Open(const std::string& path) {
+  int64_t size, stamp;
+  FileSizeAndStampOf(path, size, stamp);
+  if (file_.IsOpen() && path_ == path && size_ == size && stamp_ == stamp) return &file_;
+  file_.Close();
+  if (size < 0 || !file_.Open(path, File::Mode::Read)) return nullptr;
+  path_ = path;
+  size_ = size;
+  stamp_ = stamp;
+  return &file_;
+}
+
+void CloseKeptFile() { ProcessKept().Close(); }
+
+SpanReader::SpanReader(std::vector<FileSpan> spans, KeptFile* kept)
+    : spans_(std::move(spans)), kept_(kept ? kept : &ProcessKept()) {}
 
 size_t SpanReader::ReadSome(void* buffer, size_t wanted) {
   while (current_ < spans_.size()) {
@@ -72,7 +65,7 @@ size_t SpanReader::ReadSome(void* buffer, size_t wanted) {
         ++current_;
         continue;
       }
-      open_ = span.KeepOpen ? OpenKept(span.Path) : file_.Open(span.Path, File::Mode::Read) ? &file_ : nullptr;
+      open_ = span.KeepOpen ? kept_->Open(span.Path) : file_.Open(span.Path, File::Mode::Read) ? &file_ : nullptr;
       if (!open_) throw EInOutError(2, "File not found");
       open_->Seek(span.Offset);
       left_in_span_ = span.Length;

@@ -91,19 +91,38 @@ struct FileSpan {
   bool KeepOpen = false;
 };
 
-// Closes the file that spans with KeepOpen left open.
+// The file that spans with KeepOpen leave open: one for the process (the
+// setup's thread), and one of its own for each thread that reads ahead.
+class KeptFile {
+ public:
+  // The open file for `path`, opened again unless it is the same file as
+  // before (another disk in the drive gives another size or stamp); null
+  // when it cannot be opened.
+  File* Open(const std::string& path);
+  void Close() { file_.Close(); }
+
+ private:
+  std::string path_;
+  int64_t size_ = -1;
+  int64_t stamp_ = 0;
+  File file_;
+};
+
+// Closes the process's kept file.
 void CloseKeptFile();
 
 // Reads a list of spans in order as one stream. Each file is opened when its
 // span begins and closed as soon as the span has been read (unless kept, see
-// above); a file that ends early gives EInOutError "Read beyond end of file".
+// above: in `kept`, else the process's); a file that ends early gives
+// EInOutError "Read beyond end of file".
 class SpanReader : public ByteReader {
  public:
-  explicit SpanReader(std::vector<FileSpan> spans) : spans_(std::move(spans)) {}
+  explicit SpanReader(std::vector<FileSpan> spans, KeptFile* kept = nullptr);
   size_t ReadSome(void* buffer, size_t wanted) override;
 
  private:
   std::vector<FileSpan> spans_;
+  KeptFile* kept_;
   size_t current_ = 0;
   int64_t left_in_span_ = -1;  // -1: the current span's file is not open yet
   File file_;

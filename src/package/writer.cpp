@@ -9,6 +9,7 @@
 #include "common/errors.h"
 #include "common/strings.h"
 #include "package/inflate.h"
+#include "package/lzma.h"
 #include "package/scramble.h"
 #include "package/volumes.h"
 
@@ -139,18 +140,22 @@ class FileSource : public PackedEntry::Source {
 
 }  // namespace
 
-std::unique_ptr<PackedEntry> PackedEntry::FromBytes(std::string_view data, int level, const Spooling& spooling) {
-  return std::unique_ptr<PackedEntry>(new PackedEntry(std::make_unique<BytesSource>(data), level, spooling));
+std::unique_ptr<PackedEntry> PackedEntry::FromBytes(std::string_view data, int level, const Spooling& spooling,
+                                                    Compression method) {
+  return std::unique_ptr<PackedEntry>(new PackedEntry(std::make_unique<BytesSource>(data), level, spooling, method));
 }
 
-std::unique_ptr<PackedEntry> PackedEntry::FromFile(const std::string& path, int level, const Spooling& spooling) {
-  return std::unique_ptr<PackedEntry>(new PackedEntry(std::make_unique<FileSource>(path), level, spooling));
+std::unique_ptr<PackedEntry> PackedEntry::FromFile(const std::string& path, int level, const Spooling& spooling,
+                                                   Compression method) {
+  return std::unique_ptr<PackedEntry>(new PackedEntry(std::make_unique<FileSource>(path), level, spooling, method));
 }
 
 PackedEntry::~PackedEntry() = default;
 
-PackedEntry::PackedEntry(std::unique_ptr<Source> source, int level, const Spooling& spooling)
-    : source_(std::move(source)), spool_(std::make_unique<Spool>(spooling.spool_path, spooling.memory_limit)) {
+PackedEntry::PackedEntry(std::unique_ptr<Source> source, int level, const Spooling& spooling, Compression method)
+    : source_(std::move(source)),
+      spool_(std::make_unique<Spool>(spooling.spool_path, spooling.memory_limit)),
+      method_(method) {
   Source& source_ref = *source_;
   const int64_t size = source_ref.Size();
   if (size > INT32_MAX - static_cast<int64_t>(kPackedHeaderSize) - 1024)
@@ -163,7 +168,19 @@ PackedEntry::PackedEntry(std::unique_ptr<Source> source, int level, const Spooli
   uLong check = adler32(0, nullptr, 0);
   bool stored = level <= 0;
   int64_t read = 0;
-  if (!stored) {
+  if (!stored && method == Compression::Lzma) {
+    LzmaEncodePayload(
+        level, size,
+        [&](uint8_t* buffer, size_t wanted) {
+          const size_t got = source_ref.Read(buffer, wanted);
+          check = adler32(check, buffer, static_cast<uInt>(got));
+          read += static_cast<int64_t>(got);
+          if (spooling.on_read) spooling.on_read(read);
+          return got;
+        },
+        [&](const uint8_t* data, size_t n) { spool.Append(data, n); });
+    stored = spool.Length() >= static_cast<uint64_t>(size);
+  } else if (!stored) {
     z_stream stream{};
     if (deflateInit(&stream, std::min(level, 9)) != Z_OK) throw EZlibInternalError::WithCode(Z_STREAM_ERROR);
     try {
@@ -241,12 +258,12 @@ PackedEntry::Spooling VolumeWriter::DefaultSpooling() const {
   return {VolumePath(folder_, "~zpkbuild.spool"), kSpoolInMemory, OnRead};
 }
 
-IndexEntry VolumeWriter::AddBytes(std::string_view data, int level) {
-  return Place(*PackedEntry::FromBytes(data, level, DefaultSpooling()));
+IndexEntry VolumeWriter::AddBytes(std::string_view data, int level, Compression method) {
+  return Place(*PackedEntry::FromBytes(data, level, DefaultSpooling(), method));
 }
 
-IndexEntry VolumeWriter::AddFile(const std::string& path, int level) {
-  return Place(*PackedEntry::FromFile(path, level, DefaultSpooling()));
+IndexEntry VolumeWriter::AddFile(const std::string& path, int level, Compression method) {
+  return Place(*PackedEntry::FromFile(path, level, DefaultSpooling(), method));
 }
 
 IndexEntry VolumeWriter::Place(PackedEntry& packed_entry) {
@@ -261,6 +278,9 @@ IndexEntry VolumeWriter::Place(PackedEntry& packed_entry) {
   entry.Volume = volumes_.back();
   entry.Offset = static_cast<int32_t>(current_size_);
   entry.UnpackedSize = static_cast<int32_t>(size);
+  // A stored entry reads the same in every method: it keeps the line of
+  // today's format, which every reader takes.
+  entry.Method = stored ? Compression::Zlib : packed_entry.method_;
   const uint64_t packed = kPackedHeaderSize + payload;
   if (packed > INT32_MAX)
     throw Exception(
@@ -326,7 +346,8 @@ void VolumeWriter::Finish() {
 
 std::string FormatIndexLine(std::string_view name, const IndexEntry& entry) {
   return std::string(name) + "*" + entry.Volume + "*" + std::to_string(entry.Offset) + "*" +
-         std::to_string(entry.PackedSize) + "*" + std::to_string(entry.UnpackedSize);
+         std::to_string(entry.PackedSize) + "*" + std::to_string(entry.UnpackedSize) +
+         (entry.Method == Compression::Lzma ? std::string(kLzmaMark) : std::string());
 }
 
 void WriteIndexFile(const std::string& path, std::vector<std::pair<std::string, IndexEntry>> entries) {
@@ -344,10 +365,11 @@ void WriteIndexFile(const std::string& path, std::vector<std::pair<std::string, 
   WriteWholeFile(path, text);
 }
 
-void WritePackage(const std::string& folder, const std::vector<PackageFile>& files, int64_t volume_size, int level) {
+void WritePackage(const std::string& folder, const std::vector<PackageFile>& files, int64_t volume_size, int level,
+                  Compression method) {
   VolumeWriter volumes(folder, volume_size);
   std::map<std::string, std::vector<std::pair<std::string, IndexEntry>>> indexes{{"Setup.idx", {}}, {"Data.idx", {}}};
-  for (const PackageFile& file : files) indexes[file.Index].emplace_back(file.Name, volumes.AddBytes(file.Data, level));
+  for (const PackageFile& file : files) indexes[file.Index].emplace_back(file.Name, volumes.AddBytes(file.Data, level, method));
   volumes.Finish();
   for (auto& [name, entries] : indexes) WriteIndexFile(VolumePath(folder, name), std::move(entries));
 }

@@ -1,6 +1,6 @@
 // The packed-format writer, shared by the package builder and by tests that
-// make small packages at run time: packs entries (zlib or stored, with the
-// 16-byte header), scrambles them, spreads them over volumes of a given size
+// make small packages at run time: packs entries (zlib, LZMA or stored, with
+// the 16-byte header), scrambles them, spreads them over volumes of a given size
 // and writes the index files whose lines the setup engine looks up.
 //
 //   zpk::WritePackage(folder, {{"Setup.idx", "setup.zpk", script_text},
@@ -46,12 +46,15 @@ class PackedEntry {
     bool scramble_ahead = false;
   };
   // Packs the bytes (which must outlive the entry) or the file at `level`
-  // (0: stored; 1-9: zlib, stored anyway when that is not larger). A file
+  // (0: stored; 1-9: compressed by `method`, stored anyway when that is not
+  // smaller). A file
   // stays open until the entry is placed: a stored one is read again then.
   // EFOpenError "Cannot open file %s" when the file cannot be read;
   // Exception when it is 2 GB or larger.
-  static std::unique_ptr<PackedEntry> FromBytes(std::string_view data, int level, const Spooling& spooling);
-  static std::unique_ptr<PackedEntry> FromFile(const std::string& path, int level, const Spooling& spooling);
+  static std::unique_ptr<PackedEntry> FromBytes(std::string_view data, int level, const Spooling& spooling,
+                                                Compression method = Compression::Zlib);
+  static std::unique_ptr<PackedEntry> FromFile(const std::string& path, int level, const Spooling& spooling,
+                                               Compression method = Compression::Zlib);
   ~PackedEntry();
   PackedEntry(const PackedEntry&) = delete;
   PackedEntry& operator=(const PackedEntry&) = delete;
@@ -62,10 +65,11 @@ class PackedEntry {
 
  private:
   friend class VolumeWriter;
-  PackedEntry(std::unique_ptr<Source> source, int level, const Spooling& spooling);
+  PackedEntry(std::unique_ptr<Source> source, int level, const Spooling& spooling, Compression method);
   std::unique_ptr<Source> source_;
   std::unique_ptr<Spool> spool_;
   bool stored_ = false;
+  Compression method_ = Compression::Zlib;
   uint32_t check_ = 0;
   int64_t size_ = 0;
   uint64_t payload_ = 0;
@@ -84,12 +88,13 @@ class VolumeWriter {
   VolumeWriter(const VolumeWriter&) = delete;
   VolumeWriter& operator=(const VolumeWriter&) = delete;
 
-  // Packs the bytes at `level` (0: stored; 1-9: zlib, stored anyway when
-  // that is not larger) and returns the entry's index fields.
-  IndexEntry AddBytes(std::string_view data, int level);
+  // Packs the bytes at `level` (0: stored; 1-9: compressed by `method`,
+  // stored anyway when that is not smaller) and returns the entry's index
+  // fields.
+  IndexEntry AddBytes(std::string_view data, int level, Compression method = Compression::Zlib);
   // The same for a file, streamed. EFOpenError "Cannot open file %s" when it
   // cannot be read; Exception when it is 2 GB or larger.
-  IndexEntry AddFile(const std::string& path, int level);
+  IndexEntry AddFile(const std::string& path, int level, Compression method = Compression::Zlib);
   // Writes an entry packed beforehand (scrambled, after the current one) and
   // returns its index fields; EInOutError when a volume cannot be written.
   IndexEntry Place(PackedEntry& entry);
@@ -119,7 +124,7 @@ class VolumeWriter {
   int64_t current_size_ = 0;
 };
 
-// "name*volume*offset*packed*unpacked"
+// "name*volume*offset*packed*unpacked", and "*lzma" after it for LZMA
 std::string FormatIndexLine(std::string_view name, const IndexEntry& entry);
 
 // Writes an index (lines ended by CR LF). The lines are ordered by name with
@@ -138,6 +143,6 @@ struct PackageFile {
 // Packs the entries in the given order into `folder` (which must exist) and
 // writes Setup.idx and Data.idx (each, even when it lists nothing).
 void WritePackage(const std::string& folder, const std::vector<PackageFile>& files, int64_t volume_size = 0,
-                  int level = 9);
+                  int level = 9, Compression method = Compression::Zlib);
 
 }  // namespace zpk

@@ -15,12 +15,15 @@
 
 namespace zpk::e2e {
 
-// `script` and `folder` as Windows paths; volume_size -1 takes the script's.
-inline void PackWithSetup(const std::string& script, const std::string& folder, int64_t volume_size = -1) {
+// `script` and `folder` as Windows paths; volume_size -1 takes the script's,
+// and an empty compression the script's.
+inline void PackWithSetup(const std::string& script, const std::string& folder, int64_t volume_size = -1,
+                          const std::string& compression = "") {
   zpkbuild::BuildOptions options;
   options.Script = script;
   options.OutDir = folder;
   options.VolumeSize = volume_size;
+  options.Compression = compression;
   zpkbuild::BuildPackage(options);
   ASSERT_TRUE(CopyFileTo(HostPathToWindows(ZPK_SETUP_EXE), folder + "setup.exe"));
 }

@@ -37,8 +37,8 @@ class UnattendedE2E : public ::testing::Test {
   }
   void TearDown() override { RemoveSampleTraces(); }
 
-  void Build(int64_t volumeSize = -1) {
-    PackWithSetup(HostPathToWindows(ZPK_SAMPLE_DIR "/setup.zpk"), folder_, volumeSize);
+  void Build(int64_t volumeSize = -1, const std::string& compression = "") {
+    PackWithSetup(HostPathToWindows(ZPK_SAMPLE_DIR "/setup.zpk"), folder_, volumeSize, compression);
   }
   // Runs the program to its end; the captions of every top-level window it
   // had meanwhile (hidden ones too) go into `seen`.
@@ -146,6 +146,25 @@ TEST_F(UnattendedE2E, VerySilentInstallLogsEverythingAndTheSilentUninstallUndoes
   EXPECT_TRUE(Has(uninstalled, "Kept (in the Windows folder) " + sys + "sunrise.dat"));
   EXPECT_TRUE(Has(uninstalled, "Uninstall entry removed"));
   EXPECT_TRUE(Has(uninstalled, "Exit code 0"));
+}
+
+// The sample packed with LZMA over small volumes: setup.exe reads its
+// script and files from LZMA entries that span volumes, and installs the
+// same files as from zlib.
+TEST_F(UnattendedE2E, AnLzmaPackageOverSeveralVolumesInstallsTheSameFiles) {
+  ASSERT_NO_FATAL_FAILURE(Build(7700, "lzma"));
+  ASSERT_TRUE(FileExists(folder_ + "Setup.z01"));
+  EXPECT_NE(ReadWholeFile(folder_ + "Setup.idx").find("*lzma"), std::string::npos);
+  ASSERT_EQ(Setup("/VERYSILENT /PASSWORD=demo \"/NAME=Ann Example\" \"/DIR=" + dest_ + "\" /NORESTART"),
+            kExitInstalled)
+      << Listing(folder_);
+  const std::string sample = HostPathToWindows(ZPK_SAMPLE_DIR "/files/");
+  for (const auto& [installed, source] : std::map<std::string, std::string>{{"notes.txt", "notes.txt"},
+                                                                             {"readme.txt", "readme.txt"},
+                                                                             {"docs\\guide.txt", "docs\\guide.txt"},
+                                                                             {"samples\\ideas.txt", "extras\\ideas.txt"}})
+    EXPECT_EQ(ReadWholeFile(dest_ + "\\" + installed), ReadWholeFile(sample + source)) << installed;
+  EXPECT_TRUE(Has(Log(log_), "Exit code 0"));
 }
 
 TEST_F(UnattendedE2E, CommandLinesThatEndBeforeTheRun) {

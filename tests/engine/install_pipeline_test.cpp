@@ -2,7 +2,8 @@
 // against copying on one thread (/CPUS=1): for each case the same outcome,
 // the same questions and reports in the same order, the same files, undo
 // log and error, and what each case adds of its own (the disk asked for at
-// the entry that needs it, nothing written after a cancel or an error).
+// the entry that needs it, nothing written after a cancel or an error);
+// with the entries stored, in zlib and in LZMA.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,8 +30,19 @@ struct Seen {
   std::map<std::string, std::string> files;
 };
 
-class PipelineTest : public InstallRunTest {
+struct Packing {
+  const char* name;
+  int level;
+  Compression method;
+};
+
+class PipelineTest : public InstallRunTest, public ::testing::WithParamInterface<Packing> {
  protected:
+  void SetUp() override {
+    InstallRunTest::SetUp();
+    packLevel_ = GetParam().level;
+    packMethod_ = GetParam().method;
+  }
   void TearDown() override {
     LimitCpus(0);
     ReleaseVolumes();
@@ -111,7 +123,7 @@ class PipelineTest : public InstallRunTest {
   std::vector<std::pair<std::string, std::string>> packed_;
 };
 
-TEST_F(PipelineTest, EveryFileAsPackedAndEverythingInTheSameOrder) {
+TEST_P(PipelineTest, EveryFileAsPackedAndEverythingInTheSameOrder) {
   Files(40, 0);
   const Seen seen = Both(nullptr);
   ASSERT_EQ(seen.outcome, RunOutcome::Completed);
@@ -123,7 +135,7 @@ TEST_F(PipelineTest, EveryFileAsPackedAndEverythingInTheSameOrder) {
 // Files already there: the File Exists questions come in the same order
 // with the same answers (an overwrite takes the bytes read ahead, Skip All
 // leaves the rest unread), and the result is the same.
-TEST_F(PipelineTest, ExistingFilesAreAskedAboutInTheSameOrder) {
+TEST_P(PipelineTest, ExistingFilesAreAskedAboutInTheSameOrder) {
   Files(24, 0);
   const Seen seen = Both([&] {
     for (const size_t i : {2, 5, 7, 9, 15}) {
@@ -144,15 +156,19 @@ TEST_F(PipelineTest, ExistingFilesAreAskedAboutInTheSameOrder) {
 // Need Disk is asked when the run reaches the entry that runs into it
 // (after every file before it is written), and after the disk comes the
 // files are those of an uninterrupted run.
-TEST_F(PipelineTest, AMissingVolumeIsAskedForAtItsEntryAndTheRunResumes) {
-  Files(30, 60000);
-  // The first entry with bytes in Setup.z02 (volumes of 60000 bytes, in a row).
+TEST_P(PipelineTest, AMissingVolumeIsAskedForAtItsEntryAndTheRunResumes) {
+  // Volumes of a fifth of the package in one volume, whatever the packing.
+  Files(30, 0);
+  const int64_t volume = FileSizeOf(Path("source\\Setup.zyz")) / 5;
+  names_.clear();
+  Files(30, volume);
+  // The first entry with bytes in Setup.z02 (the volumes in a row).
   size_t at = 0;
   for (; at < names_.size(); ++at) {
     const IndexEntry entry = EntryOf(at);
     const int64_t first = entry.Volume == "Setup.zyz" ? 0 : std::stoi(entry.Volume.substr(7));
-    const int64_t start = first * 60000 + entry.Offset, end = start + entry.PackedSize - 1;
-    if (start / 60000 <= 2 && end / 60000 >= 2) break;
+    const int64_t start = first * volume + entry.Offset, end = start + entry.PackedSize - 1;
+    if (start / volume <= 2 && end / volume >= 2) break;
   }
   ASSERT_LT(at, names_.size());
   ASSERT_NE(EntryOf(at).Volume, "Setup.z02");  // it begins before: Need Disk, not a missing first volume
@@ -176,7 +192,7 @@ TEST_F(PipelineTest, AMissingVolumeIsAskedForAtItsEntryAndTheRunResumes) {
 // A confirmed cancel (the quit request) while later entries are read
 // ahead: the run stops at the next file, nothing read ahead is written, and
 // the rollback leaves the destination without a file.
-TEST_F(PipelineTest, ACancelWritesNothingOfWhatWasReadAhead) {
+TEST_P(PipelineTest, ACancelWritesNothingOfWhatWasReadAhead) {
   Files(40, 0);
   const Seen seen = Both([&] {
     ui_.OnEvent = [&](const std::string& event) {
@@ -191,7 +207,7 @@ TEST_F(PipelineTest, ACancelWritesNothingOfWhatWasReadAhead) {
 // Damage in an entry later than the one being written: the files before it
 // are written, the error comes when the run reaches it, and the rollback
 // removes what was written.
-TEST_F(PipelineTest, DamageInALaterEntryIsReportedWhenTheRunReachesIt) {
+TEST_P(PipelineTest, DamageInALaterEntryIsReportedWhenTheRunReachesIt) {
   Files(30, 0);
   const IndexEntry entry = EntryOf(20);
   std::string volume = ReadWholeFile(Path("source\\Setup.zyz"));
@@ -215,6 +231,11 @@ TEST_F(PipelineTest, DamageInALaterEntryIsReportedWhenTheRunReachesIt) {
   EXPECT_GE(steps, 20u);
   EXPECT_TRUE(seen.files.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Packings, PipelineTest,
+                         ::testing::Values(Packing{"Stored", 0, Compression::Zlib}, Packing{"Zlib", 9, Compression::Zlib},
+                                           Packing{"Lzma", 9, Compression::Lzma}),
+                         [](const ::testing::TestParamInfo<Packing>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zpk::testing

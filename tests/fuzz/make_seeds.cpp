@@ -3,6 +3,7 @@
 // and packages from the packed-format writer laid out in the input form of
 // the package targets.
 //   zpk_fuzz_seeds DIR SAMPLE-SCRIPT
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "common/files.h"
 #include "common/strings.h"
 #include "fuzz_support.h"
+#include "package/lzma.h"
 #include "package/writer.h"
 #include "engine/install_journal.h"
 
@@ -20,11 +22,12 @@ void Seed(const std::string& dir, const std::string& target, int n, std::string_
   zpk::WriteWholeFile(dir + target + "\\seed" + std::to_string(n), data);
 }
 
-std::string Packed(const std::vector<zpk::PackageFile>& files, int64_t volume_size, int level) {
+std::string Packed(const std::vector<zpk::PackageFile>& files, int64_t volume_size, int level,
+                   zpk::Compression method = zpk::Compression::Zlib) {
   const std::string folder = zpk::fuzz::ScratchFolder() + "seed\\";
   zpk::RemoveTree(folder);
   zpk::ForceFolders(folder);
-  zpk::WritePackage(folder, files, volume_size, level);
+  zpk::WritePackage(folder, files, volume_size, level, method);
   return zpk::fuzz::PackPackage(folder);
 }
 
@@ -118,5 +121,27 @@ int main(int argc, char** argv) {
   Seed(dir, "extract_package", n++,
        Packed({{"Setup.idx", "setup.zpk", sample}, {"Data.idx", "x", std::string(3000, 'q') + "tail"}}, 0, 1));
   Seed(dir, "extract_package", n++, Packed({{"Data.idx", "stored", "not compressed at all"}}, 7, 0));
+  Seed(dir, "extract_package", n++,
+       Packed({{"Setup.idx", "setup.zpk", sample}, {"Data.idx", "x", std::string(3000, 'q') + "tail"}}, 700, 9,
+              zpk::Compression::Lzma));
+
+  // The LZMA decoder alone: the unpacked size in 3 bytes, then a payload.
+  n = 0;
+  for (const std::string& text : {sample, std::string(5000, 'a') + sample + sample, std::string("x")}) {
+    std::string payload;
+    size_t at = 0;
+    zpk::LzmaEncodePayload(
+        9, static_cast<int64_t>(text.size()),
+        [&](uint8_t* buffer, size_t wanted) {
+          const size_t got = std::min(wanted, text.size() - at);
+          std::copy_n(text.data() + at, got, reinterpret_cast<char*>(buffer));
+          at += got;
+          return got;
+        },
+        [&](const uint8_t* bytes, size_t got) { payload.append(reinterpret_cast<const char*>(bytes), got); });
+    const std::string size = {static_cast<char>(text.size()), static_cast<char>(text.size() >> 8),
+                              static_cast<char>(text.size() >> 16)};
+    Seed(dir, "lzma", n++, size + payload);
+  }
   return 0;
 }

@@ -23,9 +23,10 @@ class Extract : public PackageTest {
     ASSERT_TRUE(ForceFolders(pkg_));
     ASSERT_TRUE(ForceFolders(out_));
   }
-  void Pack(const std::vector<PackageFile>& files, int64_t volume_size, int level = 9) {
+  void Pack(const std::vector<PackageFile>& files, int64_t volume_size, int level = 9,
+            Compression method = Compression::Zlib) {
     ReleaseVolumes();  // the package is made anew
-    WritePackage(pkg_, files, volume_size, level);
+    WritePackage(pkg_, files, volume_size, level, method);
   }
   void TearDown() override {
     ReleaseVolumes();  // before the folders go
@@ -62,14 +63,16 @@ TEST_F(Extract, RoundTripsAcrossVolumeSizes) {
       {"Data.idx", "%appfolder%\\big.txt", TextBytes(700000, 3)},
   };
   for (const int64_t volume_size : {int64_t(0), int64_t(1457664), int64_t(5000), int64_t(997)}) {
-    for (const int level : {0, 9}) {
-      SCOPED_TRACE("volume size " + std::to_string(volume_size) + " level " + std::to_string(level));
+    for (const auto& [level, method] : {std::pair(0, Compression::Zlib), std::pair(9, Compression::Zlib),
+                                        std::pair(9, Compression::Lzma)}) {
+      SCOPED_TRACE("volume size " + std::to_string(volume_size) + " level " + std::to_string(level) +
+                   (method == Compression::Lzma ? " lzma" : " zlib"));
       ReleaseVolumes();
       std::filesystem::remove_all(NativePath(pkg_));
       std::filesystem::remove_all(NativePath(out_));
       ForceFolders(pkg_);
       ForceFolders(out_);
-      Pack(files, volume_size, level);
+      Pack(files, volume_size, level, method);
       const auto index = PackageIndex::Load(pkg_ + "Data.idx");
       for (size_t i = 0; i < files.size(); ++i) {
         const std::string dest = "f" + std::to_string(i);
@@ -80,6 +83,8 @@ TEST_F(Extract, RoundTripsAcrossVolumeSizes) {
         EXPECT_FALSE(FileExists(Temp()));
         // The extraction and the resume point name the last volume the entry used.
         const IndexEntry e = ParseIndexLine(index->Line(index->Find(files[i].Name)), files[i].Name.size());
+        // Entries that do not shrink are stored, and stored entries keep today's line.
+        EXPECT_EQ(e.Method, level > 0 && i != 0 && i != 2 && i != 3 ? method : Compression::Zlib) << files[i].Name;
         std::string last = pkg_ + e.Volume;
         for (int64_t left = e.PackedSize - (FileSizeOf(last) - e.Offset); left > 0;) {
           last = NextVolumePath(last);
@@ -90,6 +95,29 @@ TEST_F(Extract, RoundTripsAcrossVolumeSizes) {
       }
       EXPECT_EQ(FilesIn(out_).size(), files.size());
     }
+  }
+}
+
+// Entries of both methods in one package, across volumes: each is read by
+// its own line's method.
+TEST_F(Extract, APackageMayMixMethods) {
+  const std::string text = TextBytes(200000, 4);
+  {
+    VolumeWriter writer(pkg_, 50000);
+    std::vector<std::pair<std::string, IndexEntry>> lines;
+    for (int i = 0; i < 6; ++i)
+      lines.emplace_back("f" + std::to_string(i),
+                         writer.AddBytes(text.substr(0, 30000 * (i + 1)), 9, i % 2 ? Compression::Lzma : Compression::Zlib));
+    writer.Finish();
+    WriteIndexFile(pkg_ + "Data.idx", lines);
+  }
+  const auto index = PackageIndex::Load(pkg_ + "Data.idx");
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    EXPECT_EQ(ParseIndexLine(index->Line(index->Find(name)), name.size()).Method,
+              i % 2 ? Compression::Lzma : Compression::Zlib);
+    ASSERT_EQ(Run(name, name).Result, kExtracted);
+    EXPECT_EQ(ReadWholeFile(out_ + name), text.substr(0, 30000 * (i + 1)));
   }
 }
 

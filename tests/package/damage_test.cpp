@@ -1,7 +1,8 @@
 // Damaged packages in bulk: random byte flips, truncated volumes and mangled
 // index lines. Whatever the damage, an extraction answers a result or one of
 // the engine's exceptions, never writes a wrong file, and leaves no
-// destination behind when it fails (the sanitizers watch the memory side).
+// destination behind when it fails (the sanitizers watch the memory side);
+// for zlib and for LZMA alike.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -16,7 +17,7 @@
 namespace zpk {
 namespace {
 
-class DamagedPackage : public PackageTest {
+class DamagedPackage : public PackageTest, public ::testing::WithParamInterface<Compression> {
  protected:
   void SetUp() override {
     PackageTest::SetUp();
@@ -28,7 +29,7 @@ class DamagedPackage : public PackageTest {
         {"Data.idx", "%appfolder%\\small.txt", "tiny"},
     };
     // Small volumes, so entries run across several of them.
-    WritePackage(Path("good\\"), files_, 7000);
+    WritePackage(Path("good\\"), files_, 7000, 9, GetParam());
     for (const char* name : {"Data.idx", "Setup.idx"}) good_[name] = ReadWholeFile(Path("good\\") + name);
     for (int n = 0;; ++n) {
       const std::string name = n == 0 ? "Setup.zyz" : "Setup.z" + PadString(std::to_string(n), 2, "0");
@@ -79,7 +80,7 @@ class DamagedPackage : public PackageTest {
   std::map<std::string, std::string> good_;
 };
 
-TEST_F(DamagedPackage, FlippedBytesInTheVolumes) {
+TEST_P(DamagedPackage, FlippedBytesInTheVolumes) {
   std::mt19937 random(12345);
   for (int round = 0; round < 150; ++round) {
     Restore();
@@ -94,7 +95,7 @@ TEST_F(DamagedPackage, FlippedBytesInTheVolumes) {
   EXPECT_GT(refused_, 100);  // the damage did reach the checks
 }
 
-TEST_F(DamagedPackage, TruncatedAndMissingVolumes) {
+TEST_P(DamagedPackage, TruncatedAndMissingVolumes) {
   for (size_t v = 0; v < volumes_.size(); ++v) {
     for (const size_t keep :
          {size_t{0}, size_t{1}, size_t{15}, size_t{16}, good_[volumes_[v]].size() / 2, good_[volumes_[v]].size() - 1}) {
@@ -108,7 +109,7 @@ TEST_F(DamagedPackage, TruncatedAndMissingVolumes) {
   }
 }
 
-TEST_F(DamagedPackage, MangledIndexLines) {
+TEST_P(DamagedPackage, MangledIndexLines) {
   std::mt19937 random(777);
   const std::string alphabet =
       "*0123456789$-+ \r\n\x1a"
@@ -136,6 +137,11 @@ TEST_F(DamagedPackage, MangledIndexLines) {
   }
   EXPECT_GT(refused_, 100);
 }
+
+INSTANTIATE_TEST_SUITE_P(Methods, DamagedPackage, ::testing::Values(Compression::Zlib, Compression::Lzma),
+                         [](const ::testing::TestParamInfo<Compression>& info) {
+                           return info.param == Compression::Lzma ? "Lzma" : "Zlib";
+                         });
 
 }  // namespace
 }  // namespace zpk

@@ -7,6 +7,7 @@
 #include "common/errors.h"
 #include "common/strings.h"
 #include "package/volumes.h"
+#include "package/writer.h"
 
 namespace zpk {
 namespace {
@@ -58,6 +59,12 @@ TEST(ParseIndexLine, SplitsFieldsAndReadsNumberForms) {
       {"n*v*0x10*1*1", "0x10"},  // only "$" marks hexadecimal
       {"n*v*-$10*1*1", "-$10"},
       {"n*v*1*2*99999999999", "99999999999"},
+      // A method mark other than "*lzma" is no number, as for any reader
+      // that knows only zlib.
+      {"n*v*1*2*3*zstd", "3*zstd"},
+      {"n*v*1*2*3*LZMA", "3*LZMA"},
+      {"n*v*1*2**lzma", "*lzma"},
+      {"n*v*1*2*3 *lzma", "3 "},
   };
   for (const Bad& b : bad) {
     try {
@@ -67,6 +74,19 @@ TEST(ParseIndexLine, SplitsFieldsAndReadsNumberForms) {
       EXPECT_EQ(e.Message(), "'" + b.field + "' is not a valid integer value") << b.line;
     }
   }
+}
+
+TEST(ParseIndexLine, TheMethodMarkFollowsTheUnpackedSize) {
+  EXPECT_EQ(ParseIndexLine("n*v*1*2*3", 1).Method, Compression::Zlib);
+  const IndexEntry e = ParseIndexLine("n*Setup.z01*1*2*$1F*lzma", 1);
+  EXPECT_EQ(e.Method, Compression::Lzma);
+  EXPECT_EQ(e.Volume, "Setup.z01");
+  EXPECT_EQ(e.UnpackedSize, 31);
+  // What the builder writes reads back, and a zlib line keeps today's form.
+  IndexEntry lzma = e;
+  EXPECT_EQ(FormatIndexLine("n", lzma), "n*Setup.z01*1*2*31*lzma");
+  lzma.Method = Compression::Zlib;
+  EXPECT_EQ(FormatIndexLine("n", lzma), "n*Setup.z01*1*2*31");
 }
 
 TEST(PackageIndex, FindsTheFirstLineByThePrefixRule) {

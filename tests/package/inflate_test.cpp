@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <functional>
 
 #include "common/errors.h"
+#include "package/lzma.h"
 #include "package_fixture.h"
 
 namespace zpk {
@@ -125,6 +127,99 @@ TEST(InflateEntry, ChecksHeaderStreamAndData) {
         ExpectThrows<EInOutError>([&] { Inflated(entry, c.index_unpacked); }, "Read beyond end of file");
         break;
     }
+  }
+}
+
+std::string LzmaPayload(const std::string& data, int level = 9) {
+  std::string out;
+  size_t at = 0;
+  LzmaEncodePayload(
+      level, static_cast<int64_t>(data.size()),
+      [&](uint8_t* buffer, size_t wanted) {
+        const size_t n = std::min(wanted, data.size() - at);
+        std::memcpy(buffer, data.data() + at, n);
+        at += n;
+        return n;
+      },
+      [&](const uint8_t* bytes, size_t n) { out.append(reinterpret_cast<const char*>(bytes), n); });
+  return out;
+}
+
+// The payload with its property bytes replaced: lc/lp/pb, then the dictionary size.
+std::string WithProps(std::string payload, uint8_t lclppb, uint32_t dictionary) {
+  payload[0] = static_cast<char>(lclppb);
+  payload.replace(1, 4, Le32(dictionary));
+  return payload;
+}
+
+// LZMA payloads in the same header, with the same checks and exceptions as
+// zlib's; crafted properties are refused before the decoder allocates.
+TEST(InflateEntry, LzmaPayloadsAreCheckedAsZlibStreamsAre) {
+  const std::string data = PackageTest::TextBytes(300000, 7) + PackageTest::RandomBytes(5000, 8);
+  const uint32_t n = static_cast<uint32_t>(data.size());
+  const std::string x = LzmaPayload(data);
+  const std::string x_longer = LzmaPayload(data + "!");
+  const std::string x_shorter = LzmaPayload(data.substr(0, n - 1));
+  const auto sized = [&](const std::string& payload) {
+    return Entry(static_cast<uint32_t>(payload.size()), n, Adler(data), payload);
+  };
+  ASSERT_LT(x.size(), data.size() / 3);
+  ASSERT_EQ(static_cast<uint8_t>(x[0]), 93);  // lc 3, lp 0, pb 2
+
+  enum Outcome { kOk, kCorrupt, kReadBeyond };
+  struct Case {
+    const char* what;
+    std::string entry;
+    size_t pass;
+    Outcome outcome;
+  };
+  std::string flipped = sized(x);
+  flipped[16 + x.size() / 2] ^= 0x55;
+  const Case cases[] = {
+      {"sound", sized(x), kInflateBufferSize, kOk},
+      {"sound, in small passes", sized(x), 1000, kOk},
+      {"payload byte flipped", flipped, kInflateBufferSize, kCorrupt},
+      {"data check wrong", Entry(static_cast<uint32_t>(x.size()), n, Adler(data) + 1, x), kInflateBufferSize, kCorrupt},
+      {"stream one byte longer than the unpacked size", sized(x_longer), kInflateBufferSize, kCorrupt},
+      {"stream one byte shorter than the unpacked size", sized(x_shorter), kInflateBufferSize, kCorrupt},
+      {"stream cut short (length says so)", sized(x.substr(0, x.size() / 2)), kInflateBufferSize, kCorrupt},
+      {"no room for the properties", sized(x.substr(0, 4)), kInflateBufferSize, kCorrupt},
+      {"file ends inside the payload", sized(x).substr(0, 16 + x.size() - 1), kInflateBufferSize, kReadBeyond},
+      {"dictionary beyond the bound", sized(WithProps(x, 93, kMaxLzmaDictionary + 1)), kInflateBufferSize, kCorrupt},
+      {"dictionary of 4 GB", sized(WithProps(x, 93, 0xFFFFFFFF)), kInflateBufferSize, kCorrupt},
+      {"literal tables beyond the bound (lc 8, lp 4)", sized(WithProps(x, 8 + 4 * 9, 1 << 20)), kInflateBufferSize,
+       kCorrupt},
+      {"properties no coder has", sized(WithProps(x, 225, 1 << 20)), kInflateBufferSize, kCorrupt},
+      {"dictionary smaller than the stream refers back", sized(WithProps(x, 93, 4096)), kInflateBufferSize, kCorrupt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto inflate = [&] {
+      MemoryReader reader(c.entry.data(), c.entry.size());
+      StringWriter writer;
+      InflateEntry(reader, writer, static_cast<int32_t>(n), c.pass, Compression::Lzma);
+      return writer.Take();
+    };
+    switch (c.outcome) {
+      case kOk:
+        EXPECT_EQ(inflate(), data);
+        break;
+      case kCorrupt:
+        ExpectThrows<EZlibDataError>(inflate, "zlib: Compressed data is corrupted");
+        break;
+      case kReadBeyond:
+        ExpectThrows<EInOutError>(inflate, "Read beyond end of file");
+        break;
+    }
+  }
+  // An empty entry and a one-byte one round-trip too.
+  for (const std::string& small : {std::string(), std::string("a")}) {
+    const std::string p = LzmaPayload(small);
+    const std::string entry = Entry(static_cast<uint32_t>(p.size()), static_cast<uint32_t>(small.size()), Adler(small), p);
+    MemoryReader reader(entry.data(), entry.size());
+    StringWriter writer;
+    InflateEntry(reader, writer, static_cast<int32_t>(small.size()), kInflateBufferSize, Compression::Lzma);
+    EXPECT_EQ(writer.Text(), small);
   }
 }
 

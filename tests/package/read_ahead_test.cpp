@@ -17,7 +17,8 @@
 namespace zpk {
 namespace {
 
-class ReadAheadTest : public PackageTest {
+// With one reader and with several (each takes the next entry).
+class ReadAheadTest : public PackageTest, public ::testing::WithParamInterface<unsigned> {
  protected:
   void SetUp() override {
     PackageTest::SetUp();
@@ -30,8 +31,10 @@ class ReadAheadTest : public PackageTest {
     ReleaseVolumes();
     PackageTest::TearDown();
   }
-  // Entries "%appfolder%\fN" with these contents, packed at level 6.
-  void Pack(const std::vector<std::string>& contents, int64_t volume_size) {
+  // Entries "%appfolder%\fN" with these contents, packed at level 6 (in
+  // LZMA with `method`).
+  void Pack(const std::vector<std::string>& contents, int64_t volume_size,
+            Compression method = Compression::Zlib) {
     contents_ = contents;
     std::vector<PackageFile> files;
     jobs_.clear();
@@ -40,12 +43,12 @@ class ReadAheadTest : public PackageTest {
       jobs_.push_back({Name(i), Dest(i)});
     }
     ReleaseVolumes();
-    WritePackage(pkg_, files, volume_size, 6);
+    WritePackage(pkg_, files, volume_size, 6, method);
   }
   static std::string Name(size_t i) { return "%appfolder%\\f" + std::to_string(i); }
   std::string Dest(size_t i) const { return out_ + "f" + std::to_string(i); }
   std::unique_ptr<ReadAhead> Ahead(size_t inFlight = ReadAhead::kInFlight) {
-    auto ahead = std::make_unique<ReadAhead>(pkg_ + "Data.idx", pkg_, jobs_, inFlight);
+    auto ahead = std::make_unique<ReadAhead>(pkg_ + "Data.idx", pkg_, jobs_, inFlight, GetParam());
     ahead->Start(0);
     return ahead;
   }
@@ -84,13 +87,17 @@ class ReadAheadTest : public PackageTest {
 // bound smaller than the largest entry: every file as packed, the archive's
 // state as ExtractPackedFile leaves it, never more bytes waiting than the
 // bound, and no side file left.
-TEST_F(ReadAheadTest, GivesExtractPackedFilesResultsWithinItsBound) {
+TEST_P(ReadAheadTest, GivesExtractPackedFilesResultsWithinItsBound) {
   std::vector<std::string> contents = {TextBytes(1000, 1), "", RandomBytes(70000, 2)};
   contents.push_back(TextBytes(kWholeInMemory + 3 * ReadAhead::kChunk + 123, 3));  // streamed, beyond the bound
   for (uint32_t i = 0; i < 40; ++i) contents.push_back(TextBytes(20000 + i * 997, 10 + i));
   contents.push_back(RandomBytes(kWholeInMemory + 5, 4));  // streamed, stored
   contents.push_back("last");
-  Pack(contents, 3 * 1024 * 1024);
+  for (const Compression method : {Compression::Zlib, Compression::Lzma}) {
+  SCOPED_TRACE(method == Compression::Lzma ? "lzma" : "zlib");
+  RemoveTree(out_);
+  ForceFolders(out_);
+  Pack(contents, 3 * 1024 * 1024, method);
   const size_t bound = 2 * ReadAhead::kChunk;
   const auto ahead = Ahead(bound);
   for (size_t i = 0; i < contents.size(); ++i) {
@@ -101,9 +108,11 @@ TEST_F(ReadAheadTest, GivesExtractPackedFilesResultsWithinItsBound) {
     EXPECT_EQ(ReadWholeFile(Dest(i)), contents[i]);
   }
   EXPECT_EQ(Archive().SavedVolumePath, pkg_ + EntryOf(contents.size() - 1).Volume);
-  EXPECT_GT(ahead->PeakInFlight(), 0u);  // the reader did the reading
-  EXPECT_LE(ahead->PeakInFlight(), bound);
+  EXPECT_GT(ahead->PeakInFlight(), 0u);  // the readers did the reading
+  // Beyond the bound only by the chunk of the entry waited for.
+  EXPECT_LE(ahead->PeakInFlight(), bound + (GetParam() > 1 ? ReadAhead::kChunk : 0));
   EXPECT_TRUE(Strays().empty());
+  }
   // A destination that is there: kDestExists, nothing replaced.
   WriteWholeFile(Dest(0), "mine");
   const auto again = Ahead();
@@ -115,7 +124,7 @@ TEST_F(ReadAheadTest, GivesExtractPackedFilesResultsWithinItsBound) {
 // extracted, the first entry that runs into it answers kNextVolumeMissing
 // with the volume's path, and once the volume is back the resumed entry and
 // all after it are as packed.
-TEST_F(ReadAheadTest, AMissingVolumeIsAnsweredAtItsEntryAndResumes) {
+TEST_P(ReadAheadTest, AMissingVolumeIsAnsweredAtItsEntryAndResumes) {
   std::vector<std::string> contents;
   for (uint32_t i = 0; i < 30; ++i) contents.push_back(RandomBytes(30000, 100 + i));
   Pack(contents, 100000);
@@ -143,7 +152,7 @@ TEST_F(ReadAheadTest, AMissingVolumeIsAnsweredAtItsEntryAndResumes) {
 // those are extracted, the damaged one raises ExtractPackedFile's error
 // when it is asked for, and leaves no file; for an entry kept whole and for
 // one streamed through a side file.
-TEST_F(ReadAheadTest, DamageIsReportedAtItsEntryAfterTheOnesBefore) {
+TEST_P(ReadAheadTest, DamageIsReportedAtItsEntryAfterTheOnesBefore) {
   for (const bool streamed : {false, true}) {
     SCOPED_TRACE(streamed ? "streamed" : "whole");
     RemoveTree(out_);
@@ -165,7 +174,7 @@ TEST_F(ReadAheadTest, DamageIsReportedAtItsEntryAfterTheOnesBefore) {
 // Jobs the caller passes over are dropped, also one the reader is still
 // streaming, and a reader that waits for room ends when it is stopped:
 // nothing it read becomes a file.
-TEST_F(ReadAheadTest, PassedOverAndStoppedReadsAreDropped) {
+TEST_P(ReadAheadTest, PassedOverAndStoppedReadsAreDropped) {
   std::vector<std::string> contents = {TextBytes(kWholeInMemory + 4 * ReadAhead::kChunk, 1)};
   for (uint32_t i = 0; i < 12; ++i) contents.push_back(TextBytes(600000, 20 + i));
   Pack(contents, 0);
@@ -176,7 +185,7 @@ TEST_F(ReadAheadTest, PassedOverAndStoppedReadsAreDropped) {
   EXPECT_EQ(Extract(*ahead, 3), kExtracted);  // on its own, and the reader goes on after it
   EXPECT_EQ(Extract(*ahead, 4), kExtracted);
   EXPECT_EQ(ReadWholeFile(Dest(4)), contents[4]);
-  EXPECT_LE(ahead->PeakInFlight(), ReadAhead::kChunk);
+  EXPECT_LE(ahead->PeakInFlight(), ReadAhead::kChunk * (GetParam() > 1 ? 2 : 1));
   ahead->Stop();
   std::vector<std::string> made;
   for (size_t i = 0; i < contents.size(); ++i)
@@ -184,6 +193,11 @@ TEST_F(ReadAheadTest, PassedOverAndStoppedReadsAreDropped) {
   EXPECT_EQ(made, (std::vector<std::string>{"f2", "f3", "f4"}));
   EXPECT_TRUE(Strays().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Readers, ReadAheadTest, ::testing::Values(1u, 3u),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                           return std::to_string(info.param) + "Readers";
+                         });
 
 }  // namespace
 }  // namespace zpk

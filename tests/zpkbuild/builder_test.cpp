@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "common/strings.h"
 #include "package/archive.h"
 #include "package_fixture.h"
@@ -122,6 +124,81 @@ TEST_F(Builder, SameInputSameBytesAndNoStaleVolumes) {
   for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(ReadWholeFile(Path("out\\" + names[i])), first[i]) << names[i];
   Build(Script("0"), -1);
   EXPECT_FALSE(zpk::FileExists(Path("out\\Setup.z01")));
+}
+
+// Every shape of package, built with zlib and with LZMA: the same entries
+// come out, byte for byte, through the setup's own extraction; the method
+// is the script's key or the option (which wins), and a bad name is an
+// error at its line.
+TEST_F(Builder, EveryShapeRoundTripsInBothMethods) {
+  const std::string large = TextBytes(4 * 1024 * 1024 + 777, 9);  // streams through a side file
+  WriteWholeFile(Path("src\\large.txt"), large);
+  WriteWholeFile(Path("src\\caf\xC3\xA9.txt"), TextBytes(3000, 10));
+  const std::string files =
+      "\"%appfolder%\\app.exe\"=\r\n\"%appfolder%\\empty.txt\"=\r\n\"%appfolder%\\readme.txt\"=\r\n"
+      "\"%appfolder%\\docs\\guide.txt\",files\\docs\\guide.txt=\r\n\"%appfolder%\\large.txt\"=\r\n"
+      "\"%appfolder%\\Caf\xC3\xA9\\\xE6\x97\xA5\xE6\x9C\xAC.txt\",caf\xC3\xA9.txt=\r\n";
+  struct Shape {
+    const char* what;
+    std::string build;  // lines of [Build]
+    int64_t volume_size;
+    std::string option;  // --compression
+  };
+  const Shape shapes[] = {
+      {"one volume", "", -1, ""},
+      {"spanned volumes", "", 100000, ""},
+      {"a password", "Password=secret\r\n", -1, ""},
+      {"the option wins over the key", "Compression=zlib\r\n", 2000000, "lzma"},
+  };
+  std::map<std::string, std::string> sources = {
+      {"%appfolder%\\app.exe", ReadWholeFile(Path("src\\app.exe"))},
+      {"%appfolder%\\empty.txt", ""},
+      {"%appfolder%\\readme.txt", ReadWholeFile(Path("src\\readme.txt"))},
+      {"%appfolder%\\docs\\guide.txt", ReadWholeFile(Path("src\\files\\docs\\guide.txt"))},
+      {"%appfolder%\\large.txt", large},
+      {"%appfolder%\\Caf\xC3\xA9\\\xE6\x97\xA5\xE6\x9C\xAC.txt", ReadWholeFile(Path("src\\caf\xC3\xA9.txt"))},
+  };
+  for (const Shape& shape : shapes) {
+    for (const std::string method : {"zlib", "lzma"}) {
+      const bool lzma = shape.option.empty() ? method == "lzma" : shape.option == "lzma";
+      if (!shape.option.empty() && method == "lzma") continue;
+      SCOPED_TRACE(std::string(shape.what) + ", " + (shape.option.empty() ? method : "--compression " + shape.option));
+      const std::string script = "[Build]\r\n" + shape.build + (shape.option.empty() ? "Compression=" + method + "\r\n" : "") +
+                                 "[Files]\r\nComponents=1\r\nC1=Program\r\nDefaultFolder=C:\\App\r\n"
+                                 "[Program]\r\nSize=0\r\n" + files;
+      WriteWholeFile(Path("src\\setup.zpk"), script);
+      BuildOptions options;
+      options.Script = Path("src\\setup.zpk");
+      options.OutDir = Path("out");
+      options.VolumeSize = shape.volume_size;
+      options.Compression = shape.option;
+      const BuildResult result = BuildPackage(options);
+      if (shape.volume_size > 0 && shape.volume_size < 1000000) {
+        EXPECT_GE(result.Volumes.size(), 3u);
+      }
+      for (const auto& [name, bytes] : sources) EXPECT_EQ(Extracted("Data.idx", name), bytes) << name;
+      EXPECT_NE(Extracted("Setup.idx", "setup.zpk").find("[Program]"), std::string::npos);
+      EXPECT_TRUE(VerifyPackage(Path("out")).empty());
+      // What the method changed: the lines of compressed entries, and their size.
+      int marked = 0;
+      for (const ListedEntry& entry : ListPackage(Path("out")))
+        marked += entry.Entry.Method == zpk::Compression::Lzma;
+      // The script, the guide, the large file and the one of the non-ASCII
+      // name; the empty, tiny and random ones are stored in either method.
+      EXPECT_EQ(marked, lzma ? 4 : 0);
+      EXPECT_EQ(ReadWholeFile(Path("out\\Data.idx")).find("*lzma") != std::string::npos, lzma);
+    }
+  }
+  WriteWholeFile(Path("src\\setup.zpk"), "[Build]\r\nCompression=lzma2\r\n[Files]\r\nComponents=0\r\n");
+  BuildOptions options;
+  options.Script = Path("src\\setup.zpk");
+  options.OutDir = Path("out");
+  try {
+    BuildPackage(options);
+    FAIL();
+  } catch (const ScriptErrors& e) {
+    EXPECT_NE(e.Message().find("setup.zpk:2: Compression must be zlib or lzma"), std::string::npos) << e.Message();
+  }
 }
 
 TEST_F(Builder, ProgressMovesWithinALargeFile) {

@@ -596,7 +596,7 @@ TEST_F(Cli, ExtractListAndVersion) {
   const std::string header = list.out.substr(0, list.out.find('\n'));
   size_t in_help = help.out.find("columns:");
   ASSERT_NE(in_help, std::string::npos) << help.out;
-  for (const char* column : {"index", "volume", "offset", "packed", "unpacked", "name"}) {
+  for (const char* column : {"index", "volume", "offset", "packed", "unpacked", "method", "name"}) {
     EXPECT_NE(header.find(column), std::string::npos) << header;
     in_help = help.out.find(column, in_help);
     EXPECT_NE(in_help, std::string::npos) << column << " out of order in: " << help.out;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include "package/archive.h"
 #include "package/index.h"
 #include "package/inflate.h"
+#include "package/lzma.h"
 #include "package/volumes.h"
 #include "package/writer.h"
 #include "zpkbuild/entry_packer.h"
@@ -140,16 +142,31 @@ struct Plan {
   std::vector<Planned> data;
   int64_t volume_size = zpk::kMaxVolumeSize;
   int level = 9;
+  zpk::Compression method = zpk::Compression::Zlib;
   ProgramIdentity identity;  // what the stamped setup program says of the product
   std::string entryName;     // the uninstall entry's DisplayName
   zpk::ScopeSetting scope = zpk::ScopeSetting::Machine;  // [General] InstallScope
 };
 
 // The packed size of an entry (header included), as VolumeWriter packs it.
-int64_t PackedSize(const std::string& bytes, int level) {
+int64_t PackedSize(const std::string& bytes, int level, zpk::Compression method) {
   const int64_t size = static_cast<int64_t>(bytes.size());
   const int64_t header = static_cast<int64_t>(zpk::kPackedHeaderSize);
   if (level <= 0) return header + size;
+  if (method == zpk::Compression::Lzma) {
+    size_t at = 0;
+    int64_t packed = 0;
+    zpk::LzmaEncodePayload(
+        level, size,
+        [&](uint8_t* buffer, size_t wanted) {
+          const size_t n = std::min(wanted, bytes.size() - at);
+          std::memcpy(buffer, bytes.data() + at, n);
+          at += n;
+          return n;
+        },
+        [&](const uint8_t*, size_t n) { packed += static_cast<int64_t>(n); });
+    return header + std::min(packed, size);
+  }
   uLongf packed = compressBound(static_cast<uLong>(bytes.size()));
   std::vector<Bytef> out(packed);
   if (compress2(out.data(), &packed, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()),
@@ -217,6 +234,18 @@ Plan MakePlan(const BuildOptions& options) {
     if (level < 0 || level > 9) error(lines.KeyLine("Build", "Level"), "Level must be 0 to 9");
   }
   plan.level = level < 0 || level > 9 ? 9 : level;
+  std::string method = options.Compression;
+  size_t method_line = 0;
+  if (method.empty() && ini.ValueExists("Build", "Compression")) {
+    method = ini.ReadString("Build", "Compression", "");
+    method_line = lines.KeyLine("Build", "Compression");
+  }
+  if (zpk::SameTextAscii(method, "lzma")) {
+    plan.method = zpk::Compression::Lzma;
+  } else if (!method.empty() && !zpk::SameTextAscii(method, "zlib")) {
+    if (method_line == 0) throw BuildError("compression must be zlib or lzma");
+    error(method_line, "Compression must be zlib or lzma");
+  }
 
   // The password: plain from the option or [Build], scrambled into [General]
   // once the rest of the packed script is settled.
@@ -378,7 +407,7 @@ Plan MakePlan(const BuildOptions& options) {
   if (plan.errors.empty()) {
     int64_t packed_startup = 0;
     for (const Planned& p : plan.startup)
-      packed_startup += PackedSize(p.source.empty() ? plan.text : zpk::ReadWholeFile(p.source), plan.level);
+      packed_startup += PackedSize(p.source.empty() ? plan.text : zpk::ReadWholeFile(p.source), plan.level, plan.method);
     if (packed_startup > plan.volume_size)
       error(options.VolumeSize < 0 ? lines.KeyLine("Build", "VolumeSize") : 0,
             zpk::Format("the start-up entries (script, readme, licence, pictures) pack into %lld bytes, more than "
@@ -521,8 +550,8 @@ BuildResult BuildPackage(const BuildOptions& options) {
       options.Progress(read_total, total, p.name);
     };
     return at_entry(p, [&] {
-      return p.bytes ? zpk::PackedEntry::FromBytes(*p.bytes, plan.level, spooling)
-                     : zpk::PackedEntry::FromFile(p.source, plan.level, spooling);
+      return p.bytes ? zpk::PackedEntry::FromBytes(*p.bytes, plan.level, spooling, plan.method)
+                     : zpk::PackedEntry::FromFile(p.source, plan.level, spooling, plan.method);
     });
   };
 

@@ -15,8 +15,8 @@
 //    DefaultDir; value "NOT" skipped), under the key's unexpanded first field.
 //    The source is the key's second field when given, otherwise the first
 //    field without its leading "%variable%\"; both relative to the script.
-// [Build] may also hold VolumeSize (bytes, "floppy" or "cd"), Level (0-9)
-// and Password (plain text; the packed script gets it scrambled in [General]
+// [Build] may also hold VolumeSize (bytes, "floppy" or "cd"), Level (0-9),
+// Compression ("zlib", the default, or "lzma") and Password (plain text; the packed script gets it scrambled in [General]
 // Password and loses the plain line); options given here win. The start-up
 // entries are packed first and must fit into Setup.zyz, since the setup reads
 // them before it can ask for a disk.
@@ -78,6 +78,7 @@ struct BuildOptions {
   std::string OutDir;        // created when missing
   int64_t VolumeSize = -1;   // -1: [Build] VolumeSize, else one volume up to 2 GB
   int Level = -1;            // -1: [Build] Level, else 9
+  std::string Compression;   // "zlib" or "lzma"; empty: [Build] Compression, else zlib
   bool FixSizes = false;     // write each component's true Size into the packed script (a missing one always is)
   bool Strict = false;       // warnings count as errors
   bool HasPassword = false;  // Password given here wins over [Build] Password

@@ -55,7 +55,7 @@ const char* const kMainHelp =
 
 const char* const kBuildHelp =
     "usage: zpkbuild build SCRIPT [-o OUTDIR] [--volume-size BYTES|floppy|cd] [--level 0-9]\n"
-    "                      [--fix-sizes] [--password TEXT] [--strict] [--setup-exe FILE]\n"
+    "                      [--compression zlib|lzma] [--fix-sizes] [--password TEXT] [--strict] [--setup-exe FILE]\n"
     "                      [--single-file] [--sign-command CMD] [--winget FILE [--winget-url URL]]\n"
     "                      [--codepage N] [--jobs N]\n"
     "\n"
@@ -70,12 +70,14 @@ const char* const kBuildHelp =
     "             key's first field; the source is the key's second field, or\n"
     "             the first field without its leading %variable%\\\n"
     "\n"
-    "Paths are relative to the script's folder. [Build] VolumeSize and Level\n"
-    "give defaults; the options win (floppy = 1457664, cd = 681574400 bytes;\n"
+    "Paths are relative to the script's folder. [Build] VolumeSize, Level and\n"
+    "Compression give defaults; the options win (floppy = 1457664, cd = 681574400 bytes;\n"
     "without either, one volume). A component without Size gets its true Size\n"
     "(the sum of its files' sizes) in the packed copy of the script; --fix-sizes\n"
     "sets it there for every component whose Size differs. Each is a note, not a\n"
     "warning.\n"
+    "--compression lzma packs entries with LZMA: a smaller package (a third\n"
+    "smaller for program code), several times the build time; zlib is the default.\n"
     "--password (or [Build] Password) gives the setup password in plain text; the\n"
     "packed script holds it scrambled. --strict makes warnings errors.\n"
     "The setup program built with zpkbuild (--version names it) goes into OUTDIR\n"
@@ -128,7 +130,7 @@ const char* const kListHelp =
     "\n"
     "Shows every entry of Setup.idx and Data.idx, or of the one index file FILE\n"
     "in DIR, one line each with these columns: index, volume, offset, packed\n"
-    "size, unpacked size, name. Lines written with any separator character\n"
+    "size, unpacked size, method (zlib or lzma; a stored entry counts as zlib), name. Lines written with any separator character\n"
     "between name and volume are read, as the setup reads them.\n";
 
 const char* const kVerifyHelp =
@@ -207,6 +209,9 @@ std::string ParseBuildOptions(const std::vector<std::string>& args, bool buildin
       int32_t level = -1;
       if (!zpk::TryStrToInt(args[++i], level) || level < 0 || level > 9) return "--level takes 0 to 9";
       options.Level = level;
+    } else if (a == "--compression" && has_value) {
+      options.Compression = args[++i];
+      if (options.Compression != "zlib" && options.Compression != "lzma") return "--compression takes zlib or lzma";
     } else if (a == "--setup-exe" && has_value && building) {
       options.SetupExe = args[++i];
     } else if (a == "--winget" && has_value && building) {
@@ -338,10 +343,12 @@ int List(const std::vector<std::string>& args) {
     }
   }
   if (dir.empty()) return Usage(kListHelp, "no package folder given");
-  std::fprintf(g_out, "%-9s %-12s %10s %10s %10s  %s\n", "index", "volume", "offset", "packed", "unpacked", "name");
+  std::fprintf(g_out, "%-9s %-12s %10s %10s %10s %-6s  %s\n", "index", "volume", "offset", "packed", "unpacked",
+               "method", "name");
   for (const ListedEntry& e : ListPackage(dir, index))
-    std::fprintf(g_out, "%-9s %-12s %10d %10d %10d  %s\n", e.Index.c_str(), e.Entry.Volume.c_str(), e.Entry.Offset,
-                 e.Entry.PackedSize, e.Entry.UnpackedSize, e.Name.c_str());
+    std::fprintf(g_out, "%-9s %-12s %10d %10d %10d %-6s  %s\n", e.Index.c_str(), e.Entry.Volume.c_str(), e.Entry.Offset,
+                 e.Entry.PackedSize, e.Entry.UnpackedSize, e.Entry.Method == zpk::Compression::Lzma ? "lzma" : "zlib",
+                 e.Name.c_str());
   return kOk;
 }
 

@@ -35,13 +35,14 @@ std::set<std::string> VolumesIn(const std::string& dir) {
 }
 
 // An entry line is name, one separator character that the setup skips
-// without looking at it, volume "*" offset "*" packed "*" unpacked. The
+// without looking at it, volume "*" offset "*" packed "*" unpacked (and "*lzma" for LZMA). The
 // volume ends at the third "*" from the right; where the name ends is
 // ambiguous, since any character may separate them (our writer uses "*",
 // others "="). The split whose volume lies in the package folder wins (the
 // longest such volume); without one, the last "*" before the volume, else
 // the last character that no file name of ours holds. npos when nothing fits.
 size_t NameLength(std::string_view line, const std::set<std::string>& volumes) {
+  if (line.ends_with(zpk::kLzmaMark)) line.remove_suffix(zpk::kLzmaMark.size());
   size_t cut = line.size();
   for (int stars = 0; stars < 3; ++stars) {
     if (cut == 0 || (cut = line.rfind('*', cut - 1)) == std::string_view::npos) return std::string_view::npos;

@@ -28,7 +28,7 @@ std::string Fold(const std::string& name) { return zpk::LowerCaseAscii(TrimBlank
 
 // The builder's own section; the setup never reads it.
 const std::vector<std::string> kBuildKeys = {"Readme",     "License", "Billboard", "Logo",
-                                             "VolumeSize", "Level",   "Password"};
+                                             "VolumeSize", "Level",   "Password", "Compression"};
 
 // Keys of [General] that only the builder reads: the setup program's icon
 // and a line of its version information.

@@ -1,0 +1,42 @@
+// LZMA payloads of package entries, coded by the LZMA SDK (LzmaDec.c,
+// LzmaEnc.c). A payload is the SDK's 5 property bytes (lc/lp/pb, the
+// dictionary size) followed by the raw stream, without an end mark: the
+// packed header already gives the unpacked size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "package/streams.h"
+
+namespace zpk {
+
+constexpr size_t kLzmaPropsSize = 5;
+// The largest dictionary a payload may ask for. The writer uses 8 MB at
+// most; a larger one is damage (or a crafted entry) and refused before
+// anything is allocated. The decoder allocates no more than the entry's own
+// size in any case (a stream cannot refer back beyond its start).
+constexpr uint32_t kMaxLzmaDictionary = 16u << 20;
+// The writer's dictionary: what the peers' defaults use, and what keeps
+// the decoder's memory per reader thread small.
+constexpr uint32_t kLzmaDictionary = 8u << 20;
+
+// Decodes a payload of `payload_length` bytes from `source` and streams
+// exactly `unpacked_size` bytes to `target` in passes of `pass_size`;
+// `check` receives their adler32 (start 1). EZlibDataError "zlib:
+// Compressed data is corrupted" for every kind of damage (properties out of
+// bounds, a bad stream, one that ends early or runs on past the size),
+// EInOutError when the source ends before the payload, std::bad_alloc when
+// memory runs out.
+void LzmaDecodePayload(ByteReader& source, uint64_t payload_length, ByteWriter& target, int32_t unpacked_size,
+                       uint32_t& check, size_t pass_size);
+
+// Encodes what `read` gives (0 at the end; `size` bytes are announced) into
+// a payload handed to `write` in pieces, at `level` 1-9. Exceptions of the
+// two routines pass through unchanged; EZlibInternalError "zlib: Internal
+// error. Code %d" with the SDK's code for a failure of the coder itself.
+void LzmaEncodePayload(int level, int64_t size, const std::function<size_t(uint8_t*, size_t)>& read,
+                       const std::function<void(const uint8_t*, size_t)>& write);
+
+}  // namespace zpk
