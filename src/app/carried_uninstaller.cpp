@@ -12,7 +12,6 @@
 #include "platform/windows_uninstall_system.h"
 #include "script/exit_codes.h"
 #include "ui/message_box.h"
-#include "uninstall/uninstaller.h"
 
 namespace zpk {
 

@@ -151,8 +151,7 @@ bool HoldSetupLockOrAsk(const SetupSwitches& switches) {
 
 // Where the script allows both and no switch chose: the user answers
 // before any window (none: cancelled).
-std::optional<InstallScope> AskScope(const std::string& appName) {
-  const std::string product = appName.empty() ? std::string("the application") : appName;
+std::optional<InstallScope> AskScope(const std::string& product) {
   switch (ui::ShowUnownedMessageBox("Install " + product + " for all users of this computer?\r\n\r\n"
                                     "Yes: for all users (Setup asks for administrator rights).\r\n"
                                     "No: only for you.",
@@ -179,9 +178,10 @@ ScopeStep DecideScopeAndRights(const SetupSwitches& switches, const std::string&
                                const std::string& source) {
   const IniFile script = ReadPackedScript(source, GetTempDir());
   const std::string appName = script.ReadString("General", "Appname", "");
+  const std::string product = appName.empty() ? std::string("the application") : appName;
   WindowsElevation elevation;
   const ScopeDecision decision =
-      DecideScope(ReadScopeSetting(script), switches, elevation.Elevated(), [&] { return AskScope(appName); });
+      DecideScope(ReadScopeSetting(script), switches, elevation.Elevated(), [&] { return AskScope(product); });
   if (!decision.Error.empty()) {
     LogFormat("Bad switch: %s", decision.Error.c_str());
     ui::ShowUnownedMessageBox(decision.Error + "\r\n\r\nSetup /? lists the switches.", "Setup",
@@ -198,9 +198,7 @@ ScopeStep DecideScopeAndRights(const SetupSwitches& switches, const std::string&
   const std::string passed = machine && !switches.AllUsers ? Trim(arguments + " /ALLUSERS") : arguments;
   const ElevationStep step =
       ElevateIfNeeded(machine, switches.Elevated, passed, kExitNotElevated,
-                      "install " + (appName.empty() ? std::string("the application") : appName) +
-                          " for all users of this computer",
-                      elevation);
+                      "install " + product + " for all users of this computer", elevation);
   if (step.GoOn) return {decision.Scope, kExitInstalled};
   if (!step.Refusal.empty()) {
     LogLine(step.Refusal);

@@ -9,6 +9,7 @@
 #include "common/strings.h"
 #include "common/system.h"
 #include "common/unicode.h"
+#include "script/install_scope.h"
 #include "script/startup_reader.h"
 
 namespace zpk {
@@ -81,13 +82,8 @@ void PlanRegistry(const IniFile& script, InstallPlan& plan) {
     entry.LeftOut = script.ReadInteger(section, "Do", 1) == 0;
     if (entry.LeftOut) continue;
     const std::string root = UpperCaseAscii(script.ReadString(section, "Root", "error"));
-    if (root == "HKEY_CLASSES_ROOT") {
-      entry.Root = kHkeyClassesRoot;
-    } else if (root == "HKEY_CURRENT_USER") {
-      entry.Root = kHkeyCurrentUser;
-    } else if (root == "HKEY_LOCAL_MACHINE") {
-      entry.Root = kHkeyLocalMachine;
-    } else if (root == "ERROR") {
+    entry.Root = RegistryRootNamed(root);
+    if (root == "ERROR") {
       // The box names the key below the error's own line.
       const bool named = script.ValueExists(section, "Root");
       entry.RootError = Format("[%s] Root is %s%s%s: HKEY_CLASSES_ROOT, HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE",

@@ -91,13 +91,14 @@ void InstallRun::MakePlan() {
   ExpandScriptFile(unexpanded, expanded,
                    CompletePathValues(system_.SystemPathValues(), state_.DestFolder, state_.UserName,
                                       state_.UserCompany, state_.UserSerial, state_.SourceFolder));
-  plan_ = PlanInstall(IniFile::FromFile(expanded), IniFile::FromFile(unexpanded), model_.Chosen,
-                      AddBackslash(programs + state_.StartMenuGroup), state_.NoIcons, state_.TempFolder);
+  const IniFile script = IniFile::FromFile(expanded);
+  plan_ = PlanInstall(script, IniFile::FromFile(unexpanded), model_.Chosen, AddBackslash(programs + state_.StartMenuGroup),
+                      state_.NoIcons, state_.TempFolder);
   plan_.ProgramsFolder = programs;
   // Installed for one user, the run has that user's rights: a registry
   // line for the machine's keys would fail half-way, so none is written.
   if (state_.Scope == InstallScope::User) {
-    if (const int32_t entry = FirstMachineRegistryEntry(IniFile::FromFile(expanded)); entry != 0)
+    if (const int32_t entry = FirstMachineRegistryEntry(script); entry != 0)
       throw Exception(Format("This package cannot be installed for one user: its registry entry [Reg%d] writes to "
                              "the computer's keys (HKEY_LOCAL_MACHINE or HKEY_CLASSES_ROOT), which only "
                              "administrators may change. Nothing was installed",
@@ -203,9 +204,7 @@ void InstallRun::HoldFolder(const std::string& folder) {
                            RemoveBackslash(folder).c_str(), LastFileErrorCause().c_str()));
 }
 
-uint32_t InstallRun::EntryRoot() const {
-  return state_.Scope == InstallScope::Machine ? kHkeyLocalMachine : kHkeyCurrentUser;
-}
+uint32_t InstallRun::EntryRoot() const { return UninstallEntriesRoot(state_.Scope); }
 
 std::string InstallRun::UninstallCommand(const std::string& switches, const std::string& logPath) const {
   if (state_.Scope == InstallScope::Machine) return uninstaller_ + switches + " \"" + logPath + "\"";

@@ -33,17 +33,23 @@ ScopeDecision DecideScope(ScopeSetting setting, const SetupSwitches& switches, b
   return {ask ? ask() : std::optional<InstallScope>(InstallScope::Machine), {}};
 }
 
+std::optional<uint32_t> RegistryRootNamed(const std::string& name) {
+  const std::string upper = UpperCaseAscii(name);
+  if (upper == "HKEY_CLASSES_ROOT") return kHkeyClassesRoot;
+  if (upper == "HKEY_CURRENT_USER") return kHkeyCurrentUser;
+  if (upper == "HKEY_LOCAL_MACHINE") return kHkeyLocalMachine;
+  return std::nullopt;
+}
+
 int32_t FirstMachineRegistryEntry(const IniFile& script) {
   const int32_t count = script.ReadInteger("Registry", "Regs", 0);
   uint32_t root = kHkeyCurrentUser;
   for (int32_t n = 1; n <= count && n <= 100000; ++n) {
     const std::string section = "Reg" + std::to_string(n);
     if (script.ReadInteger(section, "Do", 1) == 0) continue;
-    const std::string name = UpperCaseAscii(script.ReadString(section, "Root", "error"));
-    if (name == "ERROR") return 0;  // the run stops at an entry without a root
-    if (name == "HKEY_CLASSES_ROOT") root = kHkeyClassesRoot;
-    if (name == "HKEY_CURRENT_USER") root = kHkeyCurrentUser;
-    if (name == "HKEY_LOCAL_MACHINE") root = kHkeyLocalMachine;
+    const std::string name = script.ReadString(section, "Root", "error");
+    if (UpperCaseAscii(name) == "ERROR") return 0;  // the run stops at an entry without a root
+    root = RegistryRootNamed(name).value_or(root);
     if (root == kHkeyLocalMachine || root == kHkeyClassesRoot) return n;
   }
   return 0;

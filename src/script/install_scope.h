@@ -37,6 +37,17 @@ struct ScopeDecision {
 ScopeDecision DecideScope(ScopeSetting setting, const SetupSwitches& switches, bool elevated,
                           const std::function<std::optional<InstallScope>()>& ask);
 
+// The root a script's [Reg<n>] Root names (HKEY_CLASSES_ROOT,
+// HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE, in any case); none for any other
+// text.
+std::optional<uint32_t> RegistryRootNamed(const std::string& name);
+
+// Where a scope's uninstall entries (and its journals' seals) lie: HKLM for
+// the machine's installs, HKEY_CURRENT_USER for one user's.
+constexpr uint32_t UninstallEntriesRoot(InstallScope scope) {
+  return scope == InstallScope::Machine ? kHkeyLocalMachine : kHkeyCurrentUser;
+}
+
 // The first [Reg<n>] that a run would write under the machine's keys
 // (HKEY_LOCAL_MACHINE, or HKEY_CLASSES_ROOT, whose new keys land there),
 // counting an entry whose Root names no root under the previous one's as

@@ -136,15 +136,10 @@ SetupSwitches ParseSetupSwitches(const std::string& arguments) {
   const std::vector<std::string> parts = SplitArguments(arguments);
   s.Debug = !parts.empty() && parts[0] == "/debug";
   for (const std::string& part : parts) s.Any = s.Any || IsSwitchName(part);
-  // Without a switch of ours the arguments are ignored, as they always were.
-  if (!s.Any) {
-    for (const std::string& part : parts)
-      if (IsScopeSwitch(part)) TakeArgument(part, s);
-    if (s.AllUsers && s.CurrentUser) s.Error = "/ALLUSERS and /CURRENTUSER: choose one of them";
-    return s;
-  }
+  // Without a switch of ours the arguments are ignored, as they always were
+  // (but for the scope's switches, which choose for whom, not how).
   for (size_t i = 0; i < parts.size(); ++i) {
-    if (i == 0 && s.Debug) continue;
+    if ((i == 0 && s.Debug) || (!s.Any && !IsScopeSwitch(parts[i]))) continue;
     const std::string reason = TakeArgument(parts[i], s);
     if (!reason.empty() && s.Error.empty()) s.Error = reason;
   }

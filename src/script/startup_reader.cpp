@@ -76,7 +76,7 @@ std::string InstalledFolderOf(const std::string& appName, InstallScope scope, co
   std::string folder;
   if (appName.find_first_not_of(' ') == std::string::npos || appName.find('\\') != std::string::npos ||
       !env.ReadRegistry ||
-      !env.ReadRegistry(scope == InstallScope::Machine ? kHkeyLocalMachine : kHkeyCurrentUser, "software\\microsoft\\windows\\currentversion\\uninstall\\" + appName,
+      !env.ReadRegistry(UninstallEntriesRoot(scope), "software\\microsoft\\windows\\currentversion\\uninstall\\" + appName,
                         "InstallLocation", folder))
     return std::string();
   // In the form the destination page gives it, so that the two compare.
