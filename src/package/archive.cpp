@@ -58,11 +58,9 @@ std::string FolderOf(const std::string& dest) {
 
 // The entry's packed bytes, descrambled and inflated into `writer`, every
 // check made on the way.
-void InflateSpans(std::vector<FileSpan> spans, int32_t unpackedSize, Compression method, ByteWriter& writer,
-                  KeptFile* kept) {
-  SpanReader packed(std::move(spans), kept);
-  DescramblingReader plain(packed);
-  InflateEntry(plain, writer, unpackedSize, kIoBufferSize, method);
+void InflateSpans(std::vector<FileSpan> spans, const IndexEntry& entry, ByteWriter& writer, KeptFile* kept,
+                  OpenBlock* open) {
+  DecodeEntry(std::move(spans), entry, writer, kIoBufferSize, kept, open);
 }
 
 // The tempFile that an interrupted entry left (empty: none). An entry that
@@ -180,9 +178,12 @@ Extraction ExtractPackedFile(const std::string& indexFile, const std::string& vo
     offset = 0;
   }
 
+  // A block read from a resumed entry's temporary file is not kept open:
+  // that file goes once the entry is extracted.
+  OpenBlock* const block = resume ? nullptr : &ProcessBlock();
   if (entry.UnpackedSize >= 0 && entry.UnpackedSize <= kWholeInMemory) {
     StringWriter writer(static_cast<size_t>(entry.UnpackedSize));
-    InflateSpans(std::move(spans), entry.UnpackedSize, entry.Method, writer);
+    InflateSpans(std::move(spans), entry, writer, nullptr, block);
     // Created exclusively: a file that appeared meanwhile is not replaced.
     File out;
     if (!out.Open(destFile, File::Mode::CreateNew)) throw CannotCreate(destFile);
@@ -200,7 +201,7 @@ Extraction ExtractPackedFile(const std::string& indexFile, const std::string& vo
   if (!CreateUniqueFile(folder, SideFilePrefix(folder), out, side)) throw CannotCreate(destFile);
   FillOrRemove(out, side, destFile, [&] {
     FileWriter writer(out);
-    InflateSpans(std::move(spans), entry.UnpackedSize, entry.Method, writer);
+    InflateSpans(std::move(spans), entry, writer, nullptr, block);
   });
   if (!RenameFileTo(side, destFile)) {
     const EFCreateError error = CannotCreate(destFile);
@@ -212,6 +213,7 @@ Extraction ExtractPackedFile(const std::string& indexFile, const std::string& vo
 }
 
 void ReleaseVolumes() {
+  ProcessBlock().Close();
   CloseKeptFile();
   ReleaseCheckedPackageFiles();
 }

@@ -9,6 +9,7 @@
 #include "common/errors.h"
 #include "common/files.h"
 #include "package/archive.h"
+#include "package/block.h"
 #include "package/index.h"
 #include "package/streams.h"
 
@@ -20,9 +21,10 @@ namespace zpk::extraction {
 constexpr size_t kIoBufferSize = 256 * 1024;
 
 std::string FolderOf(const std::string& dest);
-// `kept`: the reading thread's own kept volume (null: the process's).
-void InflateSpans(std::vector<FileSpan> spans, int32_t unpackedSize, Compression method, ByteWriter& writer,
-                  KeptFile* kept = nullptr);
+// `kept`: the reading thread's own kept volume (null: the process's);
+// `open`: its open solid block (block.h; null: none kept).
+void InflateSpans(std::vector<FileSpan> spans, const IndexEntry& entry, ByteWriter& writer, KeptFile* kept,
+                  OpenBlock* open);
 void ForgetTempFile(const std::string& tempFile, bool resume);
 EFCreateError CannotCreate(const std::string& path);
 

@@ -83,9 +83,26 @@ IndexEntry ParseIndexLine(std::string_view line, size_t name_length) {
   entry.Volume = std::string(TakeField(rest));
   entry.Offset = StrToInt(TakeField(rest));
   entry.PackedSize = StrToInt(TakeField(rest));
-  if (rest.size() > kLzmaMark.size() && rest.ends_with(kLzmaMark)) {
-    rest.remove_suffix(kLzmaMark.size());
+  const size_t mark = rest.find(kLzmaMark);
+  if (mark != std::string_view::npos && mark > 0) {
+    std::string_view tail = rest.substr(mark + kLzmaMark.size());
+    const std::string_view size = rest.substr(0, mark);
+    int32_t start = 0, check = 0;
+    // Anything else after the mark is not ours to guess: the whole rest is
+    // shown as the field that did not parse.
+    if (tail.empty()) {
+      entry.UnpackedSize = StrToInt(size);
+    } else if (tail.front() == '*' && (tail.remove_prefix(1), true) && TryStrToInt(TakeField(tail), start) &&
+               TryStrToInt(tail, check)) {
+      entry.UnpackedSize = StrToInt(size);
+      entry.InBlock = true;
+      entry.BlockStart = start;
+      entry.MemberCheck = static_cast<uint32_t>(check);
+    } else {
+      StrToInt(rest);
+    }
     entry.Method = Compression::Lzma;
+    return entry;
   }
   entry.UnpackedSize = StrToInt(rest);
   return entry;

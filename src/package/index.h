@@ -3,6 +3,12 @@
 // and, for an entry compressed with LZMA, "*lzma" after the unpacked size: a
 // reader that knows only zlib then takes "<size>*lzma" for the unpacked size
 // and refuses it as no number, instead of inflating what it cannot read.
+// An entry that lies in a solid block (several entries' bytes one after the
+// other in one LZMA stream) has "*lzma*" start "*" check instead: the
+// volume, offset and packed size are the block's, start is where the
+// entry's bytes begin among the block's unpacked bytes and check their
+// adler32 (start 1) as a signed 32-bit number. A reader of single-stream
+// LZMA lines refuses such a line the same way.
 // read once and kept, with the lookup rule of the setup engine: the FIRST line
 // (in file order) whose first Length(name) characters equal the name, with
 // only the ASCII letters A-Z folded.
@@ -30,6 +36,11 @@ struct IndexEntry {
   int32_t PackedSize = 0;
   int32_t UnpackedSize = 0;
   Compression Method = Compression::Zlib;
+  // In a solid block: where the entry's bytes begin among the block's, and
+  // their adler32.
+  bool InBlock = false;
+  int32_t BlockStart = 0;
+  uint32_t MemberCheck = 0;
 };
 
 // Splits an index text into lines: a line ends at CR (which takes one LF
@@ -39,7 +50,9 @@ std::vector<std::string_view> SplitIndexLines(std::string_view text);
 // Parses the rest of a line found for a name of `name_length` characters:
 // the rest starts after the name and one separator; the fields are split at
 // the first "*" left each time (a missing "*" leaves the field empty); the
-// unpacked size may be followed by "*lzma". EConvertError "'%s' is not a
+// unpacked size may be followed by "*lzma", or "*lzma*<start>*<check>" for an
+// entry of a solid block (a start outside the block is damage, found where
+// the entry is read). EConvertError "'%s' is not a
 // valid integer value" for a bad number, a method mark of another name
 // included (the whole rest is then the field shown).
 IndexEntry ParseIndexLine(std::string_view line, size_t name_length);

@@ -104,16 +104,19 @@ bool InflateStream(InflateReadRoutine ReadRoutine, InflateWriteRoutine WriteRout
   return accepted;
 }
 
-void InflateEntry(ByteReader& file, ByteWriter& target, int32_t UnpackedSize, size_t pass_size, Compression method) {
+PackedHeader ReadPackedHeader(ByteReader& file) {
   uint8_t header[kPackedHeaderSize];
   file.ReadExact(header, 4);
   file.ReadExact(header + 4, 12);
-  const uint32_t header_check = LittleEndian32(header);
-  const uint32_t payload_length = LittleEndian32(header + 4);
-  const uint32_t unpacked_size = LittleEndian32(header + 8);
-  const uint32_t data_check = LittleEndian32(header + 12);
-  if (UnpackedSize < 0 || unpacked_size != static_cast<uint32_t>(UnpackedSize)) throw EZlibDataError::Corrupted();
-  if (adler32(1, header + 4, 12) != header_check) throw EZlibDataError::Corrupted();
+  if (adler32(1, header + 4, 12) != LittleEndian32(header)) throw EZlibDataError::Corrupted();
+  return {LittleEndian32(header + 4), LittleEndian32(header + 8), LittleEndian32(header + 12)};
+}
+
+void InflateEntry(ByteReader& file, ByteWriter& target, int32_t UnpackedSize, size_t pass_size, Compression method) {
+  const PackedHeader header = ReadPackedHeader(file);
+  const uint32_t payload_length = header.PayloadLength;
+  const uint32_t data_check = header.DataCheck;
+  if (UnpackedSize < 0 || header.UnpackedSize != static_cast<uint32_t>(UnpackedSize)) throw EZlibDataError::Corrupted();
 
   if (payload_length == kStoredPayload) {
     const auto buffer = std::make_unique<uint8_t[]>(pass_size);

@@ -51,6 +51,15 @@ using InflateWriteRoutine = size_t (*)(const void* buffer, size_t count, Inflate
 bool InflateStream(InflateReadRoutine ReadRoutine, InflateWriteRoutine WriteRoutine, InflateContext& Context,
                    uint32_t& check, size_t pass_size = kInflateBufferSize);
 
+// The packed header's fields, read and its own check made.
+struct PackedHeader {
+  uint32_t PayloadLength = 0;  // kStoredPayload: stored
+  uint32_t UnpackedSize = 0;
+  uint32_t DataCheck = 0;
+};
+// EZlibDataError when the header's check fails, EInOutError when it is cut short.
+PackedHeader ReadPackedHeader(ByteReader& file);
+
 // Reads a descrambled entry from `file` (positioned at its first byte),
 // checks its header against UnpackedSize and streams exactly UnpackedSize
 // checked bytes to `target`, decoding the payload by `method` (the index

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "package/streams.h"
 
@@ -31,6 +32,31 @@ constexpr uint32_t kLzmaDictionary = 8u << 20;
 // memory runs out.
 void LzmaDecodePayload(ByteReader& source, uint64_t payload_length, ByteWriter& target, int32_t unpacked_size,
                        uint32_t& check, size_t pass_size);
+
+// A payload decoded front to back in steps, for a solid block whose entries
+// are taken one after another: the decoder and its dictionary stay between
+// the steps. The same checks as LzmaDecodePayload, made as the bytes come.
+class LzmaDecoder {
+ public:
+  // Reads the 5 property bytes from `source` and allocates the decoder (at
+  // most the stream's own size of dictionary); the stream then gives
+  // `unpacked_size` bytes from `payload_length` bytes of `source` in all.
+  LzmaDecoder(ByteReader& source, uint64_t payload_length, int64_t unpacked_size, size_t pass_size);
+  ~LzmaDecoder();
+  LzmaDecoder(const LzmaDecoder&) = delete;
+  LzmaDecoder& operator=(const LzmaDecoder&) = delete;
+
+  // The next `count` bytes to `target` (null: decoded and dropped), their
+  // adler32 folded into `check` when given.
+  void Produce(int64_t count, ByteWriter* target, uint32_t* check);
+  // The adler32 (start 1) of every byte produced so far.
+  uint32_t RunningCheck() const;
+  int64_t Left() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Encodes what `read` gives (0 at the end; `size` bytes are announced) into
 // a payload handed to `write` in pieces, at `level` 1-9. Exceptions of the

@@ -94,6 +94,7 @@ ReadAhead::~ReadAhead() { Stop(); }
 void ReadAhead::Start(size_t first) {
   Stop();
   if (first >= jobs_.size()) return;
+  if (places_.empty()) FindBlocks();
   {
     Entered held(monitor_);
     // Stop has given up every slot's bytes.
@@ -123,6 +124,32 @@ void ReadAhead::Start(size_t first) {
   }
 }
 
+// Where each job's entry lies, for the readers to take a block's entries
+// together. Whatever cannot be read here leaves the job on its own: its
+// reader meets it as before.
+void ReadAhead::FindBlocks() {
+  places_.assign(jobs_.size(), {});
+  try {
+    const std::shared_ptr<const PackageIndex> index = PackageIndex::Load(index_);
+    if (!index) return;
+    for (size_t k = 0; k < jobs_.size(); ++k) {
+      const size_t line = index->Find(jobs_[k].EntryName);
+      if (line == PackageIndex::kNotFound) continue;
+      const IndexEntry entry = ParseIndexLine(index->Line(line), jobs_[k].EntryName.size());
+      if (!entry.InBlock || entry.BlockStart < 0 || entry.UnpackedSize < 0) continue;
+      places_[k] = {entry.Volume + "*" + std::to_string(entry.Offset) + "*" + std::to_string(entry.PackedSize),
+                    entry.BlockStart, int64_t{entry.BlockStart} + entry.UnpackedSize};
+    }
+  } catch (const Exception&) {
+  }
+}
+
+// Job b's entry lies in job a's block, after it.
+bool ReadAhead::FollowsInBlock(size_t a, size_t b) const {
+  return a < places_.size() && b < places_.size() && !places_[a].block.empty() &&
+         places_[a].block == places_[b].block && places_[b].start >= places_[a].end;
+}
+
 void ReadAhead::Stop() {
   {
     Entered held(monitor_);
@@ -146,20 +173,27 @@ void ReadAhead::ReaderMain(void* self) { static_cast<ReadAhead*>(self)->Read(); 
 // taken, no reader takes a later one (the caller's own extraction meets the
 // failure and starts the readers again behind it).
 void ReadAhead::Read() {
-  KeptFile kept;  // this reader's open volume, closed when it ends
-  for (;;) {
-    size_t k = 0;
+  KeptFile kept;    // this reader's open volume, closed when it ends
+  OpenBlock block;  // and its open solid block
+  for (bool going = true; going;) {
+    size_t k = 0, end = 0;
     {
       Entered held(monitor_);
       next_ = std::max(next_, consumer_);
       if (stop_ || next_ >= limit_) break;
       k = next_++;
+      // The entries of one block that follow in the run's order go to the
+      // same reader, which decodes the block once for all of them.
+      while (next_ < limit_ && FollowsInBlock(next_ - 1, next_)) ++next_;
+      end = next_;
     }
-    if (!ReadOne(k, kept)) {
-      Entered held(monitor_);
-      limit_ = std::min(limit_, k + 1);
-      break;
-    }
+    for (; k < end; ++k)
+      if (!ReadOne(k, kept, block)) {
+        Entered held(monitor_);
+        limit_ = std::min(limit_, k + 1);
+        going = false;
+        break;
+      }
   }
   Entered held(monitor_);
   --running_;
@@ -167,19 +201,18 @@ void ReadAhead::Read() {
 }
 
 // One job into memory; false when the reader stops here.
-bool ReadAhead::ReadOne(size_t k, KeptFile& kept) {
+bool ReadAhead::ReadOne(size_t k, KeptFile& kept, OpenBlock& block) {
   const ReadAheadJob& job = jobs_[k];
   if (skipExisting_ && FileExists(job.DestFile)) {
     Mark(k, State::Skipped);
     return true;
   }
   std::vector<FileSpan> spans;
-  int32_t size = 0;
-  Compression method = Compression::Zlib;
+  IndexEntry entry;
   std::string last;
   try {
     Entered one(locating_);
-    if (!Locate(job.EntryName, spans, size, method, last)) {
+    if (!Locate(job.EntryName, spans, entry, last)) {
       Mark(k, State::Direct);
       return false;
     }
@@ -187,6 +220,7 @@ bool ReadAhead::ReadOne(size_t k, KeptFile& kept) {
     Mark(k, State::Direct);
     return false;
   }
+  const int32_t size = entry.UnpackedSize;
   {
     Entered held(monitor_);
     slots_[k].size = size;
@@ -197,7 +231,7 @@ bool ReadAhead::ReadOne(size_t k, KeptFile& kept) {
       const Wait wait = Reserve(k, static_cast<size_t>(size));
       if (wait != Wait::Go) return wait == Wait::Abandon;
       StringWriter whole(static_cast<size_t>(size));
-      InflateSpans(std::move(spans), size, method, whole, &kept);
+      InflateSpans(std::move(spans), entry, whole, &kept, &block);
       Entered held(monitor_);
       Slot& slot = slots_[k];
       if (size != 0) slot.chunks.push_back(whole.Take());
@@ -207,7 +241,7 @@ bool ReadAhead::ReadOne(size_t k, KeptFile& kept) {
     }
     Mark(k, State::Streaming);
     ChunkSink sink(*this, k);
-    InflateSpans(std::move(spans), size, method, sink, &kept);
+    InflateSpans(std::move(spans), entry, sink, &kept, &block);
     sink.Finish();
     Entered held(monitor_);
     slots_[k].done = true;
@@ -227,16 +261,13 @@ bool ReadAhead::ReadOne(size_t k, KeptFile& kept) {
 // The entry's spans, as ExtractPackedFile finds them before it reads a
 // byte; false where it would not extract at once (no index, no such entry,
 // a volume missing: the run's own call answers that).
-bool ReadAhead::Locate(const std::string& name, std::vector<FileSpan>& spans, int32_t& size, Compression& method,
-                       std::string& last) {
+bool ReadAhead::Locate(const std::string& name, std::vector<FileSpan>& spans, IndexEntry& entry, std::string& last) {
   const std::shared_ptr<const PackageIndex> index = PackageIndex::Load(index_);
   if (!index) return false;
   const size_t line = index->Find(name);
   if (line == PackageIndex::kNotFound) return false;
-  const IndexEntry entry = ParseIndexLine(index->Line(line), name.size());
+  entry = ParseIndexLine(index->Line(line), name.size());
   if (entry.UnpackedSize < 0 || !IsPlainVolumeName(entry.Volume)) return false;
-  size = entry.UnpackedSize;
-  method = entry.Method;
   std::string volume = VolumePath(folder_, entry.Volume);
   int64_t offset = entry.Offset, remaining = entry.PackedSize;
   for (;;) {

@@ -26,7 +26,11 @@
 // Only the entry the caller waits for may go beyond the bound, by its own
 // size or one chunk, so that readers ahead of it never hold it up. Each
 // reader adds its decoder's memory (an LZMA dictionary: at most 8 MB, and
-// never more than its entry).
+// never more than its entry or block).
+//
+// The entries of one solid block (block.h) that follow each other in the
+// run's order are taken by one reader together, which decodes the block
+// once for them.
 //
 // Not reentrant; one ReadAhead at a time, and no ExtractPackedFile from
 // another thread while it reads (both use the archive's open volume).
@@ -41,6 +45,7 @@
 
 #include "common/threads.h"
 #include "package/archive.h"
+#include "package/block.h"
 #include "package/index.h"
 #include "package/streams.h"
 
@@ -108,11 +113,18 @@ class ReadAhead {
   class ChunkSink;
   struct Abandoned {};
 
+  // Where a job's entry lies when it is in a solid block (block empty: not).
+  struct Place {
+    std::string block;
+    int64_t start = 0, end = 0;
+  };
+
   static void ReaderMain(void* self);
   void Read();
-  bool ReadOne(size_t k, KeptFile& kept);
-  bool Locate(const std::string& name, std::vector<FileSpan>& spans, int32_t& size, Compression& method,
-              std::string& last);
+  bool ReadOne(size_t k, KeptFile& kept, OpenBlock& block);
+  bool Locate(const std::string& name, std::vector<FileSpan>& spans, IndexEntry& entry, std::string& last);
+  void FindBlocks();
+  bool FollowsInBlock(size_t a, size_t b) const;
   Wait Reserve(size_t k, size_t bytes);
   void Mark(size_t k, State state);
   void Free(Slot& slot);
@@ -129,6 +141,7 @@ class ReadAhead {
   const size_t bound_;
   const unsigned readers_;
   std::vector<Slot> slots_;
+  std::vector<Place> places_;  // filled by the first Start
   Monitor monitor_;
   Monitor locating_;  // one reader at a time finds its entry (the index, the package files' checks)
   std::vector<std::unique_ptr<Worker>> workers_;

@@ -104,6 +104,8 @@ class PackedEntry::Source {
   virtual int64_t Size() const = 0;
   virtual void Rewind() = 0;
   virtual size_t Read(uint8_t* buffer, size_t size) = 0;
+  // A block's files (size, adler32) as the last full pass read them.
+  virtual std::vector<std::pair<int64_t, uint32_t>> Members() const { return {}; }
 };
 
 namespace {
@@ -138,7 +140,109 @@ class FileSource : public PackedEntry::Source {
   int64_t size_;
 };
 
+// Several files read as one, each up to the size it had when listed; one
+// file open at a time.
+class FilesSource : public PackedEntry::Source {
+ public:
+  explicit FilesSource(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+      const int64_t size = FileSizeOf(path);
+      if (size < 0) throw EFOpenError::ForFile(path);
+      members_.push_back({path, {}, size, 1});
+      size_ += size;
+    }
+  }
+  explicit FilesSource(const std::vector<std::string_view>& pieces) {
+    for (const std::string_view piece : pieces) {
+      members_.push_back({{}, piece, static_cast<int64_t>(piece.size()), 1});
+      size_ += static_cast<int64_t>(piece.size());
+    }
+  }
+  int64_t Size() const override { return size_; }
+  void Rewind() override {
+    current_ = 0;
+    left_ = -1;
+    file_.Close();
+  }
+  size_t Read(uint8_t* buffer, size_t size) override {
+    while (current_ < members_.size()) {
+      Member& member = members_[current_];
+      if (left_ < 0) {
+        if (member.path.empty())
+          file_.Close();
+        else if (!file_.Open(member.path, File::Mode::Read))
+          throw EFOpenError::ForFile(member.path);
+        left_ = member.size;
+        member.check = 1;
+      }
+      const size_t n = static_cast<size_t>(std::min<int64_t>(left_, static_cast<int64_t>(size)));
+      size_t got = 0;
+      if (n != 0 && member.path.empty()) {
+        std::memcpy(buffer, member.bytes.data() + (member.size - left_), n);
+        got = n;
+      } else if (n != 0) {
+        got = file_.Read(buffer, n);
+      }
+      if (n != 0 && got == 0) throw Exception(member.path + ": changed while it was packed");
+      member.check = static_cast<uint32_t>(adler32(member.check, buffer, static_cast<uInt>(got)));
+      left_ -= static_cast<int64_t>(got);
+      if (left_ == 0) {
+        file_.Close();
+        left_ = -1;
+        ++current_;
+      }
+      if (got != 0) return got;
+    }
+    return 0;
+  }
+  std::vector<std::pair<int64_t, uint32_t>> Members() const override {
+    std::vector<std::pair<int64_t, uint32_t>> members;
+    for (const Member& member : members_) members.emplace_back(member.size, member.check);
+    return members;
+  }
+
+ private:
+  struct Member {
+    std::string path;        // a file, or empty for:
+    std::string_view bytes;  // bytes in memory
+    int64_t size;
+    uint32_t check;
+  };
+  std::vector<Member> members_;
+  int64_t size_ = 0;
+  size_t current_ = 0;
+  int64_t left_ = -1;  // -1: the current file is not open yet
+  File file_;
+};
+
 }  // namespace
+
+std::unique_ptr<PackedEntry> PackedEntry::FromFiles(const std::vector<std::string>& paths, int level,
+                                                    const Spooling& spooling, Compression method) {
+  return std::unique_ptr<PackedEntry>(new PackedEntry(std::make_unique<FilesSource>(paths), level, spooling, method));
+}
+
+std::unique_ptr<PackedEntry> PackedEntry::FromPieces(const std::vector<std::string_view>& pieces, int level,
+                                                     const Spooling& spooling, Compression method) {
+  return std::unique_ptr<PackedEntry>(new PackedEntry(std::make_unique<FilesSource>(pieces), level, spooling, method));
+}
+
+std::vector<IndexEntry> PackedEntry::BlockEntries(const IndexEntry& placed) const {
+  std::vector<IndexEntry> entries;
+  int64_t start = 0;
+  for (const auto& [size, check] : members_) {
+    IndexEntry entry = placed;
+    entry.UnpackedSize = static_cast<int32_t>(size);
+    // The mark carries the entry's place; a stored block says so in its header.
+    entry.Method = Compression::Lzma;
+    entry.InBlock = true;
+    entry.BlockStart = static_cast<int32_t>(start);
+    entry.MemberCheck = check;
+    entries.push_back(entry);
+    start += size;
+  }
+  return entries;
+}
 
 std::unique_ptr<PackedEntry> PackedEntry::FromBytes(std::string_view data, int level, const Spooling& spooling,
                                                     Compression method) {
@@ -227,6 +331,7 @@ PackedEntry::PackedEntry(std::unique_ptr<Source> source, int level, const Spooli
     }
   }
   stored_ = stored;
+  members_ = source_ref.Members();
   check_ = static_cast<uint32_t>(check);
   size_ = size;
   payload_ = stored ? static_cast<uint64_t>(size) : spool_->Length();
@@ -347,7 +452,10 @@ void VolumeWriter::Finish() {
 std::string FormatIndexLine(std::string_view name, const IndexEntry& entry) {
   return std::string(name) + "*" + entry.Volume + "*" + std::to_string(entry.Offset) + "*" +
          std::to_string(entry.PackedSize) + "*" + std::to_string(entry.UnpackedSize) +
-         (entry.Method == Compression::Lzma ? std::string(kLzmaMark) : std::string());
+         (entry.Method == Compression::Lzma ? std::string(kLzmaMark) : std::string()) +
+         (entry.InBlock ? "*" + std::to_string(entry.BlockStart) + "*" +
+                              std::to_string(static_cast<int32_t>(entry.MemberCheck))
+                        : std::string());
 }
 
 void WriteIndexFile(const std::string& path, std::vector<std::pair<std::string, IndexEntry>> entries) {
@@ -366,10 +474,28 @@ void WriteIndexFile(const std::string& path, std::vector<std::pair<std::string, 
 }
 
 void WritePackage(const std::string& folder, const std::vector<PackageFile>& files, int64_t volume_size, int level,
-                  Compression method) {
+                  Compression method, int64_t solid_block) {
   VolumeWriter volumes(folder, volume_size);
   std::map<std::string, std::vector<std::pair<std::string, IndexEntry>>> indexes{{"Setup.idx", {}}, {"Data.idx", {}}};
-  for (const PackageFile& file : files) indexes[file.Index].emplace_back(file.Name, volumes.AddBytes(file.Data, level, method));
+  for (size_t i = 0; i < files.size();) {
+    // The Data.idx entries from here that fit into one block together.
+    size_t end = i;
+    int64_t sum = 0;
+    while (solid_block > 0 && end < files.size() && files[end].Index == "Data.idx" &&
+           sum + static_cast<int64_t>(files[end].Data.size()) <= solid_block)
+      sum += static_cast<int64_t>(files[end++].Data.size());
+    if (end - i < 2) {
+      indexes[files[i].Index].emplace_back(files[i].Name, volumes.AddBytes(files[i].Data, level, method));
+      ++i;
+      continue;
+    }
+    std::vector<std::string_view> pieces;
+    for (size_t j = i; j < end; ++j) pieces.push_back(files[j].Data);
+    const auto block = PackedEntry::FromPieces(pieces, level, volumes.DefaultSpooling(), method);
+    const std::vector<IndexEntry> entries = block->BlockEntries(volumes.Place(*block));
+    for (size_t j = i; j < end; ++j) indexes["Data.idx"].emplace_back(files[j].Name, entries[j - i]);
+    i = end;
+  }
   volumes.Finish();
   for (auto& [name, entries] : indexes) WriteIndexFile(VolumePath(folder, name), std::move(entries));
 }

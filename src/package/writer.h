@@ -55,6 +55,18 @@ class PackedEntry {
                                                 Compression method = Compression::Zlib);
   static std::unique_ptr<PackedEntry> FromFile(const std::string& path, int level, const Spooling& spooling,
                                                Compression method = Compression::Zlib);
+  // A solid block (block.h): the files one after the other in one stream,
+  // each read as far as the size it had when it was listed (a file that is
+  // shorter by then gives Exception "<path>: changed while it was packed").
+  // Its entries' index lines come from BlockEntries once it is placed.
+  static std::unique_ptr<PackedEntry> FromFiles(const std::vector<std::string>& paths, int level,
+                                                const Spooling& spooling, Compression method = Compression::Lzma);
+  // A solid block of byte strings (which must outlive the entry).
+  static std::unique_ptr<PackedEntry> FromPieces(const std::vector<std::string_view>& pieces, int level,
+                                                 const Spooling& spooling, Compression method = Compression::Lzma);
+  // The index fields of the block's files, in their order, given the
+  // block's own from VolumeWriter::Place.
+  std::vector<IndexEntry> BlockEntries(const IndexEntry& placed) const;
   ~PackedEntry();
   PackedEntry(const PackedEntry&) = delete;
   PackedEntry& operator=(const PackedEntry&) = delete;
@@ -73,6 +85,7 @@ class PackedEntry {
   uint32_t check_ = 0;
   int64_t size_ = 0;
   uint64_t payload_ = 0;
+  std::vector<std::pair<int64_t, uint32_t>> members_;  // a block's files: size, adler32
   std::string ready_;  // header and payload, scrambled, when made ready ahead
 };
 
@@ -124,7 +137,8 @@ class VolumeWriter {
   int64_t current_size_ = 0;
 };
 
-// "name*volume*offset*packed*unpacked", and "*lzma" after it for LZMA
+// "name*volume*offset*packed*unpacked", and "*lzma" after it for LZMA, then
+// "*start*check" for an entry of a solid block
 std::string FormatIndexLine(std::string_view name, const IndexEntry& entry);
 
 // Writes an index (lines ended by CR LF). The lines are ordered by name with
@@ -141,8 +155,10 @@ struct PackageFile {
 };
 
 // Packs the entries in the given order into `folder` (which must exist) and
-// writes Setup.idx and Data.idx (each, even when it lists nothing).
+// writes Setup.idx and Data.idx (each, even when it lists nothing). With
+// `solid_block`, Data.idx entries that follow each other go into solid
+// blocks of up to that many bytes (an entry larger alone stays on its own).
 void WritePackage(const std::string& folder, const std::vector<PackageFile>& files, int64_t volume_size = 0,
-                  int level = 9, Compression method = Compression::Zlib);
+                  int level = 9, Compression method = Compression::Zlib, int64_t solid_block = 0);
 
 }  // namespace zpk

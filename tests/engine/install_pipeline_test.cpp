@@ -34,6 +34,7 @@ struct Packing {
   const char* name;
   int level;
   Compression method;
+  int64_t solid = 0;  // solid blocks of up to this many bytes
 };
 
 class PipelineTest : public InstallRunTest, public ::testing::WithParamInterface<Packing> {
@@ -42,6 +43,7 @@ class PipelineTest : public InstallRunTest, public ::testing::WithParamInterface
     InstallRunTest::SetUp();
     packLevel_ = GetParam().level;
     packMethod_ = GetParam().method;
+    packSolid_ = GetParam().solid;
   }
   void TearDown() override {
     LimitCpus(0);
@@ -206,7 +208,9 @@ TEST_P(PipelineTest, ACancelWritesNothingOfWhatWasReadAhead) {
 
 // Damage in an entry later than the one being written: the files before it
 // are written, the error comes when the run reaches it, and the rollback
-// removes what was written.
+// removes what was written. In a solid block a flipped byte spoils what is
+// decoded from there on: the error comes at the first entry whose bytes it
+// reaches, one of entry 20's block.
 TEST_P(PipelineTest, DamageInALaterEntryIsReportedWhenTheRunReachesIt) {
   Files(30, 0);
   const IndexEntry entry = EntryOf(20);
@@ -222,19 +226,28 @@ TEST_P(PipelineTest, DamageInALaterEntryIsReportedWhenTheRunReachesIt) {
     return out;
   }();
   ASSERT_FALSE(details.empty());
-  EXPECT_EQ(details.back(), "det:Copying " + DestOf(20) + " ...");
-  EXPECT_EQ(details.size(), 21u);
-  // The gauge grew for each of the 20 files before it.
+  size_t failed = 20;
+  if (entry.InBlock) {
+    while (failed > 0 && EntryOf(failed - 1).Offset == entry.Offset) --failed;
+    while (failed + 1 < names_.size() && EntryOf(failed + 1).Offset == entry.Offset &&
+           details.back() != "det:Copying " + DestOf(failed) + " ...")
+      ++failed;
+  }
+  EXPECT_EQ(details.back(), "det:Copying " + DestOf(failed) + " ...");
+  EXPECT_EQ(details.size(), failed + 1);
+  // The gauge grew for each of the files before it.
   size_t steps = 0;
   for (size_t i = DetailAt(seen.events, DestOf(0)); i < seen.events.size(); ++i)
     steps += seen.events[i].rfind("gauge:", 0) == 0;
-  EXPECT_GE(steps, 20u);
+  EXPECT_GE(steps, failed);
   EXPECT_TRUE(seen.files.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Packings, PipelineTest,
                          ::testing::Values(Packing{"Stored", 0, Compression::Zlib}, Packing{"Zlib", 9, Compression::Zlib},
-                                           Packing{"Lzma", 9, Compression::Lzma}),
+                                           Packing{"Lzma", 9, Compression::Lzma},
+                                           Packing{"SolidLzma", 9, Compression::Lzma, 40000},
+                                           Packing{"SolidStored", 0, Compression::Lzma, 40000}),
                          [](const ::testing::TestParamInfo<Packing>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -23,11 +23,11 @@ void Seed(const std::string& dir, const std::string& target, int n, std::string_
 }
 
 std::string Packed(const std::vector<zpk::PackageFile>& files, int64_t volume_size, int level,
-                   zpk::Compression method = zpk::Compression::Zlib) {
+                   zpk::Compression method = zpk::Compression::Zlib, int64_t solid = 0) {
   const std::string folder = zpk::fuzz::ScratchFolder() + "seed\\";
   zpk::RemoveTree(folder);
   zpk::ForceFolders(folder);
-  zpk::WritePackage(folder, files, volume_size, level, method);
+  zpk::WritePackage(folder, files, volume_size, level, method, solid);
   return zpk::fuzz::PackPackage(folder);
 }
 
@@ -124,6 +124,15 @@ int main(int argc, char** argv) {
   Seed(dir, "extract_package", n++,
        Packed({{"Setup.idx", "setup.zpk", sample}, {"Data.idx", "x", std::string(3000, 'q') + "tail"}}, 700, 9,
               zpk::Compression::Lzma));
+
+  // Solid blocks: entries taken from one stream, one after the other.
+  Seed(dir, "extract_package", n++,
+       Packed({{"Data.idx", "a", sample}, {"Data.idx", "b", std::string(2000, 'q')}, {"Data.idx", "c", ""},
+               {"Data.idx", "d", sample + "tail"}},
+              0, 9, zpk::Compression::Lzma, 1 << 20));
+  Seed(dir, "extract_package", n++,
+       Packed({{"Data.idx", "a", "first"}, {"Data.idx", "b", std::string(900, 'r')}}, 0, 0, zpk::Compression::Lzma,
+              1 << 20));
 
   // The LZMA decoder alone: the unpacked size in 3 bytes, then a payload.
   n = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "common/errors.h"
 #include "package/index.h"
@@ -24,9 +25,9 @@ class Extract : public PackageTest {
     ASSERT_TRUE(ForceFolders(out_));
   }
   void Pack(const std::vector<PackageFile>& files, int64_t volume_size, int level = 9,
-            Compression method = Compression::Zlib) {
+            Compression method = Compression::Zlib, int64_t solid = 0) {
     ReleaseVolumes();  // the package is made anew
-    WritePackage(pkg_, files, volume_size, level, method);
+    WritePackage(pkg_, files, volume_size, level, method, solid);
   }
   void TearDown() override {
     ReleaseVolumes();  // before the folders go
@@ -119,6 +120,64 @@ TEST_F(Extract, APackageMayMixMethods) {
     ASSERT_EQ(Run(name, name).Result, kExtracted);
     EXPECT_EQ(ReadWholeFile(out_ + name), text.substr(0, 30000 * (i + 1)));
   }
+}
+
+// Entries of solid blocks beside entries of their own: each comes out in
+// any order (one taken before the open block's position starts the block
+// again), over volumes too; an entry whose bytes or place do not match its
+// line is damage at that entry, and the next one is extracted afresh.
+TEST_F(Extract, SolidBlocksGiveTheirEntriesInAnyOrder) {
+  std::vector<PackageFile> files;
+  for (int i = 0; i < 12; ++i)
+    files.push_back({"Data.idx", "f" + std::to_string(i),
+                     i == 5 ? RandomBytes(30000, 7) : i == 9 ? std::string() : TextBytes(2000 + 1000 * i, i)});
+  files.push_back({"Data.idx", "large", TextBytes(kWholeInMemory + 5000, 8)});  // a block alone: a stream of its own
+  const std::vector<size_t> order = {0, 1, 2, 7, 3, 11, 12, 4, 5, 6, 8, 9, 10, 0, 11, 11};
+  for (const auto& [level, volume_size] : {std::pair(9, int64_t(0)), std::pair(0, int64_t(0)), std::pair(9, int64_t(9000))}) {
+    SCOPED_TRACE("level " + std::to_string(level) + ", volumes of " + std::to_string(volume_size));
+    Pack(files, volume_size, level, Compression::Lzma, 40000);
+    std::filesystem::remove_all(NativePath(out_));
+    ForceFolders(out_);
+    const auto index = PackageIndex::Load(pkg_ + "Data.idx");
+    const auto line = [&](size_t i) {
+      return ParseIndexLine(index->Line(index->Find(files[i].Name)), files[i].Name.size());
+    };
+    EXPECT_TRUE(line(0).InBlock && line(4).InBlock);
+    EXPECT_FALSE(line(12).InBlock);
+    EXPECT_NE(line(0).Offset, line(11).Offset);  // more than one block
+    for (size_t n = 0; n < order.size(); ++n) {
+      const size_t i = order[n];
+      const std::string dest = "f" + std::to_string(n);
+      ASSERT_EQ(Run(files[i].Name, dest).Result, kExtracted) << files[i].Name;
+      EXPECT_EQ(ReadWholeFile(out_ + dest), files[i].Data) << files[i].Name;
+    }
+  }
+
+  // A line whose check or start does not fit the block's bytes.
+  Pack(files, 0, 9, Compression::Lzma, 40000);
+  std::string text = ReadWholeFile(pkg_ + "Data.idx");
+  const auto edit = [&](const std::string& name, const std::function<void(IndexEntry&)>& change) {
+    const PackageIndex index(text);
+    const std::string line(index.Line(index.Find(name)));
+    IndexEntry entry = ParseIndexLine(line, name.size());
+    change(entry);
+    text.replace(text.find(line), line.size(), FormatIndexLine(name, entry));
+  };
+  edit("f2", [](IndexEntry& e) { e.MemberCheck ^= 1; });
+  edit("f3", [](IndexEntry& e) { e.BlockStart += 40000; });
+  WriteWholeFile(pkg_ + "Data.idx", text);
+  ASSERT_EQ(Run("f1", "g1").Result, kExtracted);
+  for (const char* damaged : {"f2", "f3"}) {
+    try {
+      Run(damaged, std::string("g") + damaged);
+      ADD_FAILURE() << damaged;
+    } catch (const EZlibDataError& e) {
+      EXPECT_EQ(e.Message(), "zlib: Compressed data is corrupted");
+    }
+    EXPECT_FALSE(FileExists(out_ + "g" + damaged));
+  }
+  ASSERT_EQ(Run("f4", "g4").Result, kExtracted);
+  EXPECT_EQ(ReadWholeFile(out_ + "g4"), files[4].Data);
 }
 
 TEST_F(Extract, EntryEndingAtAVolumesEndNeedsNoNextVolume) {

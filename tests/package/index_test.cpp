@@ -65,6 +65,11 @@ TEST(ParseIndexLine, SplitsFieldsAndReadsNumberForms) {
       {"n*v*1*2*3*LZMA", "3*LZMA"},
       {"n*v*1*2**lzma", "*lzma"},
       {"n*v*1*2*3 *lzma", "3 "},
+      // A solid block's start and check, both numbers, both there.
+      {"n*v*1*2*3*lzma*4", "3*lzma*4"},
+      {"n*v*1*2*3*lzma*x*5", "3*lzma*x*5"},
+      {"n*v*1*2*3*lzma*4*5*6", "3*lzma*4*5*6"},
+      {"n*v*1*2*3*lzma4*5", "3*lzma4*5"},
   };
   for (const Bad& b : bad) {
     try {
@@ -87,6 +92,16 @@ TEST(ParseIndexLine, TheMethodMarkFollowsTheUnpackedSize) {
   EXPECT_EQ(FormatIndexLine("n", lzma), "n*Setup.z01*1*2*31*lzma");
   lzma.Method = Compression::Zlib;
   EXPECT_EQ(FormatIndexLine("n", lzma), "n*Setup.z01*1*2*31");
+
+  // An entry of a solid block: its start and its check (a signed number).
+  const IndexEntry b = ParseIndexLine("n*Setup.zyz*16*900*31*lzma*4096*-2", 1);
+  EXPECT_TRUE(b.InBlock);
+  EXPECT_EQ(b.Method, Compression::Lzma);
+  EXPECT_EQ(b.UnpackedSize, 31);
+  EXPECT_EQ(b.BlockStart, 4096);
+  EXPECT_EQ(b.MemberCheck, 0xFFFFFFFEu);
+  EXPECT_EQ(FormatIndexLine("n", b), "n*Setup.zyz*16*900*31*lzma*4096*-2");
+  EXPECT_FALSE(e.InBlock);
 }
 
 TEST(PackageIndex, FindsTheFirstLineByThePrefixRule) {

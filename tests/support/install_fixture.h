@@ -59,7 +59,7 @@ class InstallRunTest : public TempFolderTest {
                int64_t volume_size = 0) {
     std::vector<PackageFile> entries;
     for (const auto& [name, data] : files) entries.push_back({"Data.idx", name, data});
-    WritePackage(Path("source\\"), entries, volume_size, packLevel_, packMethod_);
+    WritePackage(Path("source\\"), entries, volume_size, packLevel_, packMethod_, packSolid_);
     ASSERT_TRUE(CopyFileTo(Path("source\\Data.idx"), Path("temp\\Data.idx")));
     WriteWholeFile(Path("temp\\Setup.zpk"), script);
   }
@@ -99,6 +99,7 @@ class InstallRunTest : public TempFolderTest {
   // How Package packs its entries: stored unless a test says otherwise.
   int packLevel_ = 0;
   Compression packMethod_ = Compression::Zlib;
+  int64_t packSolid_ = 0;  // solid blocks of up to this many bytes
   SetupState& state_ = model_.State;
   FakeReporter ui_;
   FakeSystem system_;

@@ -180,12 +180,18 @@ TEST_F(Builder, EveryShapeRoundTripsInBothMethods) {
       EXPECT_NE(Extracted("Setup.idx", "setup.zpk").find("[Program]"), std::string::npos);
       EXPECT_TRUE(VerifyPackage(Path("out")).empty());
       // What the method changed: the lines of compressed entries, and their size.
-      int marked = 0;
-      for (const ListedEntry& entry : ListPackage(Path("out")))
+      int marked = 0, in_block = 0;
+      for (const ListedEntry& entry : ListPackage(Path("out"))) {
         marked += entry.Entry.Method == zpk::Compression::Lzma;
-      // The script, the guide, the large file and the one of the non-ASCII
+        in_block += entry.Entry.InBlock;
+      }
+      // One volume: LZMA packs the six data files into one solid block. Else
+      // the script, the guide, the large file and the one of the non-ASCII
       // name; the empty, tiny and random ones are stored in either method.
-      EXPECT_EQ(marked, lzma ? 4 : 0);
+      const bool solid = lzma && shape.volume_size < 0;
+      EXPECT_EQ(marked, !lzma ? 0 : solid ? 7 : 4);
+      EXPECT_EQ(in_block, solid ? 6 : 0);
+      EXPECT_EQ(result.Blocks, solid ? 1 : 0);
       EXPECT_EQ(ReadWholeFile(Path("out\\Data.idx")).find("*lzma") != std::string::npos, lzma);
     }
   }

@@ -129,6 +129,14 @@ struct Planned {
   std::string source;  // a file, or empty for the script text
   const std::string* bytes = nullptr;
   int64_t size = 0;
+  int component = 0;  // a data entry's component (1, 2, ...); 0 for the start-up entries
+};
+
+// What is packed as one stream: an entry, or a solid block of several.
+struct Unit {
+  std::vector<const Planned*> entries;
+  bool block = false;
+  int64_t size = 0;
 };
 
 // Everything a build decides before it writes: the checked script, what it
@@ -311,7 +319,7 @@ Plan MakePlan(const BuildOptions& options) {
                           source + ")");
         continue;  // the same file under the same name: packed once
       }
-      plan.data.push_back({"Data.idx", name, source, nullptr, size});
+      plan.data.push_back({"Data.idx", name, source, nullptr, size, i});
     }
     // A component without Size gets its files' sum; with --fix-sizes, one
     // whose Size is not the sum gets it too. Either is a note, not a
@@ -500,6 +508,30 @@ CheckResult CheckScript(const BuildOptions& options) {
   return {std::move(plan.errors), std::move(plan.warnings), std::move(plan.notes)};
 }
 
+// The start-up entries each on their own (the setup reads them before
+// anything else); an LZMA package's data in solid blocks: the files of one
+// component that follow each other, up to kSolidBlockSize together. A
+// package over several volumes keeps a stream per file: a block that ran
+// on to the next disk would want its first disk back for each of its files.
+std::vector<Unit> PackingUnits(const Plan& plan) {
+  std::vector<Unit> units;
+  for (const Planned& p : plan.startup) units.push_back({{&p}, false, p.size});
+  const bool solid = plan.method == zpk::Compression::Lzma && plan.level > 0 && plan.volume_size == zpk::kMaxVolumeSize;
+  const Planned* previous = nullptr;
+  for (const Planned& p : plan.data) {
+    Unit* open = solid && previous && !units.empty() ? &units.back() : nullptr;
+    if (open && previous->component == p.component && open->size + p.size <= kSolidBlockSize) {
+      open->entries.push_back(&p);
+      open->block = true;
+      open->size += p.size;
+    } else {
+      units.push_back({{&p}, false, p.size});
+    }
+    previous = &p;
+  }
+  return units;
+}
+
 BuildResult BuildPackage(const BuildOptions& options) {
   Plan plan = MakePlan(options);
   if (!plan.errors.empty() || (options.Strict && !plan.warnings.empty()))
@@ -513,14 +545,11 @@ BuildResult BuildPackage(const BuildOptions& options) {
   const std::string out = options.OutDir.empty() ? std::string(".") : options.OutDir;
   WorkFolder work(out);
 
-  // Every entry in the package's order: the start-up ones, then the data.
-  std::vector<const Planned*> order;
+  // Every entry in the package's order: the start-up ones, then the data,
+  // an LZMA package's in solid blocks.
+  const std::vector<Unit> order = PackingUnits(plan);
   int64_t total = 0, done = 0;
-  for (const auto* list : {&plan.startup, &plan.data})
-    for (const Planned& p : *list) {
-      order.push_back(&p);
-      total += p.size;
-    }
+  for (const Unit& u : order) total += u.size;
   // Turns a failure at an entry into the message that names it.
   const auto at_entry = [&](const Planned& p, const auto& step) {
     try {
@@ -535,7 +564,8 @@ BuildResult BuildPackage(const BuildOptions& options) {
   // from the packing threads, one call at a time.
   std::mutex progress_mutex;
   int64_t read_total = 0;
-  const auto pack = [&](const Planned& p, zpk::PackedEntry::Spooling spooling, const std::atomic<bool>* stopping) {
+  const auto pack = [&](const Unit& u, zpk::PackedEntry::Spooling spooling, const std::atomic<bool>* stopping) {
+    const Planned& p = *u.entries.front();
     if (options.Progress) {
       std::lock_guard<std::mutex> lock(progress_mutex);
       options.Progress(read_total, total, p.name);
@@ -549,6 +579,11 @@ BuildResult BuildPackage(const BuildOptions& options) {
       seen = read;
       options.Progress(read_total, total, p.name);
     };
+    if (u.block) {
+      std::vector<std::string> paths;
+      for (const Planned* e : u.entries) paths.push_back(e->source);
+      return at_entry(p, [&] { return zpk::PackedEntry::FromFiles(paths, plan.level, spooling, plan.method); });
+    }
     return at_entry(p, [&] {
       return p.bytes ? zpk::PackedEntry::FromBytes(*p.bytes, plan.level, spooling, plan.method)
                      : zpk::PackedEntry::FromFile(p.source, plan.level, spooling, plan.method);
@@ -567,25 +602,32 @@ BuildResult BuildPackage(const BuildOptions& options) {
     // files (a stored entry keeps its source open until it is written).
     const size_t memory = std::clamp<size_t>(kParallelSpoolMemory / (2 * static_cast<size_t>(jobs)), 1 << 20, 16 << 20);
     std::vector<int64_t> held;
-    for (const Planned* p : order) held.push_back(std::min<int64_t>(p->size, static_cast<int64_t>(memory)));
+    for (const Unit& u : order) held.push_back(std::min<int64_t>(u.size, static_cast<int64_t>(memory)));
     const size_t max_ahead = std::max<size_t>(static_cast<size_t>(jobs) + 1, std::min<size_t>(8 * jobs, 128));
     packer = std::make_unique<EntryPacker>(
         std::move(held), jobs, max_ahead, static_cast<int64_t>(kParallelSpoolMemory),
         [&, memory](size_t i, const std::atomic<bool>& stopping) {
           const std::string spool = zpk::VolumePath(work.Path(), "~zpkbuild." + std::to_string(i) + ".spool");
-          return pack(*order[i], {spool, memory, nullptr, true}, &stopping);
+          return pack(order[i], {spool, memory, nullptr, true}, &stopping);
         });
   }
   IndexEntry last_startup;
   for (size_t i = 0; i < order.size(); ++i) {
-    const Planned& p = *order[i];
+    const Unit& u = order[i];
+    const Planned& p = *u.entries.front();
     const std::unique_ptr<zpk::PackedEntry> packed =
-        packer ? packer->Take(i) : pack(p, volumes.DefaultSpooling(), nullptr);
+        packer ? packer->Take(i) : pack(u, volumes.DefaultSpooling(), nullptr);
     const IndexEntry entry = at_entry(p, [&] { return volumes.Place(*packed); });
     if (i < plan.startup.size()) last_startup = entry;
-    indexes[p.index].emplace_back(p.name, entry);
-    done += p.size;
-    result.UnpackedBytes += p.size;
+    if (u.block) {
+      const std::vector<IndexEntry> entries = packed->BlockEntries(entry);
+      for (size_t j = 0; j < u.entries.size(); ++j) indexes[p.index].emplace_back(u.entries[j]->name, entries[j]);
+      ++result.Blocks;
+    } else {
+      indexes[p.index].emplace_back(p.name, entry);
+    }
+    done += u.size;
+    result.UnpackedBytes += u.size;
     result.PackedBytes += entry.PackedSize;
     // Measured before packing; checked again on what was packed.
     if (i + 1 == plan.startup.size() && (last_startup.Volume != zpk::kFirstVolumeName ||

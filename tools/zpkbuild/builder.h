@@ -53,6 +53,10 @@ namespace zpkbuild {
 
 constexpr int64_t kFloppyVolume = 1457664;
 constexpr int64_t kCdVolume = 681574400;
+// The most unpacked bytes of one solid block of an LZMA package: larger
+// blocks find more of the repeats between files, and cost a setup that
+// installs a few files of a component the decoding of those before them.
+constexpr int64_t kSolidBlockSize = 64 * 1024 * 1024;
 
 // A package or input error; the message is one line that names the file
 // (and the script line where there is one).
@@ -105,6 +109,7 @@ struct BuildResult {
   int DataEntries = 0;
   int64_t UnpackedBytes = 0;
   int64_t PackedBytes = 0;
+  int Blocks = 0;  // solid blocks among the data entries' streams
 };
 
 // What a build would check, without writing anything: errors (the build

@@ -11,6 +11,8 @@
 
 #include "common/errors.h"
 #include "common/numbers.h"
+#include "common/strings.h"
+#include "package/archive.h"
 #include "zpkbuild/builder.h"
 #include "zpkbuild/package_tool.h"
 #include "zpkbuild/script_check.h"
@@ -130,7 +132,9 @@ const char* const kListHelp =
     "\n"
     "Shows every entry of Setup.idx and Data.idx, or of the one index file FILE\n"
     "in DIR, one line each with these columns: index, volume, offset, packed\n"
-    "size, unpacked size, method (zlib or lzma; a stored entry counts as zlib), name. Lines written with any separator character\n"
+    "size, unpacked size, method (zlib, lzma, or solid for an entry of an LZMA\n"
+    "solid block, whose volume, offset and packed size are the block's; a stored\n"
+    "entry counts as zlib), name. Lines written with any separator character\n"
     "between name and volume are read, as the setup reads them.\n";
 
 const char* const kVerifyHelp =
@@ -311,8 +315,11 @@ int Build(const std::vector<std::string>& args) {
   else if (!result.SetupProgram.empty())
     program = ", with setup.exe";
   if (!result.SetupProgram.empty() && !options.SignCommand.empty()) program += " (signed)";
-  std::fprintf(g_out, "%d start-up and %d data entries, %lld bytes packed into %lld: %s%s\n", result.SetupEntries,
-               result.DataEntries, static_cast<long long>(result.UnpackedBytes),
+  const std::string blocks =
+      result.Blocks == 0 ? std::string()
+                         : zpk::Format(" (%d solid block%s)", result.Blocks, result.Blocks == 1 ? "" : "s");
+  std::fprintf(g_out, "%d start-up and %d data entries%s, %lld bytes packed into %lld: %s%s\n", result.SetupEntries,
+               result.DataEntries, blocks.c_str(), static_cast<long long>(result.UnpackedBytes),
                static_cast<long long>(result.PackedBytes), volumes.c_str(), program.c_str());
   if (carried && result.SetupProgram.empty())
     std::fprintf(g_err, "zpkbuild: note: no setup program was found beside zpkbuild (build the Windows tree, or give "
@@ -347,7 +354,9 @@ int List(const std::vector<std::string>& args) {
                "method", "name");
   for (const ListedEntry& e : ListPackage(dir, index))
     std::fprintf(g_out, "%-9s %-12s %10d %10d %10d %-6s  %s\n", e.Index.c_str(), e.Entry.Volume.c_str(), e.Entry.Offset,
-                 e.Entry.PackedSize, e.Entry.UnpackedSize, e.Entry.Method == zpk::Compression::Lzma ? "lzma" : "zlib",
+                 e.Entry.PackedSize, e.Entry.UnpackedSize, e.Entry.InBlock                             ? "solid"
+                 : e.Entry.Method == zpk::Compression::Lzma ? "lzma"
+                                                            : "zlib",
                  e.Name.c_str());
   return kOk;
 }
@@ -398,10 +407,13 @@ int Extract(const std::vector<std::string>& args) {
   }
   if (name.empty() && to.empty() && !outdir.empty()) {
     size_t count = 0;
-    for (const ListedEntry& e : ListPackage(dir, index)) {
-      ExtractEntry(dir, e.Index, e.Name, outdir + "/" + OutputPathFor(e.Name));
+    const std::vector<ListedEntry> entries = ListPackage(dir, index);
+    for (const size_t i : InPackageOrder(entries)) {
+      const ListedEntry& e = entries[i];
+      ExtractEntry(dir, e.Index, e.Name, outdir + "/" + OutputPathFor(e.Name), true);
       ++count;
     }
+    zpk::ReleaseVolumes();
     std::fprintf(g_out, "%zu entries extracted into %s\n", count, outdir.c_str());
     return kOk;
   }

@@ -1,7 +1,10 @@
 #include "zpkbuild/package_tool.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <numeric>
 #include <set>
+#include <tuple>
 
 #include "common/errors.h"
 #include "common/files.h"
@@ -42,7 +45,11 @@ std::set<std::string> VolumesIn(const std::string& dir) {
 // longest such volume); without one, the last "*" before the volume, else
 // the last character that no file name of ours holds. npos when nothing fits.
 size_t NameLength(std::string_view line, const std::set<std::string>& volumes) {
-  if (line.ends_with(zpk::kLzmaMark)) line.remove_suffix(zpk::kLzmaMark.size());
+  // The method mark, and a solid block's start and check after it.
+  if (const size_t mark = line.rfind(zpk::kLzmaMark); mark != std::string_view::npos) {
+    const std::string_view tail = line.substr(mark + zpk::kLzmaMark.size());
+    if (tail.empty() || (tail.front() == '*' && std::count(tail.begin(), tail.end(), '*') == 2)) line = line.substr(0, mark);
+  }
   size_t cut = line.size();
   for (int stars = 0; stars < 3; ++stars) {
     if (cut == 0 || (cut = line.rfind('*', cut - 1)) == std::string_view::npos) return std::string_view::npos;
@@ -167,32 +174,53 @@ std::vector<std::string> VerifyPackage(const std::string& dir, const std::functi
     if (!zpk::FileExists(zpk::VolumePath(dir, index)))
       problems.push_back(Shown(zpk::VolumePath(dir, index)) + ": missing");
   ScratchFolder scratch;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (progress) progress(i, entries.size());
+  // Taken in the order of their bytes, so that a solid block is decoded
+  // once for all its entries; the problems are told in the lines' order.
+  std::vector<std::pair<size_t, std::string>> found_problems;
+  const std::vector<size_t> order = InPackageOrder(entries);
+  for (size_t n = 0; n < order.size(); ++n) {
+    if (progress) progress(n, entries.size());
+    const size_t i = order[n];
     const ListedEntry& e = entries[i];
+    const auto problem = [&](const std::string& text) { found_problems.emplace_back(i, text); };
     const std::string where =
         Shown(zpk::VolumePath(dir, e.Index)) + ":" + std::to_string(e.Line + 1) + ": '" + e.Name + "': ";
     const auto kept = zpk::PackageIndex::Load(zpk::VolumePath(dir, e.Index));
     const size_t found = kept->Find(e.Name);
     if (found != e.Line) {
-      problems.push_back(where + "the lookup finds line " + std::to_string(found + 1) + " instead");
+      problem(where + "the lookup finds line " + std::to_string(found + 1) + " instead");
       continue;
     }
     const std::string dest = scratch.Path() + "entry";
     const std::string error = TryExtract(dir, e.Index, e.Name, scratch.Path() + "_zpk.tmp", dest);
     if (!error.empty()) {
-      problems.push_back(where + error);
+      problem(where + error);
     } else if (zpk::FileSizeOf(dest) != e.Entry.UnpackedSize) {
-      problems.push_back(where + "extracted size differs from the index");
+      problem(where + "extracted size differs from the index");
     }
     zpk::DeleteFileAt(dest);
   }
   zpk::ReleaseVolumes();
+  std::stable_sort(found_problems.begin(), found_problems.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [line, text] : found_problems) problems.push_back(std::move(text));
   if (progress) progress(entries.size(), entries.size());
   return problems;
 }
 
-void ExtractEntry(const std::string& dir, const std::string& index, const std::string& name, const std::string& dest) {
+std::vector<size_t> InPackageOrder(const std::vector<ListedEntry>& entries) {
+  std::vector<size_t> order(entries.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const zpk::IndexEntry &x = entries[a].Entry, &y = entries[b].Entry;
+    return std::tie(entries[a].Index, x.Volume, x.Offset, x.BlockStart) <
+           std::tie(entries[b].Index, y.Volume, y.Offset, y.BlockStart);
+  });
+  return order;
+}
+
+void ExtractEntry(const std::string& dir, const std::string& index, const std::string& name, const std::string& dest,
+                  bool keep_open) {
   const fs::path parent = FsPath(zpk::NativePath(dest)).parent_path();
   std::error_code error_code;
   if (!parent.empty() && !fs::is_directory(parent) && !fs::create_directories(parent, error_code))
@@ -208,7 +236,7 @@ void ExtractEntry(const std::string& dir, const std::string& index, const std::s
   }
   const std::string temp = zpk::GetTempDir() + "zpkbuild-" + std::to_string(ZPK_GETPID()) + ".tmp";
   const std::string error = TryExtract(dir, index, name, temp, dest);
-  zpk::ReleaseVolumes();
+  if (!keep_open || !error.empty()) zpk::ReleaseVolumes();
   if (!error.empty()) throw BuildError(Shown(zpk::VolumePath(dir, index)) + ": '" + name + "': " + error);
 }
 

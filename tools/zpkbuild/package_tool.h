@@ -51,7 +51,14 @@ std::vector<std::string> VerifyPackage(const std::string& dir,
 // followed by its separator (a line that only begins with it does not count), else with the
 // exception's message or the meaning of the result (for a missing volume,
 // its path) when that fails.
-void ExtractEntry(const std::string& dir, const std::string& index, const std::string& name, const std::string& dest);
+// `keep_open`: the volume and solid block stay open for the next entry
+// (ReleaseVolumes closes them).
+void ExtractEntry(const std::string& dir, const std::string& index, const std::string& name, const std::string& dest,
+                  bool keep_open = false);
+
+// The entries' positions in the order their bytes lie in the package: a
+// solid block's entries one after the other, from its start.
+std::vector<size_t> InPackageOrder(const std::vector<ListedEntry>& entries);
 
 // The index a name is looked up in when none is given: start-up names
 // ("setup.zpk", "//...") in Setup.idx, the rest in Data.idx.
