@@ -18,11 +18,6 @@ std::vector<FileSpan> OwnHandles(std::vector<FileSpan> spans) {
   return spans;
 }
 
-std::string BlockKey(const std::vector<FileSpan>& spans, const IndexEntry& entry) {
-  if (spans.empty()) return {};
-  return spans.front().Path + "*" + std::to_string(spans.front().Offset) + "*" + std::to_string(entry.PackedSize);
-}
-
 }  // namespace
 
 BlockReader::BlockReader(std::vector<FileSpan> spans, size_t pass_size)
@@ -81,12 +76,16 @@ void DecodeEntry(std::vector<FileSpan> spans, const IndexEntry& entry, ByteWrite
     reader.Take(entry, writer);
     return;
   }
-  std::string key = BlockKey(spans, entry);
   try {
-    if (!open->reader || open->key != key || open->reader->Position() > entry.BlockStart) {
+    if (spans.empty()) throw EZlibDataError::Corrupted();
+    const FileSpan& first = spans.front();
+    if (!open->reader || open->path != first.Path || open->offset != first.Offset ||
+        open->packed != entry.PackedSize || open->reader->Position() > entry.BlockStart) {
       open->Close();
+      open->path = first.Path;
+      open->offset = first.Offset;
+      open->packed = entry.PackedSize;
       open->reader = std::make_unique<BlockReader>(std::move(spans), pass_size);
-      open->key = std::move(key);
     }
     open->reader->Take(entry, writer);
   } catch (...) {

@@ -59,14 +59,13 @@ class BlockReader {
 };
 
 // The block a reading thread has open, kept from one of its entries to the
-// next; `key` names the block's bytes (first file, offset, packed size).
+// next, and where its bytes begin (file, offset) and how many there are.
 struct OpenBlock {
-  std::string key;
+  std::string path;
+  int64_t offset = 0;
+  int32_t packed = 0;
   std::unique_ptr<BlockReader> reader;
-  void Close() {
-    reader.reset();
-    key.clear();
-  }
+  void Close() { reader.reset(); }
 };
 
 // The entry whose packed bytes `spans` give, descrambled and decoded into

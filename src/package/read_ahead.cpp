@@ -132,13 +132,18 @@ void ReadAhead::FindBlocks() {
   try {
     const std::shared_ptr<const PackageIndex> index = PackageIndex::Load(index_);
     if (!index) return;
+    // Jobs that follow each other in one block share the number of the
+    // first of them.
+    IndexEntry before;
     for (size_t k = 0; k < jobs_.size(); ++k) {
       const size_t line = index->Find(jobs_[k].EntryName);
       if (line == PackageIndex::kNotFound) continue;
       const IndexEntry entry = ParseIndexLine(index->Line(line), jobs_[k].EntryName.size());
       if (!entry.InBlock || entry.BlockStart < 0 || entry.UnpackedSize < 0) continue;
-      places_[k] = {entry.Volume + "*" + std::to_string(entry.Offset) + "*" + std::to_string(entry.PackedSize),
-                    entry.BlockStart, int64_t{entry.BlockStart} + entry.UnpackedSize};
+      const bool same = k > 0 && places_[k - 1].block != PackageIndex::kNotFound && before.Volume == entry.Volume &&
+                        before.Offset == entry.Offset && before.PackedSize == entry.PackedSize;
+      places_[k] = {same ? places_[k - 1].block : k, entry.BlockStart, int64_t{entry.BlockStart} + entry.UnpackedSize};
+      before = entry;
     }
   } catch (const Exception&) {
   }
@@ -146,7 +151,7 @@ void ReadAhead::FindBlocks() {
 
 // Job b's entry lies in job a's block, after it.
 bool ReadAhead::FollowsInBlock(size_t a, size_t b) const {
-  return a < places_.size() && b < places_.size() && !places_[a].block.empty() &&
+  return a < places_.size() && b < places_.size() && places_[a].block != PackageIndex::kNotFound &&
          places_[a].block == places_[b].block && places_[b].start >= places_[a].end;
 }
 

@@ -113,9 +113,10 @@ class ReadAhead {
   class ChunkSink;
   struct Abandoned {};
 
-  // Where a job's entry lies when it is in a solid block (block empty: not).
+  // Where a job's entry lies when it is in a solid block: the block (the
+  // first job of a run of jobs in it; kNotFound: in none), start and end.
   struct Place {
-    std::string block;
+    size_t block = PackageIndex::kNotFound;
     int64_t start = 0, end = 0;
   };
 

@@ -517,17 +517,34 @@ std::vector<Unit> PackingUnits(const Plan& plan) {
   std::vector<Unit> units;
   for (const Planned& p : plan.startup) units.push_back({{&p}, false, p.size});
   const bool solid = plan.method == zpk::Compression::Lzma && plan.level > 0 && plan.volume_size == zpk::kMaxVolumeSize;
-  const Planned* previous = nullptr;
-  for (const Planned& p : plan.data) {
-    Unit* open = solid && previous && !units.empty() ? &units.back() : nullptr;
-    if (open && previous->component == p.component && open->size + p.size <= kSolidBlockSize) {
-      open->entries.push_back(&p);
-      open->block = true;
-      open->size += p.size;
-    } else {
-      units.push_back({{&p}, false, p.size});
+  for (size_t i = 0; i < plan.data.size();) {
+    const Planned& first = plan.data[i];
+    if (!solid || first.size >= kSolidBlockSize) {
+      units.push_back({{&first}, false, first.size});
+      ++i;
+      continue;
     }
-    previous = &p;
+    // The component's files from here up to one too large for a block,
+    // shared out into blocks of about the same size: they are packed on
+    // several threads at once, and a build waits for the largest.
+    size_t end = i;
+    int64_t sum = 0;
+    while (end < plan.data.size() && plan.data[end].component == first.component &&
+           plan.data[end].size < kSolidBlockSize)
+      sum += plan.data[end++].size;
+    const int64_t blocks = (sum + kSolidBlockSize - 1) / kSolidBlockSize;
+    const int64_t share = std::max<int64_t>(1, (sum + blocks - 1) / std::max<int64_t>(blocks, 1));
+    for (const size_t start = i; i < end; ++i) {
+      const Planned& p = plan.data[i];
+      if (i > start && units.back().size < share && units.back().size + p.size <= kSolidBlockSize) {
+        Unit& last = units.back();
+        last.entries.push_back(&p);
+        last.block = true;
+        last.size += p.size;
+      } else {
+        units.push_back({{&p}, false, p.size});
+      }
+    }
   }
   return units;
 }

@@ -56,7 +56,7 @@ constexpr int64_t kCdVolume = 681574400;
 // The most unpacked bytes of one solid block of an LZMA package: larger
 // blocks find more of the repeats between files, and cost a setup that
 // installs a few files of a component the decoding of those before them.
-constexpr int64_t kSolidBlockSize = 64 * 1024 * 1024;
+constexpr int64_t kSolidBlockSize = 256 * 1024 * 1024;
 
 // A package or input error; the message is one line that names the file
 // (and the script line where there is one).
