@@ -14,16 +14,18 @@
 namespace zpk {
 
 constexpr size_t kLzmaPropsSize = 5;
-// The largest dictionary a payload may ask for. The writer uses 32 MB at
+// The largest dictionary a payload may ask for. The writer uses 16 MB at
 // most; a larger one is damage (or a crafted entry) and refused before
 // anything is allocated. The decoder allocates no more than the stream's
 // own size in any case (a stream cannot refer back beyond its start).
 constexpr uint32_t kMaxLzmaDictionary = 64u << 20;
 // The writer's dictionary. A solid block finds the repeats between files
-// as far back as this reaches: on a real application's libraries 32 MB
-// made the package 4 % smaller than 8 MB. Each reader thread decoding a
-// block holds this much (a single file's stream, its own size at most).
-constexpr uint32_t kLzmaDictionary = 32u << 20;
+// as far back as this reaches: on a real application's libraries 16 MB
+// made the package 2 % smaller than 8 MB, 32 MB 3 %; but each reader
+// thread decoding a block holds this much (a single file's stream, its own
+// size at most), and with 32 MB an install's peak went from about 62 MB to
+// 77-100 MB.
+constexpr uint32_t kLzmaDictionary = 16u << 20;
 
 // Decodes a payload of `payload_length` bytes from `source` and streams
 // exactly `unpacked_size` bytes to `target` in passes of `pass_size`;

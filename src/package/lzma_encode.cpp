@@ -75,6 +75,11 @@ void LzmaEncodePayload(int level, int64_t size, const std::function<size_t(uint8
   LzmaEncProps_Normalize(&props);
   props.dictSize = std::min<UInt32>(props.dictSize, kLzmaDictionary);
   props.writeEndMark = 0;
+  // No position bits (the libraries' code and the headers' text align to
+  // nothing the coder could use) and the longest matches it can code: on a
+  // real application's files 0.5 % smaller, for a build a third slower.
+  props.pb = 0;
+  props.fb = 273;
   props.numThreads = 1;
 
   EncoderGuard encoder;

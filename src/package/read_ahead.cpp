@@ -144,6 +144,7 @@ void ReadAhead::FindBlocks() {
                         before.Offset == entry.Offset && before.PackedSize == entry.PackedSize;
       places_[k] = {same ? places_[k - 1].block : k, entry.BlockStart, int64_t{entry.BlockStart} + entry.UnpackedSize};
       before = entry;
+      bound_ = std::min(bound_, std::max(kInFlightBesideBlocks, kChunk));
     }
   } catch (const Exception&) {
   }

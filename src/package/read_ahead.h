@@ -19,14 +19,15 @@
 // once it is extracted, starts them again at the next entry. So a failure
 // is reported only when the run reaches the entry, after every file before it.
 //
-// Memory: the entries waiting hold at most kInFlight bytes, whatever their
-// sizes: an entry up to kWholeInMemory waits whole and checked; a larger one
-// streams through in chunks of kChunk into a side file that becomes the
-// destination once its last chunk is checked (as ExtractPackedFile does).
-// Only the entry the caller waits for may go beyond the bound, by its own
-// size or one chunk, so that readers ahead of it never hold it up. Each
-// reader adds its decoder's memory (an LZMA dictionary: at most 8 MB, and
-// never more than its entry or block).
+// Memory: the entries waiting hold at most kInFlight bytes (where they lie
+// in solid blocks, kInFlightBesideBlocks), whatever their sizes: an entry
+// up to kWholeInMemory waits whole and checked; a larger one streams
+// through in chunks of kChunk into a side file that becomes the destination
+// once its last chunk is checked (as ExtractPackedFile does). Only the
+// entry the caller waits for may go beyond the bound, by its own size or
+// one chunk, so that readers ahead of it never hold it up. Each reader adds
+// its decoder's memory (an LZMA dictionary: at most 16 MB, and never more
+// than its entry or block).
 //
 // The entries of one solid block (block.h) that follow each other in the
 // run's order are taken by one reader together, which decodes the block
@@ -64,6 +65,10 @@ struct ReadAheadJob {
 class ReadAhead {
  public:
   static constexpr size_t kInFlight = 24 * 1024 * 1024;
+  // The bound where the entries lie in solid blocks: a reader then holds a
+  // dictionary of up to 16 MB beside them, and decoding, not writing, is
+  // what the run waits for, so entries waiting gain little.
+  static constexpr size_t kInFlightBesideBlocks = 4 * 1024 * 1024;
   static constexpr size_t kChunk = 1024 * 1024;
   // Beyond four, a run writes files no faster, and each reader costs its
   // decoder's memory.
@@ -139,7 +144,7 @@ class ReadAhead {
   const std::string index_;
   const std::string folder_;
   const std::vector<ReadAheadJob> jobs_;
-  const size_t bound_;
+  size_t bound_;  // set before the readers first start
   const unsigned readers_;
   std::vector<Slot> slots_;
   std::vector<Place> places_;  // filled by the first Start

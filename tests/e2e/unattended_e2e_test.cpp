@@ -148,23 +148,34 @@ TEST_F(UnattendedE2E, VerySilentInstallLogsEverythingAndTheSilentUninstallUndoes
   EXPECT_TRUE(Has(uninstalled, "Exit code 0"));
 }
 
-// The sample packed with LZMA over small volumes: setup.exe reads its
-// script and files from LZMA entries that span volumes, and installs the
-// same files as from zlib.
-TEST_F(UnattendedE2E, AnLzmaPackageOverSeveralVolumesInstallsTheSameFiles) {
-  ASSERT_NO_FATAL_FAILURE(Build(7700, "lzma"));
-  ASSERT_TRUE(FileExists(folder_ + "Setup.z01"));
-  EXPECT_NE(ReadWholeFile(folder_ + "Setup.idx").find("*lzma"), std::string::npos);
-  ASSERT_EQ(Setup("/VERYSILENT /PASSWORD=demo \"/NAME=Ann Example\" \"/DIR=" + dest_ + "\" /NORESTART"),
-            kExitInstalled)
-      << Listing(folder_);
-  const std::string sample = HostPathToWindows(ZPK_SAMPLE_DIR "/files/");
-  for (const auto& [installed, source] : std::map<std::string, std::string>{{"notes.txt", "notes.txt"},
-                                                                             {"readme.txt", "readme.txt"},
-                                                                             {"docs\\guide.txt", "docs\\guide.txt"},
-                                                                             {"samples\\ideas.txt", "extras\\ideas.txt"}})
-    EXPECT_EQ(ReadWholeFile(dest_ + "\\" + installed), ReadWholeFile(sample + source)) << installed;
-  EXPECT_TRUE(Has(Log(log_), "Exit code 0"));
+// The sample packed with LZMA: over small volumes, setup.exe reads its
+// script and files from LZMA entries that span volumes; in one volume, its
+// files from solid blocks. Either way it installs the same files as from
+// zlib.
+TEST_F(UnattendedE2E, AnLzmaPackageInstallsTheSameFilesOverVolumesAndFromSolidBlocks) {
+  for (const int64_t volume_size : {int64_t{7700}, int64_t{-1}}) {
+    SCOPED_TRACE(volume_size < 0 ? "one volume" : "small volumes");
+    RemoveTree(dest_);
+    ASSERT_NO_FATAL_FAILURE(Build(volume_size, "lzma"));
+    EXPECT_EQ(FileExists(folder_ + "Setup.z01"), volume_size > 0);
+    EXPECT_NE(ReadWholeFile(folder_ + "Setup.idx").find("*lzma"), std::string::npos);
+    // A solid block's entries carry their start and check after the mark.
+    const std::string data = ReadWholeFile(folder_ + "Data.idx");
+    EXPECT_EQ(data.find("*lzma*0*") != std::string::npos, volume_size < 0) << data;
+    ASSERT_EQ(Setup("/VERYSILENT /PASSWORD=demo \"/NAME=Ann Example\" \"/DIR=" + dest_ + "\" /NORESTART"),
+              kExitInstalled)
+        << Listing(folder_);
+    const std::string sample = HostPathToWindows(ZPK_SAMPLE_DIR "/files/");
+    for (const auto& [installed, source] :
+         std::map<std::string, std::string>{{"notes.txt", "notes.txt"},
+                                            {"readme.txt", "readme.txt"},
+                                            {"docs\\guide.txt", "docs\\guide.txt"},
+                                            {"samples\\ideas.txt", "extras\\ideas.txt"}})
+      EXPECT_EQ(ReadWholeFile(dest_ + "\\" + installed), ReadWholeFile(sample + source)) << installed;
+    EXPECT_TRUE(Has(Log(log_), "Exit code 0"));
+    // Uninstalled, so that the next shape installs afresh.
+    EXPECT_EQ(Run(GetWindowsDir() + "\\unplenvast.exe", "/S \"" + dest_ + "\\uninstall.uni\""), 0);
+  }
 }
 
 TEST_F(UnattendedE2E, CommandLinesThatEndBeforeTheRun) {

@@ -164,7 +164,8 @@ TEST(InflateEntry, LzmaPayloadsAreCheckedAsZlibStreamsAre) {
     return Entry(static_cast<uint32_t>(payload.size()), n, Adler(data), payload);
   };
   ASSERT_LT(x.size(), data.size() / 3);
-  ASSERT_EQ(static_cast<uint8_t>(x[0]), 93);  // lc 3, lp 0, pb 2
+  constexpr uint8_t kProps = 3;  // lc 3, lp 0, pb 0: the writer's
+  ASSERT_EQ(static_cast<uint8_t>(x[0]), kProps);
 
   enum Outcome { kOk, kCorrupt, kReadBeyond };
   struct Case {
@@ -185,12 +186,12 @@ TEST(InflateEntry, LzmaPayloadsAreCheckedAsZlibStreamsAre) {
       {"stream cut short (length says so)", sized(x.substr(0, x.size() / 2)), kInflateBufferSize, kCorrupt},
       {"no room for the properties", sized(x.substr(0, 4)), kInflateBufferSize, kCorrupt},
       {"file ends inside the payload", sized(x).substr(0, 16 + x.size() - 1), kInflateBufferSize, kReadBeyond},
-      {"dictionary beyond the bound", sized(WithProps(x, 93, kMaxLzmaDictionary + 1)), kInflateBufferSize, kCorrupt},
-      {"dictionary of 4 GB", sized(WithProps(x, 93, 0xFFFFFFFF)), kInflateBufferSize, kCorrupt},
+      {"dictionary beyond the bound", sized(WithProps(x, kProps, kMaxLzmaDictionary + 1)), kInflateBufferSize, kCorrupt},
+      {"dictionary of 4 GB", sized(WithProps(x, kProps, 0xFFFFFFFF)), kInflateBufferSize, kCorrupt},
       {"literal tables beyond the bound (lc 8, lp 4)", sized(WithProps(x, 8 + 4 * 9, 1 << 20)), kInflateBufferSize,
        kCorrupt},
       {"properties no coder has", sized(WithProps(x, 225, 1 << 20)), kInflateBufferSize, kCorrupt},
-      {"dictionary smaller than the stream refers back", sized(WithProps(x, 93, 4096)), kInflateBufferSize, kCorrupt},
+      {"dictionary smaller than the stream refers back", sized(WithProps(x, kProps, 4096)), kInflateBufferSize, kCorrupt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
