@@ -196,12 +196,18 @@ std::shared_ptr<const PackageIndex> PackageIndex::Load(const std::string& path) 
     kept.erase(path);
     return nullptr;
   }
+  // A file read again only because its stamp was too new to trust (the
+  // run's own copy of Data.idx, made at start-up, for its first seconds)
+  // mostly holds the same text: the parsed index stays, since parsing an
+  // index of 10,000 lines cost each file of those seconds about 5 ms.
+  std::shared_ptr<const PackageIndex> same;
+  if (it != kept.end() && it->second.index && it->second.index->text_ == text) same = it->second.index;
   if (kept.size() >= 8) kept.clear();  // a setup uses two indexes; keep memory bounded
   Kept& entry = kept[path];
   entry.stamp = stamp;
   entry.size = size;
   entry.settled = read_at - stamp >= kStampSettle && static_cast<int64_t>(text.size()) == size;
-  entry.index = std::make_shared<const PackageIndex>(std::move(text));
+  entry.index = same ? std::move(same) : std::make_shared<const PackageIndex>(std::move(text));
   return entry.index;
 }
 

@@ -8,6 +8,7 @@
 #include "common/strings.h"
 #include "package/volumes.h"
 #include "package/writer.h"
+#include "tests/support/temp_folder.h"
 
 namespace zpk {
 namespace {
@@ -191,6 +192,24 @@ TEST(NextVolumePath, FollowsTheNamingRule) {
   } catch (const EConvertError& e) {
     EXPECT_EQ(e.Message(), "'bc' is not a valid integer value");
   }
+}
+
+// The run's own copy of an index is read again while its stamp is too new
+// to tell a rewrite: the same text keeps the index parsed once, another
+// text (of the same size) is parsed anew.
+TEST(PackageIndexLoad, AFileTooNewForItsStampIsParsedAgainOnlyWhenItsTextChanged) {
+  testing::TempFolder folder;
+  const std::string path = folder.Path("Data.idx");
+  WriteWholeFile(path, "a*Setup.zyz*0*1*1\r\nb*Setup.zyz*1*1*1\r\n");
+  const auto first = PackageIndex::Load(path);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(PackageIndex::Load(path), first);
+  WriteWholeFile(path, "a*Setup.zyz*0*1*1\r\nc*Setup.zyz*1*1*1\r\n");
+  const auto second = PackageIndex::Load(path);
+  ASSERT_TRUE(second);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(second->Find("c"), 1u);
+  EXPECT_EQ(second->Find("b"), PackageIndex::kNotFound);
 }
 
 }  // namespace
