@@ -85,23 +85,19 @@ IndexEntry ParseIndexLine(std::string_view line, size_t name_length) {
   entry.PackedSize = StrToInt(TakeField(rest));
   const size_t mark = rest.find(kLzmaMark);
   if (mark != std::string_view::npos && mark > 0) {
-    std::string_view tail = rest.substr(mark + kLzmaMark.size());
-    const std::string_view size = rest.substr(0, mark);
+    const std::string_view tail = rest.substr(mark + kLzmaMark.size());
+    std::string_view fields = tail.substr(tail.empty() ? 0 : 1);  // after the "*" of a block's fields
     int32_t start = 0, check = 0;
+    const bool block = !tail.empty() && tail.front() == '*' && TryStrToInt(TakeField(fields), start) &&
+                       TryStrToInt(fields, check);
     // Anything else after the mark is not ours to guess: the whole rest is
     // shown as the field that did not parse.
-    if (tail.empty()) {
-      entry.UnpackedSize = StrToInt(size);
-    } else if (tail.front() == '*' && (tail.remove_prefix(1), true) && TryStrToInt(TakeField(tail), start) &&
-               TryStrToInt(tail, check)) {
-      entry.UnpackedSize = StrToInt(size);
-      entry.InBlock = true;
-      entry.BlockStart = start;
-      entry.MemberCheck = static_cast<uint32_t>(check);
-    } else {
-      StrToInt(rest);
-    }
+    if (!tail.empty() && !block) StrToInt(rest);
+    entry.UnpackedSize = StrToInt(rest.substr(0, mark));
     entry.Method = Compression::Lzma;
+    entry.InBlock = block;
+    entry.BlockStart = start;
+    entry.MemberCheck = static_cast<uint32_t>(check);
     return entry;
   }
   entry.UnpackedSize = StrToInt(rest);

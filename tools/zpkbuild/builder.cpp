@@ -135,8 +135,8 @@ struct Planned {
 // What is packed as one stream: an entry, or a solid block of several.
 struct Unit {
   std::vector<const Planned*> entries;
-  bool block = false;
   int64_t size = 0;
+  bool Block() const { return entries.size() > 1; }
 };
 
 // Everything a build decides before it writes: the checked script, what it
@@ -515,12 +515,12 @@ CheckResult CheckScript(const BuildOptions& options) {
 // on to the next disk would want its first disk back for each of its files.
 std::vector<Unit> PackingUnits(const Plan& plan) {
   std::vector<Unit> units;
-  for (const Planned& p : plan.startup) units.push_back({{&p}, false, p.size});
+  for (const Planned& p : plan.startup) units.push_back({{&p}, p.size});
   const bool solid = plan.method == zpk::Compression::Lzma && plan.level > 0 && plan.volume_size == zpk::kMaxVolumeSize;
   for (size_t i = 0; i < plan.data.size();) {
     const Planned& first = plan.data[i];
     if (!solid || first.size >= kSolidBlockSize) {
-      units.push_back({{&first}, false, first.size});
+      units.push_back({{&first}, first.size});
       ++i;
       continue;
     }
@@ -537,12 +537,10 @@ std::vector<Unit> PackingUnits(const Plan& plan) {
     for (const size_t start = i; i < end; ++i) {
       const Planned& p = plan.data[i];
       if (i > start && units.back().size < share && units.back().size + p.size <= kSolidBlockSize) {
-        Unit& last = units.back();
-        last.entries.push_back(&p);
-        last.block = true;
-        last.size += p.size;
+        units.back().entries.push_back(&p);
+        units.back().size += p.size;
       } else {
-        units.push_back({{&p}, false, p.size});
+        units.push_back({{&p}, p.size});
       }
     }
   }
@@ -596,7 +594,7 @@ BuildResult BuildPackage(const BuildOptions& options) {
       seen = read;
       options.Progress(read_total, total, p.name);
     };
-    if (u.block) {
+    if (u.Block()) {
       std::vector<std::string> paths;
       for (const Planned* e : u.entries) paths.push_back(e->source);
       return at_entry(p, [&] { return zpk::PackedEntry::FromFiles(paths, plan.level, spooling, plan.method); });
@@ -636,7 +634,7 @@ BuildResult BuildPackage(const BuildOptions& options) {
         packer ? packer->Take(i) : pack(u, volumes.DefaultSpooling(), nullptr);
     const IndexEntry entry = at_entry(p, [&] { return volumes.Place(*packed); });
     if (i < plan.startup.size()) last_startup = entry;
-    if (u.block) {
+    if (u.Block()) {
       const std::vector<IndexEntry> entries = packed->BlockEntries(entry);
       for (size_t j = 0; j < u.entries.size(); ++j) indexes[p.index].emplace_back(u.entries[j]->name, entries[j]);
       ++result.Blocks;
