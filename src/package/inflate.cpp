@@ -10,6 +10,22 @@
 #include "common/errors.h"
 #include "package/lzma.h"
 
+#ifdef _WIN32
+// The programs read zlib streams only, never gzip ones, and zlib's inflate
+// reaches its CRC-32 for gzip streams alone; defined here, this bitwise one
+// keeps zlib's table-driven one, 12 KB of tables and code, out of setup.exe.
+// It answers exactly as zlib's does.
+extern "C" uLong ZEXPORT crc32(uLong crc, const Bytef* bytes, uInt length) {
+  if (!bytes) return 0;
+  crc = ~crc & 0xffffffffUL;
+  while (length--) {
+    crc ^= *bytes++;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320UL & (0UL - (crc & 1)));
+  }
+  return ~crc & 0xffffffffUL;
+}
+#endif
+
 namespace zpk {
 
 namespace {

@@ -275,3 +275,47 @@ TEST(InflateStream, StopsWhenTheTargetIsFull) {
 
 }  // namespace
 }  // namespace zpk
+
+#ifdef _WIN32
+// The programs' own CRC-32 stands in for zlib's: the check values, a sum
+// continued over two calls, and a gzip stream whose trailer inflate checks.
+TEST(InflateEntry, TheBitwiseCrc32AnswersAsZlibs) {
+  const struct {
+    const char* text;
+    uLong crc;
+  } cases[] = {{"", 0}, {"a", 0xe8b7be43UL}, {"123456789", 0xcbf43926UL}};
+  for (const auto& c : cases)
+    EXPECT_EQ(crc32(0, reinterpret_cast<const Bytef*>(c.text), static_cast<uInt>(std::strlen(c.text))), c.crc)
+        << c.text;
+  EXPECT_EQ(crc32(0, nullptr, 0), 0u);
+  const uLong half = crc32(0, reinterpret_cast<const Bytef*>("1234"), 4);
+  EXPECT_EQ(crc32(half, reinterpret_cast<const Bytef*>("56789"), 5), 0xcbf43926UL);
+
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += static_cast<char>('a' + (i * 7919) % 26);
+  z_stream out{};
+  ASSERT_EQ(deflateInit2(&out, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string gzip(deflateBound(&out, text.size()) + 32, '\0');
+  out.next_in = reinterpret_cast<Bytef*>(text.data());
+  out.avail_in = static_cast<uInt>(text.size());
+  out.next_out = reinterpret_cast<Bytef*>(gzip.data());
+  out.avail_out = static_cast<uInt>(gzip.size());
+  ASSERT_EQ(deflate(&out, Z_FINISH), Z_STREAM_END);
+  gzip.resize(out.total_out);
+  deflateEnd(&out);
+  for (const bool damaged : {false, true}) {
+    std::string packed = gzip;
+    if (damaged) packed[packed.size() - 6] ^= 1;  // the trailer's CRC
+    std::string back(text.size(), '\0');
+    z_stream in{};
+    ASSERT_EQ(inflateInit2(&in, 15 + 16), Z_OK);
+    in.next_in = reinterpret_cast<Bytef*>(packed.data());
+    in.avail_in = static_cast<uInt>(packed.size());
+    in.next_out = reinterpret_cast<Bytef*>(back.data());
+    in.avail_out = static_cast<uInt>(back.size());
+    EXPECT_EQ(inflate(&in, Z_FINISH), damaged ? Z_DATA_ERROR : Z_STREAM_END);
+    inflateEnd(&in);
+    if (!damaged) EXPECT_EQ(back, text);
+  }
+}
+#endif
