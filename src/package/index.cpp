@@ -151,35 +151,63 @@ size_t PackageIndex::Find(std::string_view name) const {
   return MinLine(static_cast<size_t>(first - sorted_.begin()), static_cast<size_t>(last - sorted_.begin()));
 }
 
+namespace {
+
+struct KeptIndex {
+  int64_t stamp = 0;
+  int64_t size = -1;
+  bool settled = false;  // the stamp was old enough when the file was read
+  bool adopted = false;  // the run's own copy: never read again
+  std::shared_ptr<const PackageIndex> index;
+};
+std::map<std::string, KeptIndex> g_kept;
+
+// A lock of our own rather than std::mutex, whose failure path brings the
+// runtime's system_error machinery (8 KB) into setup.exe; the setup asks
+// from one thread, so waiting is rare and short.
+std::atomic_flag g_keptBusy = ATOMIC_FLAG_INIT;
+struct HoldKept {
+  HoldKept() {
+    while (g_keptBusy.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+  }
+  ~HoldKept() { g_keptBusy.clear(std::memory_order_release); }
+  HoldKept(const HoldKept&) = delete;
+  HoldKept& operator=(const HoldKept&) = delete;
+};
+
+}  // namespace
+
+void PackageIndex::Adopt(const std::string& path, std::string text) {
+  if (static_cast<int64_t>(text.size()) > kMaxIndexBytes) return;
+  std::shared_ptr<const PackageIndex> index;
+  try {
+    index = std::make_shared<const PackageIndex>(std::move(text));
+  } catch (const Exception&) {
+    return;  // Load meets the damage where the run reads the index
+  }
+  const HoldKept lock;
+  if (g_kept.size() >= 8) g_kept.clear();
+  KeptIndex& entry = g_kept[path];
+  entry = KeptIndex{};
+  entry.adopted = true;
+  entry.index = std::move(index);
+}
+
 std::shared_ptr<const PackageIndex> PackageIndex::Load(const std::string& path) {
-  struct Kept {
-    int64_t stamp = 0;
-    int64_t size = -1;
-    bool settled = false;  // the stamp was old enough when the file was read
-    std::shared_ptr<const PackageIndex> index;
-  };
-  static std::map<std::string, Kept> kept;
-  // A lock of our own rather than std::mutex, whose failure path brings the
-  // runtime's system_error machinery (8 KB) into setup.exe; the setup asks
-  // from one thread, so waiting is rare and short.
-  static std::atomic_flag busy = ATOMIC_FLAG_INIT;
-  struct Hold {
-    Hold() {
-      while (busy.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
-    }
-    ~Hold() { busy.clear(std::memory_order_release); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-  };
+  {
+    const HoldKept lock;
+    const auto it = g_kept.find(path);
+    if (it != g_kept.end() && it->second.adopted) return it->second.index;
+  }
 
   int64_t size, stamp;
   FileSizeAndStampOf(path, size, stamp);
   if (size > kMaxIndexBytes)
     throw Exception(Format("%s: the package index is damaged: larger than %d bytes", path.c_str(),
                            static_cast<int>(kMaxIndexBytes)));
-  const Hold lock;
-  const auto it = kept.find(path);
-  if (it != kept.end() && it->second.settled && it->second.stamp == stamp && it->second.size == size)
+  const HoldKept lock;
+  const auto it = g_kept.find(path);
+  if (it != g_kept.end() && it->second.settled && it->second.stamp == stamp && it->second.size == size)
     return it->second.index;
 
   const int64_t read_at = StampNow();
@@ -189,17 +217,18 @@ std::shared_ptr<const PackageIndex> PackageIndex::Load(const std::string& path) 
   } catch (const EPackageAltered&) {
     throw;  // said as it is, not as a missing index
   } catch (const Exception&) {
-    kept.erase(path);
+    g_kept.erase(path);
     return nullptr;
   }
-  // A file read again only because its stamp was too new to trust (the
-  // run's own copy of Data.idx, made at start-up, for its first seconds)
-  // mostly holds the same text: the parsed index stays, since parsing an
+  // A file read again only because its stamp was too new to trust (one
+  // written moments before) mostly holds the same text: the parsed index stays, since parsing an
   // index of 10,000 lines cost each file of those seconds about 5 ms.
   std::shared_ptr<const PackageIndex> same;
-  if (it != kept.end() && it->second.index && it->second.index->text_ == text) same = it->second.index;
-  if (kept.size() >= 8) kept.clear();  // a setup uses two indexes; keep memory bounded
-  Kept& entry = kept[path];
+  if (it != g_kept.end() && it->second.index && it->second.index->text_ == text) same = it->second.index;
+  // A setup uses two indexes; memory stays bounded (the run's adopted copy
+  // stays: it cannot be read again).
+  if (g_kept.size() >= 8) std::erase_if(g_kept, [](const auto& kept) { return !kept.second.adopted; });
+  KeptIndex& entry = g_kept[path];
   entry.stamp = stamp;
   entry.size = size;
   entry.settled = read_at - stamp >= kStampSettle && static_cast<int64_t>(text.size()) == size;

@@ -82,6 +82,14 @@ class PackageIndex {
   // package index is damaged: larger than 67108864 bytes" beyond
   // kMaxIndexBytes, read or not.
   static std::shared_ptr<const PackageIndex> Load(const std::string& path);
+  // The run's own copy of an index, which it has just written with `text`
+  // into its private work folder: Load(path) answers from `text` from now
+  // on without looking at the file again. Nothing else writes that file,
+  // and a file changed behind the run's back is not what it reads. (Asking
+  // for the file's stamp cost each extracted file three requests to the
+  // system, a third of a small file's under Wine.) An oversized text is
+  // not adopted: Load meets it in the file and refuses it.
+  static void Adopt(const std::string& path, std::string text);
 
  private:
   std::string text_;

@@ -8,6 +8,7 @@
 #include "common/system.h"
 #include "common/unicode.h"
 #include "package/archive.h"
+#include "package/index.h"
 #include "package/package_source.h"
 #include "package/streams.h"
 #include "script/folder_names.h"
@@ -220,8 +221,12 @@ int RunStartupReader(SetupModel& model, const StartupEnvironment& env) {
   SetupState& state = model.State;
   state.TempFolder = MakeTempFolder(env.TempDir);
   // A package without files to install may come without its data index.
-  if (PackageFileExists(state.SourceFolder + "Data.idx"))
-    WriteWholeFile(state.TempFolder + "Data.idx", ReadPackageFile(state.SourceFolder + "Data.idx"));
+  // The run reads its copy of the index from memory (PackageIndex::Adopt).
+  if (PackageFileExists(state.SourceFolder + "Data.idx")) {
+    std::string index = ReadPackageFile(state.SourceFolder + "Data.idx");
+    WriteWholeFile(state.TempFolder + "Data.idx", index);
+    PackageIndex::Adopt(state.TempFolder + "Data.idx", std::move(index));
+  }
 
   const StartupExtractor extractor(state);
   const int script = extractor.Extract("setup.zpk", "Setup.zpk");

@@ -194,8 +194,7 @@ TEST(NextVolumePath, FollowsTheNamingRule) {
   }
 }
 
-// The run's own copy of an index is read again while its stamp is too new
-// to tell a rewrite: the same text keeps the index parsed once, another
+// An index file is read again while its stamp is too new to tell a rewrite: the same text keeps the index parsed once, another
 // text (of the same size) is parsed anew.
 TEST(PackageIndexLoad, AFileTooNewForItsStampIsParsedAgainOnlyWhenItsTextChanged) {
   testing::TempFolder folder;
@@ -210,6 +209,27 @@ TEST(PackageIndexLoad, AFileTooNewForItsStampIsParsedAgainOnlyWhenItsTextChanged
   EXPECT_NE(second, first);
   EXPECT_EQ(second->Find("c"), 1u);
   EXPECT_EQ(second->Find("b"), PackageIndex::kNotFound);
+}
+
+// The run's adopted copy answers from the text it was given: a rewrite or
+// removal of the file afterwards is not read, nor is a file of the same name
+// elsewhere affected.
+TEST(PackageIndexLoad, TheRunsAdoptedCopyIsNeverReadAgain) {
+  testing::TempFolder folder;
+  const std::string path = folder.Path("Data.idx"), other = folder.Path("Other.idx");
+  WriteWholeFile(path, "a*Setup.zyz*0*1*1\r\n");
+  PackageIndex::Adopt(path, "a*Setup.zyz*0*1*1\r\n");
+  const auto adopted = PackageIndex::Load(path);
+  ASSERT_TRUE(adopted);
+  EXPECT_EQ(adopted->Find("a"), 0u);
+  WriteWholeFile(path, "z*Setup.zyz*0*1*1\r\n");
+  EXPECT_EQ(PackageIndex::Load(path), adopted);
+  ASSERT_TRUE(DeleteFileAt(path));
+  EXPECT_EQ(PackageIndex::Load(path), adopted);
+  WriteWholeFile(other, "z*Setup.zyz*0*1*1\r\n");
+  const auto read = PackageIndex::Load(other);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->Find("z"), 0u);
 }
 
 }  // namespace
