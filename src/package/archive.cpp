@@ -27,7 +27,7 @@ void CopySpansTo(const std::vector<FileSpan>& spans, const std::string& tempFile
   File temp;
   if (!temp.Open(tempFile, append ? File::Mode::Append : File::Mode::Create)) throw EFOpenError::ForFile(tempFile);
   SpanReader reader(spans);
-  const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kInflateBufferSize);
+  const auto buffer = std::make_unique<uint8_t[]>(kInflateBufferSize);
   for (size_t got; (got = reader.ReadSome(buffer.get(), kInflateBufferSize)) != 0;) temp.Write(buffer.get(), got);
   temp.Flush();
 }

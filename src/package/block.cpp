@@ -27,7 +27,7 @@ BlockReader::BlockReader(std::vector<FileSpan> spans, size_t pass_size)
   check_ = header.DataCheck;
   if (size_ > INT32_MAX) throw EZlibDataError::Corrupted();
   if (header.PayloadLength == kStoredPayload)
-    buffer_ = std::make_unique_for_overwrite<uint8_t[]>(pass_size);
+    buffer_ = std::make_unique<uint8_t[]>(pass_size);
   else
     decoder_ = std::make_unique<LzmaDecoder>(plain_, header.PayloadLength, size_, pass_size);
 }

@@ -36,9 +36,7 @@ uint32_t LittleEndian32(const uint8_t* p) {
 }
 
 // zlib gets a null pointer instead of an exception when memory runs out.
-// Not zeroed (zlib's own allocator does not either): a small entry's window
-// and state are most of what it touches.
-voidpf ZlibAlloc(voidpf, uInt items, uInt size) { return std::malloc(static_cast<size_t>(items) * size); }
+voidpf ZlibAlloc(voidpf, uInt items, uInt size) { return std::calloc(items, size); }
 void ZlibFree(voidpf, voidpf address) { std::free(address); }
 
 // Ends the zlib stream on every way out.
@@ -77,8 +75,8 @@ size_t InflateWrite(const void* buffer, size_t count, InflateContext& context) {
 
 bool InflateStream(InflateReadRoutine ReadRoutine, InflateWriteRoutine WriteRoutine, InflateContext& Context,
                    uint32_t& check, size_t pass_size) {
-  const auto in = std::make_unique_for_overwrite<uint8_t[]>(pass_size);
-  const auto out = std::make_unique_for_overwrite<uint8_t[]>(pass_size);
+  const auto in = std::make_unique<uint8_t[]>(pass_size);
+  const auto out = std::make_unique<uint8_t[]>(pass_size);
   z_stream stream{};
   stream.zalloc = ZlibAlloc;
   stream.zfree = ZlibFree;
@@ -137,7 +135,7 @@ void InflateEntry(ByteReader& file, ByteWriter& target, int32_t UnpackedSize, si
   if (UnpackedSize < 0 || header.UnpackedSize != static_cast<uint32_t>(UnpackedSize)) throw EZlibDataError::Corrupted();
 
   if (payload_length == kStoredPayload) {
-    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(pass_size);
+    const auto buffer = std::make_unique<uint8_t[]>(pass_size);
     uLong check = 1;
     for (int64_t left = UnpackedSize; left > 0;) {
       const size_t n = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(pass_size)));

@@ -65,7 +65,7 @@ void Descramble(const std::string& SrcFile, const std::string& DstFile, uint16_t
   File target;
   if (!target.Open(DstFile, File::Mode::Create)) throw EFCreateError::ForFile(DstFile);
   constexpr size_t kPiece = 65536;
-  const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kPiece);
+  const auto buffer = std::make_unique<uint8_t[]>(kPiece);
   Descrambler descrambler(StartKey);
   for (size_t got; (got = source.Read(buffer.get(), kPiece)) != 0;) {
     descrambler.Apply(buffer.get(), got);
