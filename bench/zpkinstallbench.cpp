@@ -11,7 +11,8 @@
 //       the same files created (or truncated) under their names, all alike:
 //       what creating them costs at the least
 //   zpkinstallbench extract PACKAGE DEST
-//       ExtractPackedFile over every Data.idx entry into DEST; prints "seconds <time>"
+//       ExtractPackedFile over every Data.idx entry into DEST, the index read
+//       from memory as the setup reads it; prints "seconds <time>"
 // "%appfolder%" at the start of an entry name stands for DEST; entries go in
 // pack order, as an installation of the whole package copies them.
 #include <windows.h>
@@ -28,6 +29,7 @@
 #include "common/files.h"
 #include "common/strings.h"
 #include "package/archive.h"
+#include "package/index.h"
 #include "zpkbuild/package_tool.h"
 
 namespace {
@@ -120,6 +122,8 @@ int Files(const std::string& package, const std::string& dest, Work work) {
   const auto entries = EntriesInPackOrder(package);
   const std::string folder = WithBackslash(package);
   const std::string temp = zpk::GetTempDir() + "_zpkbench.~";
+  // As the setup reads its copy of the index: from memory, not the file.
+  if (work == Work::Extract) zpk::PackageIndex::Adopt(folder + "Data.idx", zpk::ReadWholeFile(folder + "Data.idx"));
   const auto start = Clock::now();
   for (const auto& entry : entries) {
     const std::string path = Destination(entry.Name, dest);
