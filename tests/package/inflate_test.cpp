@@ -315,7 +315,9 @@ TEST(InflateEntry, TheBitwiseCrc32AnswersAsZlibs) {
     in.avail_out = static_cast<uInt>(back.size());
     EXPECT_EQ(inflate(&in, Z_FINISH), damaged ? Z_DATA_ERROR : Z_STREAM_END);
     inflateEnd(&in);
-    if (!damaged) EXPECT_EQ(back, text);
+    if (!damaged) {
+      EXPECT_EQ(back, text);
+    }
   }
 }
 #endif
