@@ -88,8 +88,8 @@ IndexEntry ParseIndexLine(std::string_view line, size_t name_length) {
     const std::string_view tail = rest.substr(mark + kLzmaMark.size());
     std::string_view fields = tail.substr(tail.empty() ? 0 : 1);  // after the "*" of a block's fields
     int32_t start = 0, check = 0;
-    const bool block = !tail.empty() && tail.front() == '*' && TryStrToInt(TakeField(fields), start) &&
-                       TryStrToInt(fields, check);
+    const bool block =
+        !tail.empty() && tail.front() == '*' && TryStrToInt(TakeField(fields), start) && TryStrToInt(fields, check);
     // Anything else after the mark is not ours to guess: the whole rest is
     // shown as the field that did not parse.
     if (!tail.empty() && !block) StrToInt(rest);
@@ -175,6 +175,15 @@ struct HoldKept {
   HoldKept& operator=(const HoldKept&) = delete;
 };
 
+// A setup uses two indexes; memory stays bounded. The files read go first:
+// a run's adopted copy cannot be read again, and goes only when adopted
+// copies alone fill the bound (many runs in one process: the tests).
+void KeepKeptBounded() {
+  if (g_kept.size() < 8) return;
+  std::erase_if(g_kept, [](const auto& kept) { return !kept.second.adopted; });
+  if (g_kept.size() >= 8) g_kept.clear();
+}
+
 }  // namespace
 
 void PackageIndex::Adopt(const std::string& path, std::string text) {
@@ -186,7 +195,7 @@ void PackageIndex::Adopt(const std::string& path, std::string text) {
     return;  // Load meets the damage where the run reads the index
   }
   const HoldKept lock;
-  if (g_kept.size() >= 8) g_kept.clear();
+  KeepKeptBounded();
   KeptIndex& entry = g_kept[path];
   entry = KeptIndex{};
   entry.adopted = true;
@@ -221,13 +230,12 @@ std::shared_ptr<const PackageIndex> PackageIndex::Load(const std::string& path) 
     return nullptr;
   }
   // A file read again only because its stamp was too new to trust (one
-  // written moments before) mostly holds the same text: the parsed index stays, since parsing an
-  // index of 10,000 lines cost each file of those seconds about 5 ms.
+  // written moments before) mostly holds the same text: the parsed index
+  // stays, since parsing an index of 10,000 lines cost each file of those
+  // seconds about 5 ms.
   std::shared_ptr<const PackageIndex> same;
   if (it != g_kept.end() && it->second.index && it->second.index->text_ == text) same = it->second.index;
-  // A setup uses two indexes; memory stays bounded (the run's adopted copy
-  // stays: it cannot be read again).
-  if (g_kept.size() >= 8) std::erase_if(g_kept, [](const auto& kept) { return !kept.second.adopted; });
+  KeepKeptBounded();
   KeptIndex& entry = g_kept[path];
   entry.stamp = stamp;
   entry.size = size;

@@ -86,8 +86,8 @@ class PackageIndex {
   // into its private work folder: Load(path) answers from `text` from now
   // on without looking at the file again. Nothing else writes that file,
   // and a file changed behind the run's back is not what it reads. (Asking
-  // for the file's stamp cost each extracted file three requests to the
-  // system, a third of a small file's under Wine.) An oversized text is
+  // for the file's stamp cost each extracted file three requests to Wine's
+  // server, as many as creating the file.) An oversized or damaged text is
   // not adopted: Load meets it in the file and refuses it.
   static void Adopt(const std::string& path, std::string text);
 

@@ -194,8 +194,9 @@ TEST(NextVolumePath, FollowsTheNamingRule) {
   }
 }
 
-// An index file is read again while its stamp is too new to tell a rewrite: the same text keeps the index parsed once, another
-// text (of the same size) is parsed anew.
+// An index file is read again while its stamp is too new to tell a
+// rewrite: the same text keeps the index parsed once, another text (of the
+// same size) is parsed anew.
 TEST(PackageIndexLoad, AFileTooNewForItsStampIsParsedAgainOnlyWhenItsTextChanged) {
   testing::TempFolder folder;
   const std::string path = folder.Path("Data.idx");
